@@ -1,0 +1,23 @@
+#include "module/factory_singleton.h"
+
+#include <new>
+
+#include "module/module_class.h"
+
+namespace {
+PluginFactory* g_factory = nullptr;  // the current factory, or null
+}  // namespace
+
+IPluginFactory* AcquirePluginFactory() {
+    if (g_factory) {
+        g_factory->AddRef();
+        return g_factory;
+    }
+    g_factory = new (std::nothrow) PluginFactory(ModuleFactoryRecord());
+    if (g_factory) g_factory->AddClass(&MP3FileHandlerClassRecord(), &CreateMP3FileHandler, nullptr);
+    return g_factory;
+}
+
+void ForgetFactorySingleton(const PluginFactory* factory) {
+    if (g_factory == factory) g_factory = nullptr;
+}

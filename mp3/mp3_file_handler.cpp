@@ -1,0 +1,69 @@
+#include "mp3/mp3_file_handler.h"
+
+#include "base/identifiers.h"
+#include "host/host_text.h"
+#include "mp3/format_description.h"
+
+namespace {
+constexpr const char* kSurroundMessage = "Export Surround MP3 file is not supported!";
+}  // namespace
+
+tresult MP3FileHandler::QueryInterface(const InterfaceId& id, void** object) {
+    if (id == kIUnknownBaseId || id == kIComponentBaseId || id == kIAudioFileHandlerId)
+        return AnswerQuery(static_cast<IAudioFileHandler*>(this), object);
+    if (id == kIHandlerExtrasId) return AnswerQuery(static_cast<IHandlerExtras*>(this), object);
+    return RefuseQuery(object);
+}
+
+int32_t MP3FileHandler::AddRef() { return refCount_.fetch_add(1) + 1; }
+
+int32_t MP3FileHandler::Release() {
+    const int32_t count = refCount_.fetch_sub(1) - 1;
+    if (count == 0) delete this;
+    return count;
+}
+
+tresult MP3FileHandler::Attach(IUnknownBase* context) {
+    context_.Reset();
+    if (!context) return kInvalidArgument;
+    void* answer = nullptr;
+    const tresult result = context->QueryInterface(kIHostContextId, &answer);
+    if (result == kResultOk && answer) context_ = RefPtr<IHostContext>::Adopt(static_cast<IHostContext*>(answer));
+    return result;
+}
+
+tresult MP3FileHandler::Detach() {
+    context_.Reset();
+    return kResultOk;
+}
+
+tresult MP3FileHandler::GetFormatDescription(FormatDescription* description) {
+    if (description) *description = MP3FormatDescription();
+    return kResultOk;
+}
+
+IAudioFileWriter* MP3FileHandler::CreateWriter() {
+    surroundRefused_ = 0;
+    return nullptr;
+}
+
+IAudioFileReader* MP3FileHandler::CreateReader() { return nullptr; }
+
+IEncoderSettings* MP3FileHandler::CreateSettings() { return nullptr; }
+
+int32_t MP3FileHandler::GetHandlerFlags() { return kHandlerFlags; }
+
+void MP3FileHandler::SetWriterFlag(uint8_t flag) { writerFlag_ = flag; }
+
+int32_t MP3FileHandler::IsEnabled() { return 1; }
+
+tresult MP3FileHandler::ReportPendingError(IMessageReceiver* receiver) {
+    if (surroundRefused_ != 1 || !receiver) return kResultFalse;
+    tresult result = kResultFalse;
+    if (RefPtr<IHostText> text = CreateHostObject<IHostText>(context_.get(), kIHostTextId)) {
+        receiver->ReceiveMessage(text->AssignText8(kSurroundMessage));
+        result = kResultOk;
+    }
+    surroundRefused_ = 0;
+    return result;
+}

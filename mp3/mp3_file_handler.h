@@ -1,0 +1,43 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "base/ref_ptr.h"
+#include "host/host_context.h"
+#include "module/interfaces/audio_file_handler.h"
+
+// The module's plug-in class: makes readers, writers and encoder settings, and
+// reports an export refused for having more than two channels.
+class MP3FileHandler final : public IAudioFileHandler, public IHandlerExtras {
+public:
+    static constexpr int32_t kHandlerFlags = 30;  // the same value as the class flags
+
+    MP3FileHandler() = default;
+    virtual ~MP3FileHandler() = default;  // the host detaches first, so the context is not released here
+    MP3FileHandler(const MP3FileHandler&) = delete;
+    MP3FileHandler& operator=(const MP3FileHandler&) = delete;
+
+    tresult QueryInterface(const InterfaceId& id, void** object) override;
+    int32_t AddRef() override;
+    int32_t Release() override;
+
+    // IComponentBase / IAudioFileHandler
+    tresult Attach(IUnknownBase* context) override;
+    tresult Detach() override;
+    tresult GetFormatDescription(FormatDescription* description) override;
+    IAudioFileWriter* CreateWriter() override;
+    IAudioFileReader* CreateReader() override;
+    IEncoderSettings* CreateSettings() override;
+    int32_t GetHandlerFlags() override;
+
+    // IHandlerExtras
+    void SetWriterFlag(uint8_t flag) override;
+    int32_t IsEnabled() override;
+    tresult ReportPendingError(IMessageReceiver* receiver) override;
+
+private:
+    std::atomic<int32_t> refCount_{1};
+    RefPtr<IHostContext> context_;
+    int32_t surroundRefused_ = 0;  // set by a writer, cleared by CreateWriter and ReportPendingError
+    uint8_t writerFlag_ = 0;       // handed to each writer, which keeps it unread
+};

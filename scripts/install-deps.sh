@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests, the benchmarks and the fuzz targets need.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libmpg123-dev libmp3lame-dev
+  libsndfile1-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
+  lame mpg123 ffmpeg sox libsox-fmt-mp3 id3v2
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the dependencies, then builds and runs the whole test suite twice
+# (release, and AddressSanitizer with UndefinedBehaviorSanitizer), then builds
+# the fuzz targets with clang and runs each for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+run_suite() {
+  local name=$1; shift
+  echo "== $name build"
+  cmake -S . -B "build/$name" -G Ninja "$@" > "build/$name.configure.log" 2>&1 || { cat "build/$name.configure.log"; exit 1; }
+  cmake --build "build/$name" -j "$jobs"
+  echo "== $name tests"
+  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 900
+}
+
+mkdir -p build
+run_suite release -DCMAKE_BUILD_TYPE=Release
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE=ON -DMP3_BENCH=OFF
+bash scripts/fuzz.sh
+echo "== all tests passed"
