@@ -9,6 +9,10 @@ DynamicLibrary::~DynamicLibrary() {
 }
 
 bool DynamicLibrary::Open(const std::string& path, std::string& error) {
+    if (handle_) {
+        dlclose(handle_);
+        handle_ = nullptr;
+    }
     // A name without a slash would be searched on the library path, not taken as a file.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

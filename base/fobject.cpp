@@ -21,7 +21,9 @@ namespace {
 }  // namespace
 
 tresult FObject::QueryInterface(const InterfaceId& id, void** object) {
-    if (id == kIUnknownBaseId || id == kIChangeReceiverId || id == ModuleIdentity().Id())
+    // An identity the generator could not fill names nothing, so it is not answered.
+    const FUID& identity = ModuleIdentity();
+    if (id == kIUnknownBaseId || id == kIChangeReceiverId || (identity.IsValid() && id == identity.Id()))
         return AnswerQuery(static_cast<IChangeReceiver*>(this), object);
     return RefuseQuery(object);
 }
@@ -38,7 +40,10 @@ int32_t FObject::Release() {
 
 void FObject::ReceiveChange(IUnknownBase*, int32_t) {}
 
-void FObject::Destroy(uint32_t flags) { DestroyAs(this, flags); }
+void FObject::Destroy(uint32_t flags) {
+    if (flags & kDeleteFlag) delete this;
+    else this->~FObject();
+}
 
 bool FObject::IsClass(const char* name) { return IsClassOrBase(name, false); }
 

@@ -34,8 +34,9 @@ extern IChangeDispatcher* ChangeDispatcher;
 const FUID& ModuleIdentity();
 
 // Base of the module's reference-counted library objects. Its table has fourteen
-// slots; slot 4 stands where a one-slot virtual destructor would, so a derived
-// class that needs its destructor run overrides Destroy with DestroyAs.
+// slots. Slot 4 is the one-slot destructor of the host's ABI (a delete flag);
+// this compiler's own two destructor slots follow slot 13, and Destroy goes
+// through them, so a derived class only declares its destructor as usual.
 class FObject : public IChangeReceiver {
 public:
     static constexpr uint32_t kDeleteFlag = 1;  // bit 0 of Destroy's flags frees the memory
@@ -62,13 +63,7 @@ public:
     int32_t RefCount() const { return refCount_.load(); }
 
 protected:
-    ~FObject() = default;
-
-    template <class Derived>
-    static void DestroyAs(Derived* self, uint32_t flags) {
-        self->~Derived();
-        if (flags & kDeleteFlag) ::operator delete(self);
-    }
+    virtual ~FObject() = default;  // after slot 13; reached through Destroy
 
 private:
     // Release parks the count here so that references taken during destruction never reach 0 again.

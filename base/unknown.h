@@ -18,9 +18,12 @@ protected:
 };
 
 // Writes `object` to the out place and adds a reference: the success path of every query.
+// With no out place nobody could hold the reference, so nothing is answered.
 template <class Interface>
 tresult AnswerQuery(Interface* object, void** out) {
+    if (!out) return kNoInterface;
     *out = object;
+    if (!object) return kResultOk;
     object->AddRef();
     return kResultOk;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "module/interfaces/plugin_factory.h"
 
@@ -13,6 +14,7 @@ struct ClassEntry {
     ObjectCreator creator;
     void* context;
 };
+static_assert(std::is_trivially_copyable_v<ClassEntry>, "the class array grows with realloc");
 
 class PluginFactory final : public IPluginFactory3 {
 public:

@@ -13,7 +13,7 @@ public:
     static constexpr int32_t kHandlerFlags = 30;  // the same value as the class flags
 
     MP3FileHandler() = default;
-    virtual ~MP3FileHandler() = default;  // the host detaches first, so the context is not released here
+    virtual ~MP3FileHandler() = default;  // a context still kept (no Detach) is released, not leaked
     MP3FileHandler(const MP3FileHandler&) = delete;
     MP3FileHandler& operator=(const MP3FileHandler&) = delete;
 
