@@ -1,0 +1,162 @@
+#include "mp3/mp3_file_handler.h"
+
+#include <gtest/gtest.h>
+
+#include "apphost/host_context.h"
+#include "apphost/message_receiver.h"
+#include "base/identifiers.h"
+#include "module/module_class.h"
+#include "tests/module/record_bytes.h"
+
+namespace {
+
+// The handler as the factory makes it, seen through its first table.
+RefPtr<IAudioFileHandler> NewHandler() {
+    return RefPtr<IAudioFileHandler>::Adopt(static_cast<IAudioFileHandler*>(CreateMP3FileHandler(nullptr)));
+}
+
+RefPtr<IHandlerExtras> ExtrasOf(IAudioFileHandler* handler) {
+    return RefPtr<IHandlerExtras>::Query(handler, kIHandlerExtrasId);
+}
+
+// The count as the object reports it, left as it was.
+int32_t CountOf(IUnknownBase* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+TEST(FileHandlerQuery, BothTablesAnswerEveryIdWithTheTableItNames) {
+    auto handler = NewHandler();
+    auto extras = ExtrasOf(handler.get());
+    ASSERT_TRUE(extras);
+    void* first = static_cast<IUnknownBase*>(handler.get());
+    void* second = static_cast<IUnknownBase*>(extras.get());
+    ASSERT_NE(first, second);
+
+    struct Case {
+        InterfaceId id;
+        void* table;
+    };
+    const Case cases[] = {{kIUnknownBaseId, first}, {kIComponentBaseId, first},
+                          {kIAudioFileHandlerId, first}, {kIHandlerExtrasId, second}};
+    for (IUnknownBase* asked : {static_cast<IUnknownBase*>(handler.get()), static_cast<IUnknownBase*>(extras.get())}) {
+        for (const Case& c : cases) {
+            const int32_t before = CountOf(asked);
+            void* out = nullptr;
+            ASSERT_EQ(asked->QueryInterface(c.id, &out), kResultOk);
+            EXPECT_EQ(out, c.table);
+            EXPECT_EQ(CountOf(asked), before + 1) << "one count for both tables";
+            static_cast<IUnknownBase*>(out)->Release();
+        }
+    }
+}
+
+TEST(FileHandlerQuery, RefusesOtherIdsWithNullAndNoReference) {
+    auto handler = NewHandler();
+    auto extras = ExtrasOf(handler.get());
+    const int32_t before = CountOf(handler.get());
+    for (const InterfaceId& id : {InterfaceId{}, kIPluginFactoryId, kIAudioFileReaderId, kIAudioFileWriterId,
+                                  kIChangeReceiverId, kMP3FileHandlerClassId, kIHostContextId}) {
+        for (IUnknownBase* asked :
+             {static_cast<IUnknownBase*>(handler.get()), static_cast<IUnknownBase*>(extras.get())}) {
+            void* out = asked;
+            EXPECT_EQ(asked->QueryInterface(id, &out), kNoInterface);
+            EXPECT_EQ(out, nullptr);
+        }
+    }
+    EXPECT_EQ(CountOf(handler.get()), before);
+}
+
+TEST(FileHandlerQuery, TheLastReleaseThroughTheSecondTableDestroysTheHandler) {
+    IAudioFileHandler* handler = static_cast<IAudioFileHandler*>(CreateMP3FileHandler(nullptr));
+    void* extras = nullptr;
+    ASSERT_EQ(handler->QueryInterface(kIHandlerExtrasId, &extras), kResultOk);
+    EXPECT_EQ(handler->Release(), 1);
+    EXPECT_EQ(static_cast<IHandlerExtras*>(extras)->AddRef(), 2);
+    EXPECT_EQ(static_cast<IHandlerExtras*>(extras)->Release(), 1);
+    EXPECT_EQ(static_cast<IHandlerExtras*>(extras)->Release(), 0);  // the sanitizer build sees a leak or a double free
+}
+
+TEST(FileHandlerFormat, TheDescriptionIsExactlyItsSeventySixBytes) {
+    auto handler = NewHandler();
+    FormatDescription description;
+    Scribble(description);
+    ASSERT_EQ(handler->GetFormatDescription(&description), kResultOk);
+    const auto expected =
+        RecordBytes(76).Raw(0, {0x20, 0x33, 0x70, 0x4D}).Text8(4, "mp3").Text8(12, "MPEG 1 Layer 3 File");
+    EXPECT_EQ(BytesOf(description), expected.Bytes());
+    EXPECT_EQ(handler->GetFormatDescription(nullptr), kResultOk);
+}
+
+TEST(FileHandlerFormat, FlagsAndEnabledAreConstantAtAnyTime) {
+    auto handler = NewHandler();
+    auto extras = ExtrasOf(handler.get());
+    auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(handler->GetHandlerFlags(), 30);
+        EXPECT_EQ(extras->IsEnabled(), 1);
+        extras->SetWriterFlag(static_cast<uint8_t>(round));
+        if (round == 0) handler->Attach(context.get());
+        if (round == 1) handler->Detach();
+    }
+}
+
+TEST(FileHandlerContext, AttachKeepsOneReferenceAndDetachDropsIt) {
+    auto handler = NewHandler();
+    auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+    EXPECT_EQ(handler->Attach(context.get()), kResultOk);
+    EXPECT_EQ(context->RefCount(), 2);
+    EXPECT_EQ(handler->Attach(context.get()), kResultOk) << "attaching again replaces, not adds";
+    EXPECT_EQ(context->RefCount(), 2);
+    EXPECT_EQ(handler->Detach(), kResultOk);
+    EXPECT_EQ(context->RefCount(), 1);
+    EXPECT_EQ(handler->Detach(), kResultOk) << "nothing kept, nothing to release";
+    EXPECT_EQ(context->RefCount(), 1);
+}
+
+TEST(FileHandlerContext, AContextThatIsNoHostContextIsRefusedWithItsCode) {
+    auto handler = NewHandler();
+    auto notAContext = RefPtr<apphost::MessageReceiver>::Adopt(new apphost::MessageReceiver());
+    EXPECT_EQ(handler->Attach(notAContext.get()), kNoInterface);
+    EXPECT_EQ(notAContext->RefCount(), 1);
+    EXPECT_EQ(handler->Attach(nullptr), kInvalidArgument);
+    EXPECT_EQ(handler->Detach(), kResultOk);
+}
+
+TEST(FileHandlerContext, AHandlerReleasedWithoutDetachDoesNotLeakItsContext) {
+    auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+    {
+        auto handler = NewHandler();
+        ASSERT_EQ(handler->Attach(context.get()), kResultOk);
+    }
+    EXPECT_EQ(context->RefCount(), 1);
+}
+
+// Without a refusal reported by a writer there is nothing to deliver, whatever the host offers.
+TEST(FileHandlerPendingError, NothingPendingDeliversNothing) {
+    auto receiver = RefPtr<apphost::MessageReceiver>::Adopt(new apphost::MessageReceiver());
+    auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+    struct Case {
+        const char* name;
+        bool attach;
+        bool withReceiver;
+    };
+    const Case cases[] = {{"no context", false, true},
+                          {"null receiver", true, false},
+                          {"context and receiver", true, true},
+                          {"neither", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto handler = NewHandler();
+        auto extras = ExtrasOf(handler.get());
+        if (c.attach) ASSERT_EQ(handler->Attach(context.get()), kResultOk);
+        for (int call = 0; call < 2; ++call)
+            EXPECT_EQ(extras->ReportPendingError(c.withReceiver ? receiver.get() : nullptr), kResultFalse);
+        handler->Detach();
+    }
+    EXPECT_TRUE(receiver->Messages().empty());
+    EXPECT_EQ(receiver->RefCount(), 1) << "the receiver is only borrowed";
+    EXPECT_EQ(context->RefCount(), 1);
+}
+
+}  // namespace
