@@ -1,0 +1,281 @@
+#include "apphost/view.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "apphost/host_parameter.h"
+#include "base/platform/platform.h"
+
+namespace apphost {
+namespace {
+
+enum class ControlType { kContainer, kAlternative, kLabel, kSlider, kValueBox, kMenu, kCheckBox, kButton, kTextEntry };
+
+ControlType TypeOf(const std::string& element) {
+    static const struct {
+        const char* element;
+        ControlType type;
+    } kTypes[] = {
+        {"alternative", ControlType::kAlternative}, {"label", ControlType::kLabel},
+        {"slider", ControlType::kSlider},           {"valuebox", ControlType::kValueBox},
+        {"value-box", ControlType::kValueBox},      {"optmenu", ControlType::kMenu},
+        {"option-tree", ControlType::kMenu},        {"checkbox", ControlType::kCheckBox},
+        {"button", ControlType::kButton},           {"text-entry", ControlType::kTextEntry},
+    };
+    for (const auto& known : kTypes)
+        if (element == known.element) return known.type;
+    return ControlType::kContainer;
+}
+
+std::string ToUtf8(const std::u16string& text) {
+    std::string out;
+    if (!platform::WideToMultiByte(platform::kCodePageUtf8, text.data(), text.size(), out)) return "?";
+    return out;
+}
+
+std::u16string ToUtf16(const std::string& text) {
+    std::u16string out;
+    if (!platform::MultiByteToWide(platform::kCodePageUtf8, text.data(), text.size(), out)) return {};
+    return out;
+}
+
+}  // namespace
+
+struct View::Control {
+    ControlType type = ControlType::kContainer;
+    std::string element;
+    std::string name;
+    std::string title;
+    std::string placeholder;
+    RefPtr<IParameter> parameter;
+    std::vector<Control> children;
+
+    ControlState State() const {
+        ControlState state;
+        state.element = element;
+        state.name = type == ControlType::kLabel ? std::string() : name;
+        state.title = title;
+        state.bound = static_cast<bool>(parameter);
+        if (!parameter) return state;
+        if (HostParameter* host = HostParameter::From(parameter.get())) state.enabled = host->Enabled();
+        char16_t text[IParameter::kValueTextCapacity] = {};
+        if (parameter->GetValueText(text) == kResultOk) state.value = ToUtf8(text);
+        if (auto entries = RefPtr<IParameterEntries>::Query(parameter.get(), kIParameterEntriesId)) {
+            const int32_t count = entries->GetEntryCount();
+            for (int32_t i = 0; i < count; ++i) {
+                const char16_t* entry = entries->GetEntry(i);
+                state.entries.push_back(entry ? ToUtf8(entry) : std::string());
+            }
+            state.selection = parameter->GetIntValue();
+        }
+        return state;
+    }
+
+    // The child that an alternative shows: the one its parameter's value selects.
+    const Control* ShownAlternative() const {
+        const int32_t index = parameter ? parameter->GetIntValue() : 0;
+        if (index < 0 || static_cast<size_t>(index) >= children.size()) return nullptr;
+        return &children[index];
+    }
+
+    template <class Visitor>
+    void VisitShown(Visitor&& visit, int depth) const {
+        if (type == ControlType::kAlternative) {
+            if (const Control* shown = ShownAlternative()) shown->VisitShown(visit, depth);
+            return;
+        }
+        if (type != ControlType::kContainer) {
+            visit(*this, depth);
+            return;
+        }
+        for (const Control& child : children) child.VisitShown(visit, depth + 1);
+    }
+};
+
+View::View() : HostObject(kHostViewId) {}
+
+View::~View() = default;
+
+RefPtr<View> View::Build(const pugi::xml_node& templateNode, IParameterController* controller, std::string& error) {
+    try {
+        RefPtr<View> view = RefPtr<View>::Adopt(new View());
+        view->templateName_ = templateNode.attribute("name").value();
+        view->title_ = templateNode.attribute("title").value();
+        view->controller_ = RefPtr<IParameterController>::Retain(controller);
+        view->root_ = std::make_unique<Control>();
+        std::function<void(const pugi::xml_node&, Control&)> build = [&](const pugi::xml_node& node, Control& control) {
+            control.element = node.name();
+            control.type = TypeOf(control.element);
+            control.name = node.attribute("name").value();
+            control.title = node.attribute("title").value();
+            control.placeholder = node.attribute("placeholder").value();
+            const bool binds = control.type != ControlType::kContainer && control.type != ControlType::kLabel;
+            if (binds && !control.name.empty() && controller) {
+                IParameter* parameter = nullptr;
+                if (controller->FindParameter(control.name.c_str(), &parameter) == kResultOk && parameter)
+                    control.parameter = RefPtr<IParameter>::Retain(parameter);
+            }
+            for (const pugi::xml_node& child : node.children()) {
+                if (child.type() != pugi::node_element) continue;
+                control.children.emplace_back();
+                build(child, control.children.back());
+            }
+        };
+        build(templateNode, *view->root_);
+        if (view->root_->children.empty()) {
+            error = "template \"" + view->templateName_ + "\" has no controls";
+            return {};
+        }
+        return view;
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return {};
+    }
+}
+
+View* View::From(IUnknownBase* object) {
+    if (!object) return nullptr;
+    void* answer = nullptr;
+    if (object->QueryInterface(kHostViewId, &answer) != kResultOk || !answer) return nullptr;
+    auto* view = static_cast<View*>(static_cast<IUnknownBase*>(answer));
+    view->Release();  // the caller holds the view already
+    return view;
+}
+
+std::vector<ControlState> View::ShownControls() const {
+    std::vector<ControlState> states;
+    if (root_) root_->VisitShown([&](const Control& control, int) { states.push_back(control.State()); }, 0);
+    return states;
+}
+
+std::optional<ControlState> View::Find(const std::string& element, const std::string& name) const {
+    for (ControlState& state : ShownControls()) {
+        if (state.element != element) continue;
+        if (state.name == name || (state.name.empty() && state.title == name)) return std::move(state);
+    }
+    return std::nullopt;
+}
+
+bool View::ShowsText(const std::string& text) const { return Render().find(text) != std::string::npos; }
+
+std::string View::Render() const {
+    std::string out;
+    if (!title_.empty()) out += "== " + title_ + " ==\n";
+    if (!root_) return out;
+    root_->VisitShown(
+        [&](const Control& control, int depth) {
+            const ControlState state = control.State();
+            std::string line(static_cast<size_t>(depth > 1 ? depth - 1 : 0) * 2, ' ');
+            const std::string caption = state.title.empty() ? std::string() : state.title + ": ";
+            switch (control.type) {
+                case ControlType::kLabel: line += state.title; break;
+                case ControlType::kSlider:
+                    line += "slider " + state.name + ": " + state.value;
+                    if (!state.entries.empty())
+                        line += " (position " + std::to_string(state.selection + 1) + " of " +
+                                std::to_string(state.entries.size()) + ")";
+                    break;
+                case ControlType::kValueBox: line += caption + "[" + state.value + "]"; break;
+                case ControlType::kMenu: {
+                    line += caption + (state.selection >= 0 ? state.value : std::string("(none)")) + " v {";
+                    for (size_t i = 0; i < state.entries.size(); ++i)
+                        line += (i ? " | " : "") + state.entries[i];
+                    line += "}";
+                    break;
+                }
+                case ControlType::kCheckBox: line += (state.value == "1" ? "[x] " : "[ ] ") + state.title; break;
+                case ControlType::kButton: line += "<" + state.title + ">"; break;
+                case ControlType::kTextEntry:
+                    line += caption + "[" + (state.value.empty() ? "(" + control.placeholder + ")" : state.value) + "]";
+                    break;
+                case ControlType::kContainer:
+                case ControlType::kAlternative: break;
+            }
+            if (control.type != ControlType::kLabel && !state.bound) line += " (unavailable)";
+            if (!state.enabled) line += " (disabled)";
+            out += line + "\n";
+        },
+        0);
+    return out;
+}
+
+View::Control* View::FindShown(const char* const* elements, const std::string& name) {
+    const Control* found = nullptr;
+    if (root_) {
+        root_->VisitShown(
+            [&](const Control& control, int) {
+                if (found || control.name != name || !control.parameter) return;
+                for (const char* const* element = elements; *element; ++element)
+                    if (control.element == *element) found = &control;
+            },
+            0);
+    }
+    if (!found) return nullptr;
+    if (HostParameter* host = HostParameter::From(found->parameter.get()); host && !host->Enabled()) return nullptr;
+    return const_cast<Control*>(found);
+}
+
+bool View::MoveSlider(const std::string& name, int32_t position) {
+    static const char* const kElements[] = {"slider", nullptr};
+    Control* slider = FindShown(kElements, name);
+    if (!slider) return false;
+    if (auto entries = RefPtr<IParameterEntries>::Query(slider->parameter.get(), kIParameterEntriesId)) {
+        if (position < 0 || position >= entries->GetEntryCount()) return false;
+    }
+    RefPtr<IParameter> parameter = slider->parameter;  // the change may rebuild what the view shows
+    return parameter->SetIntValue(position) == kResultOk;
+}
+
+bool View::PickMenuEntry(const std::string& name, const std::string& entryText) {
+    static const char* const kElements[] = {"optmenu", "option-tree", nullptr};
+    Control* menu = FindShown(kElements, name);
+    if (!menu) return false;
+    RefPtr<IParameter> parameter = menu->parameter;
+    auto entries = RefPtr<IParameterEntries>::Query(parameter.get(), kIParameterEntriesId);
+    if (!entries) return false;
+    const std::u16string wanted = ToUtf16(entryText);
+    const int32_t count = entries->GetEntryCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const char16_t* entry = entries->GetEntry(i);
+        if (entry && wanted == entry) return parameter->SetIntValue(i) == kResultOk;
+    }
+    return false;
+}
+
+bool View::Tick(const std::string& name, bool ticked) {
+    static const char* const kElements[] = {"checkbox", nullptr};
+    Control* box = FindShown(kElements, name);
+    if (!box) return false;
+    RefPtr<IParameter> parameter = box->parameter;
+    return parameter->SetIntValue(ticked ? 1 : 0) == kResultOk;
+}
+
+bool View::Press(const std::string& name) {
+    static const char* const kElements[] = {"button", nullptr};
+    Control* button = FindShown(kElements, name);
+    if (!button) return false;
+    // A button gives its parameter 1 while pressed and 0 when let go, so every press is a change.
+    RefPtr<IParameter> parameter = button->parameter;
+    const bool pressed = parameter->SetIntValue(1) == kResultOk;
+    parameter->SetIntValue(0);
+    return pressed;
+}
+
+bool View::Type(const std::string& name, const std::string& text) {
+    static const char* const kElements[] = {"text-entry", "valuebox", "value-box", nullptr};
+    Control* entry = FindShown(kElements, name);
+    if (!entry) return false;
+    RefPtr<IParameter> parameter = entry->parameter;
+    const std::u16string wide = ToUtf16(text);
+    return parameter->SetValueText(wide.c_str()) == kResultOk;
+}
+
+void View::Close() {
+    root_.reset();
+    controller_.Reset();
+}
+
+}  // namespace apphost

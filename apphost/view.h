@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apphost/host_object.h"
+#include "base/ref_ptr.h"
+#include "host/parameter.h"
+
+namespace pugi {
+class xml_node;
+}
+
+namespace apphost {
+
+// The substitute host's own identifier: a view it built answers it.
+inline constexpr InterfaceId kHostViewId = MakeInterfaceId(0x2F6B8D14, 0xC3A04E59, 0x8B1D6E27, 0xA4C9F305);
+
+// What the user sees of one control that is shown now. Texts are UTF-8.
+struct ControlState {
+    std::string element;  // the template's element name ("slider", "text-entry", ...)
+    std::string name;     // the parameter it shows; empty for captions
+    std::string title;
+    bool bound = false;   // the controller gave a parameter for the name
+    bool enabled = true;
+    std::string value;    // the parameter's value text
+    std::vector<std::string> entries;  // list parameters
+    int32_t selection = -1;            // list parameters: the selected entry, -1 for none
+};
+
+// A view built from a UI template: a tree of controls, each named control bound
+// through the controller's FindParameter. It reads its parameters whenever it
+// is looked at, so it always shows their current state, and it takes the
+// user's actions, which go to the parameters as a user's changes do.
+class View final : public HostObject<IUnknownBase> {
+public:
+    // Null with a reason in `error` when the template holds nothing to show.
+    static RefPtr<View> Build(const pugi::xml_node& templateNode, IParameterController* controller,
+                              std::string& error);
+    // The host's view behind `object` (borrowed), or null when it is none.
+    static View* From(IUnknownBase* object);
+
+    ~View() override;
+
+    const std::string& TemplateName() const { return templateName_; }
+    const std::string& Title() const { return title_; }
+
+    // The view as text, one control a line, in template order.
+    std::string Render() const;
+    std::vector<ControlState> ShownControls() const;
+    // The first shown control of that element and name (captions: name empty, matched by title).
+    std::optional<ControlState> Find(const std::string& element, const std::string& name) const;
+    bool ShowsText(const std::string& text) const;
+
+    // User actions. Each is refused (false) when no such control is shown and
+    // enabled, or the choice is not offered.
+    bool MoveSlider(const std::string& name, int32_t position);
+    bool PickMenuEntry(const std::string& name, const std::string& entryText);
+    bool Tick(const std::string& name, bool ticked);
+    bool Press(const std::string& name);
+    bool Type(const std::string& name, const std::string& text);
+
+    // Lets go of the controller and the parameters, as a closed dialog does.
+    void Close();
+
+private:
+    struct Control;
+
+    View();
+
+    Control* FindShown(const char* const* elements, const std::string& name);
+
+    std::string templateName_;
+    std::string title_;
+    RefPtr<IParameterController> controller_;
+    std::unique_ptr<Control> root_;  // the template element itself
+};
+
+}  // namespace apphost
