@@ -1,11 +1,17 @@
 #include "apphost/host_context.h"
 
+#include <new>
+
 #include "apphost/host_text.h"
+#include "apphost/media_date.h"
 
 namespace apphost {
 
-HostContext::HostContext() : HostObject(kIHostContextId) {
+HostContext::HostContext() : HostObject(kIHostContextId), preferences_(RefPtr<PreferenceStore>::Adopt(new PreferenceStore())) {
     Provide(kIHostTextId, [] { return static_cast<IUnknownBase*>(new HostText()); });
+    for (const InterfaceId& id : {kIPreferenceTextStoreId, kIPreferenceStoreId})
+        Provide(id, [store = preferences_] { store->AddRef(); return static_cast<IPreferenceTextStore*>(store.get()); });
+    Provide(kIMediaDateId, [] { return static_cast<IMediaDate*>(new (std::nothrow) MediaDate()); });
 }
 
 tresult HostContext::CreateInstance(const InterfaceId& id, void** object) {

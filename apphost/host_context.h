@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "apphost/host_object.h"
+#include "apphost/preference_store.h"
 #include "host/host_context.h"
 
 namespace apphost {
@@ -22,12 +23,16 @@ public:
     // Adds or replaces the maker for `id`; a null maker makes the service absent.
     void Provide(const InterfaceId& id, Maker maker);
 
+    // The one preference store of this context, which both store identifiers make.
+    PreferenceStore& Preferences() { return *preferences_.get(); }
+
 private:
     struct Service {
         InterfaceId id;
         Maker maker;
     };
     std::vector<Service> services_;
+    RefPtr<PreferenceStore> preferences_;
 };
 
 }  // namespace apphost

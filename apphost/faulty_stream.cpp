@@ -1,0 +1,50 @@
+#include "apphost/faulty_stream.h"
+
+#include <algorithm>
+
+#include "apphost/stream_position.h"
+
+namespace apphost {
+
+FaultyStream::FaultyStream(RefPtr<IHostStream> inner) : HostObject(kIUnknownBaseId), inner_(std::move(inner)) {}
+
+int32_t FaultyStream::Shortened(int32_t byteCount) const {
+    if (byteCount <= 0) return 0;
+    if (keptByteCount_ < 0) return byteCount / 2;
+    return std::min(keptByteCount_, byteCount - 1);
+}
+
+tresult FaultyStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) {
+    const int call = ++readCalls_;
+    if (bytesRead) *bytesRead = 0;
+    if (!inner_ || failedReads_.count(call)) return kStreamFailure;
+    if (!shortenedReads_.count(call)) return inner_->Read(buffer, byteCount, bytesRead);
+    int32_t moved = 0;
+    const tresult result = inner_->Read(buffer, Shortened(byteCount), &moved);
+    if (bytesRead) *bytesRead = moved;
+    return result;
+}
+
+tresult FaultyStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) {
+    const int call = ++writeCalls_;
+    if (bytesWritten) *bytesWritten = 0;
+    if (!inner_ || failedWrites_.count(call)) return kStreamFailure;
+    if (!shortenedWrites_.count(call)) return inner_->Write(buffer, byteCount, bytesWritten);
+    int32_t moved = 0;
+    const tresult result = inner_->Write(buffer, Shortened(byteCount), &moved);
+    if (bytesWritten) *bytesWritten = moved;
+    return result;
+}
+
+tresult FaultyStream::Seek(int64_t offset, int32_t origin, int64_t* position) {
+    const int call = ++seekCalls_;
+    if (!inner_ || failedSeeks_.count(call)) return kStreamFailure;
+    return inner_->Seek(offset, origin, position);
+}
+
+tresult FaultyStream::Tell(int64_t* position) {
+    if (!inner_) return kStreamFailure;
+    return inner_->Tell(position);
+}
+
+}  // namespace apphost
