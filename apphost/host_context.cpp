@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "apphost/host_parameter.h"
 #include "apphost/host_text.h"
 #include "apphost/media_date.h"
+#include "apphost/ui_service.h"
 
 namespace apphost {
 
@@ -12,6 +14,16 @@ HostContext::HostContext() : HostObject(kIHostContextId), preferences_(RefPtr<Pr
     for (const InterfaceId& id : {kIPreferenceTextStoreId, kIPreferenceStoreId})
         Provide(id, [store = preferences_] { store->AddRef(); return static_cast<IPreferenceTextStore*>(store.get()); });
     Provide(kIMediaDateId, [] { return static_cast<IMediaDate*>(new (std::nothrow) MediaDate()); });
+    for (ParameterKind kind :
+         {ParameterKind::kToggle, ParameterKind::kInteger, ParameterKind::kText, ParameterKind::kList}) {
+        Provide(HostParameter::ClassId(kind),
+                [kind] { return static_cast<IParameter*>(new (std::nothrow) HostParameter(kind)); });
+    }
+    // One UI service per context: skins and the dialog driver are shared.
+    Provide(kIUIServiceId, [ui = RefPtr<UIService>::Adopt(new UIService())] {
+        ui->AddRef();
+        return static_cast<IUIService*>(ui.get());
+    });
 }
 
 tresult HostContext::CreateInstance(const InterfaceId& id, void** object) {
