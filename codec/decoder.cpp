@@ -1,0 +1,397 @@
+#include "codec/decoder.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "codec/frame_header.h"
+#include "codec/length_info_record.h"
+#include "codec/trim_window.h"
+#include "codec/vbr_header.h"
+
+namespace codec {
+
+struct Decoder {
+    mpg123_handle* library = nullptr;
+    bool valid = false;        // false after a fatal error: every later call fails
+    bool initialised = false;  // InitDecoder succeeded
+    StreamInfo info;
+    uint32_t dataByteCount = 0;
+    float durationMs = 0;
+    FrameHeader firstHeader;
+    int32_t freeFormatByteCount = 0;  // frame length of a free-format stream, without padding
+    std::optional<VbrHeader> vbr;
+    std::vector<uint8_t> probe;
+
+    bool lengthInfoEnabled = false;
+    TrimWindow trim;
+    bool discardFirstFrame = false;  // a VBRI frame plays as audio; only the very first decode drops it
+
+    int32_t pendingByteCount = 0;  // bytes of the current frame not given yet
+    bool pendingSwallowed = false; // the current frame is a header frame and never reaches the library
+    bool inSync = false;           // the last frame ended where this one starts
+    bool endOfInput = false;
+    bool atEnd = false;
+};
+
+namespace {
+
+constexpr int32_t kNewFormatRetryCount = 3;
+
+struct LocatedFrame {
+    FrameHeader header;
+    int32_t byteCount = 0;
+};
+
+bool LibraryReady() {
+    static const bool ready = mpg123_init() == MPG123_OK;
+    return ready;
+}
+
+bool OpenFeed(Decoder& decoder) { return mpg123_open_feed(decoder.library) == MPG123_OK; }
+
+// Frame length of a free-format frame: the distance to the next header of the same stream.
+int32_t FindFreeFormatByteCount(const FrameHeader& header, const uint8_t* bytes, int32_t byteCount) {
+    for (int32_t next = header.SideInfoEndOffset() + 1; next + 4 <= byteCount; ++next) {
+        const auto candidate = ParseFrameHeader(bytes + next, static_cast<size_t>(byteCount - next));
+        if (candidate && candidate->bitRateIndex == 0 && candidate->SameStreamAs(header) &&
+            candidate->channelMode == header.channelMode)
+            return next - (header.padded ? header.SlotByteCount() : 0);
+    }
+    return 0;
+}
+
+// The frame whose header starts at `bytes`, with its length; nothing when there is none.
+std::optional<LocatedFrame> LocateFrame(Decoder& decoder, const uint8_t* bytes, int32_t byteCount) {
+    const auto header = ParseFrameHeader(bytes, static_cast<size_t>(std::max(byteCount, 0)));
+    if (!header) return std::nullopt;
+    if (decoder.initialised && header->layer != decoder.firstHeader.layer) return std::nullopt;
+    LocatedFrame frame{*header, header->FrameByteCount()};
+    if (header->bitRateIndex == 0) {
+        if (decoder.freeFormatByteCount > 0 && header->SameStreamAs(decoder.firstHeader)) {
+            frame.byteCount = decoder.freeFormatByteCount + (header->padded ? header->SlotByteCount() : 0);
+        } else {
+            const int32_t unpadded = FindFreeFormatByteCount(*header, bytes, byteCount);
+            if (unpadded <= 0) return std::nullopt;
+            frame.byteCount = unpadded + (header->padded ? header->SlotByteCount() : 0);
+        }
+    }
+    if (frame.byteCount <= header->SideInfoEndOffset()) return std::nullopt;
+    return frame;
+}
+
+// When a frame follows in the bytes at hand, it must belong to the same stream: that rejects
+// most false sync words in junk.
+bool FollowedByFrame(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
+    if (byteCount < frame.byteCount + static_cast<int32_t>(kFrameHeaderByteCount)) return true;
+    const uint8_t* next = bytes + frame.byteCount;
+    if (std::memcmp(next, "TAG", 3) == 0) return true;
+    const auto header = ParseFrameHeader(next, kFrameHeaderByteCount);
+    return header && header->layer == frame.header.layer;
+}
+
+bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
+    const int32_t begin = static_cast<int32_t>(kFrameHeaderByteCount) + (header.hasCrc ? 2 : 0);
+    const int32_t end = header.SideInfoEndOffset();
+    return std::all_of(frame + begin, frame + end, [](uint8_t b) { return b == 0; });
+}
+
+// The length info record of a header frame: a Layer III frame with zero side information, an
+// "Info"/"Xing" tag after it, 36 zero bytes after the tag's fields, then the record.
+std::optional<LengthInfo> FindLengthInfo(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
+    constexpr int32_t kGapByteCount = 36;  // keeps other decoders from reading an encoder tag there
+    const FrameHeader& header = frame.header;
+    const int32_t available = std::min(byteCount, frame.byteCount);
+    const int32_t tagOffset = header.SideInfoEndOffset();
+    if (header.layer != 3 || available < tagOffset + 8 || !SideInfoIsZero(header, bytes)) return std::nullopt;
+    const uint8_t* tag = bytes + tagOffset;
+    if (std::memcmp(tag, "Info", 4) != 0 && std::memcmp(tag, "Xing", 4) != 0) return std::nullopt;
+    const uint32_t flags = tag[7];
+    const int32_t fieldsByteCount = 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
+                                    ((flags & 8) ? 4 : 0);
+    const int32_t recordOffset = tagOffset + fieldsByteCount + kGapByteCount;
+    if (available < recordOffset + static_cast<int32_t>(kLengthInfoRecordByteCount)) return std::nullopt;
+    return ParseLengthInfoRecord(bytes + recordOffset, kLengthInfoRecordByteCount);
+}
+
+bool LengthKnown(uint32_t length) { return length != 0 && length != kLengthUnknown; }
+
+int32_t ToInt32(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+void ResetFeedState(Decoder& decoder) {
+    decoder.pendingByteCount = 0;
+    decoder.pendingSwallowed = false;
+    decoder.inSync = false;
+    decoder.endOfInput = false;
+    decoder.atEnd = false;
+    decoder.trim.Reset();
+}
+
+// Decodes the frame that was just fed in full.
+int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, int32_t* producedSampleCount) {
+    const int32_t channels = decoder.info.decodedChannels;
+    for (int32_t attempt = 0; attempt < kNewFormatRetryCount; ++attempt) {
+        off_t frameNumber = 0;
+        unsigned char* audio = nullptr;
+        size_t audioByteCount = 0;
+        const int result = mpg123_decode_frame(decoder.library, &frameNumber, &audio, &audioByteCount);
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int formatChannels = 0, encoding = 0;
+            // The host was told one interleaving: any other output would be misread.
+            if (mpg123_getformat(decoder.library, &rate, &formatChannels, &encoding) != MPG123_OK ||
+                formatChannels != channels || encoding != MPG123_ENC_FLOAT_32) {
+                decoder.valid = false;
+                return kDecoderError;
+            }
+            continue;
+        }
+        if (result == MPG123_NEED_MORE) return kDecoderOk;  // a header frame the library keeps to itself
+        if (result == MPG123_ERR) {
+            decoder.valid = false;
+            return kDecoderError;
+        }
+        if (result != MPG123_OK) return kDecoderWarning;
+        const int32_t capacity = outputCapacity - outputCapacity % channels;
+        int32_t sampleCount = static_cast<int32_t>(std::min<size_t>(audioByteCount / sizeof(float),
+                                                                    static_cast<size_t>(capacity)));
+        sampleCount -= sampleCount % channels;
+        if (audio && sampleCount > 0) std::memcpy(output, audio, static_cast<size_t>(sampleCount) * sizeof(float));
+        if (decoder.discardFirstFrame) {
+            decoder.discardFirstFrame = false;
+            return kDecoderOk;
+        }
+        if (decoder.lengthInfoEnabled && decoder.trim.Active())
+            sampleCount = decoder.trim.Apply(output, sampleCount, channels);
+        *producedSampleCount = sampleCount;
+        return kDecoderOk;
+    }
+    return kDecoderOk;
+}
+
+void CopyAncillary(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount, AncillaryData* ancillary) {
+    if (!ancillary || byteCount < frame.byteCount) return;
+    const int32_t offset = frame.header.SideInfoEndOffset();
+    ancillary->byteCount = std::min(frame.byteCount - offset, AncillaryData::kCapacity);
+    std::memcpy(ancillary->bytes, bytes + offset, static_cast<size_t>(ancillary->byteCount));
+}
+
+bool Usable(DecoderHandle handle) { return handle && handle->valid; }
+
+}  // namespace
+
+int32_t OpenDecoder(DecoderHandle* handle) {
+    if (!handle) return kDecoderError;
+    *handle = nullptr;
+    if (!LibraryReady()) return kDecoderError;
+    Decoder* decoder = new (std::nothrow) Decoder;
+    if (!decoder) return kDecoderError;
+    int error = MPG123_OK;
+    decoder->library = mpg123_new(nullptr, &error);
+    const bool configured =
+        decoder->library &&
+        mpg123_param(decoder->library, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD, 0) == MPG123_OK &&
+        mpg123_param(decoder->library, MPG123_REMOVE_FLAGS, MPG123_GAPLESS | MPG123_IGNORE_INFOFRAME, 0) ==
+            MPG123_OK &&
+        OpenFeed(*decoder);
+    if (!configured) {
+        CloseDecoder(decoder);
+        return kDecoderError;
+    }
+    decoder->valid = true;
+    *handle = decoder;
+    return kDecoderOk;
+}
+
+int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByteCount, uint32_t dataByteCount,
+                    bool probing) {
+    if (!Usable(handle) || !probe || probeByteCount <= 0 || probeByteCount > kMaxProbeByteCount) return kDecoderError;
+    Decoder& decoder = *handle;
+    decoder.initialised = false;
+    try {
+        size_t size = 1;
+        while (size < static_cast<size_t>(probeByteCount)) size <<= 1;
+        decoder.probe.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        return kDecoderError;
+    }
+    std::memcpy(decoder.probe.data(), probe, static_cast<size_t>(probeByteCount));
+    const uint8_t* bytes = decoder.probe.data();
+
+    decoder.freeFormatByteCount = 0;
+    std::optional<LocatedFrame> first;
+    int32_t firstOffset = 0;
+    for (; firstOffset + 4 <= probeByteCount; ++firstOffset) {
+        first = LocateFrame(decoder, bytes + firstOffset, probeByteCount - firstOffset);
+        if (first && FollowedByFrame(*first, bytes + firstOffset, probeByteCount - firstOffset)) break;
+        first.reset();
+    }
+    if (!first) return kDecoderError;
+    const FrameHeader& header = first->header;
+    decoder.firstHeader = header;
+    if (header.bitRateIndex == 0)
+        decoder.freeFormatByteCount = first->byteCount - (header.padded ? header.SlotByteCount() : 0);
+
+    const int32_t sampleRate = header.SampleRate();
+    const int32_t samplesPerFrame = header.SamplesPerFrame();
+    float bitRate = header.bitRateIndex == 0
+                        ? static_cast<float>(decoder.freeFormatByteCount) * 8.0f * sampleRate / samplesPerFrame
+                        : static_cast<float>(header.BitRate());
+    decoder.vbr = ParseVbrHeader(header, bytes + firstOffset, probeByteCount - firstOffset);
+    decoder.dataByteCount = dataByteCount;
+    if (decoder.vbr && decoder.vbr->byteCount) decoder.dataByteCount = *decoder.vbr->byteCount;
+    float durationMs = 0;
+    if (decoder.vbr && decoder.vbr->frameCount && *decoder.vbr->frameCount > 0) {
+        durationMs = static_cast<float>(*decoder.vbr->frameCount) * static_cast<float>(samplesPerFrame) /
+                     static_cast<float>(sampleRate) * 1000.0f;
+        bitRate = static_cast<float>(decoder.dataByteCount) * 8.0f / (durationMs / 1000.0f);
+    } else if (bitRate > 0) {
+        durationMs = static_cast<float>(decoder.dataByteCount) / (bitRate / 8.0f) * 1000.0f;
+    }
+    decoder.durationMs = durationMs;
+
+    StreamInfo& info = decoder.info;
+    info = StreamInfo();
+    info.bitRate = ToInt32(bitRate);
+    info.channels = header.ChannelCount();
+    info.decodedChannels = info.channels;
+    info.sampleRate = sampleRate;
+    info.durationMs = ToInt32(durationMs);
+    if (decoder.vbr) {
+        const bool vbri = decoder.vbr->kind == VbrHeader::Kind::kVbri;
+        info.xingHeader = vbri ? 0 : 1;
+        info.vbriHeader = vbri ? 1 : 0;
+        info.vbrHeader = 1;
+    }
+
+    // The output keeps the first frame's rate and channels for the whole stream.
+    if (mpg123_format_none(decoder.library) != MPG123_OK ||
+        mpg123_format(decoder.library, sampleRate, info.channels == 1 ? MPG123_MONO : MPG123_STEREO,
+                      MPG123_ENC_FLOAT_32) != MPG123_OK)
+        return kDecoderError;
+
+    if (probing) {
+        int32_t offset = firstOffset;
+        for (int frameIndex = 0; frameIndex < 2 && !info.lengthInfo; ++frameIndex) {
+            const auto frame = LocateFrame(decoder, bytes + offset, probeByteCount - offset);
+            if (!frame) break;
+            const auto lengthInfo = FindLengthInfo(*frame, bytes + offset, probeByteCount - offset);
+            if (lengthInfo && LengthKnown(lengthInfo->lengthFrameCount)) info.lengthInfo = 1;
+            offset += frame->byteCount;
+            if (offset + 4 > probeByteCount) break;
+        }
+    }
+
+    mpg123_close(decoder.library);
+    if (!OpenFeed(decoder)) {
+        decoder.valid = false;
+        return kDecoderError;
+    }
+    ResetFeedState(decoder);
+    decoder.discardFirstFrame = info.vbriHeader == 1;
+    decoder.initialised = true;
+    return kDecoderOk;
+}
+
+StreamInfo GetStreamInfo(DecoderHandle handle) { return handle ? handle->info : StreamInfo(); }
+
+int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable) {
+    if (!Usable(handle)) return kDecoderError;
+    handle->lengthInfoEnabled = enable != 0;
+    handle->trim.Reset();
+    return kDecoderOk;
+}
+
+int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByteCount, int32_t* consumedByteCount,
+                    float* output, int32_t outputCapacity, int32_t* producedSampleCount, AncillaryData* ancillary) {
+    if (consumedByteCount) *consumedByteCount = 0;
+    if (producedSampleCount) *producedSampleCount = 0;
+    if (ancillary) ancillary->byteCount = 0;
+    if (!Usable(handle) || !handle->initialised || !consumedByteCount || !producedSampleCount || !output ||
+        outputCapacity < handle->info.decodedChannels || inputByteCount < 0 || (inputByteCount > 0 && !input))
+        return kDecoderError;
+    Decoder& decoder = *handle;
+    if (decoder.atEnd) return kDecoderEndOfData;
+    if (inputByteCount == 0) {
+        if (!decoder.endOfInput) return kDecoderOk;
+        // A frame cut off by the end of the stream is dropped.
+        decoder.pendingByteCount = 0;
+        decoder.atEnd = true;
+        return kDecoderEndOfData;
+    }
+
+    if (decoder.pendingByteCount == 0) {
+        const auto frame = LocateFrame(decoder, input, inputByteCount);
+        if (!frame || (!decoder.inSync && !FollowedByFrame(*frame, input, inputByteCount))) {
+            decoder.inSync = false;
+            return kDecoderOk;  // no frame starts here: the caller moves on by a byte
+        }
+        decoder.inSync = true;
+        decoder.pendingByteCount = frame->byteCount;
+        decoder.pendingSwallowed = false;
+        if (const auto lengthInfo = FindLengthInfo(*frame, input, inputByteCount)) {
+            decoder.pendingSwallowed = true;  // silence by construction: it carries only the record
+            if (decoder.lengthInfoEnabled) decoder.trim.Set(lengthInfo->delayFrameCount, lengthInfo->lengthFrameCount);
+        }
+        CopyAncillary(*frame, input, inputByteCount, ancillary);
+    }
+
+    const int32_t takenByteCount = std::min(decoder.pendingByteCount, inputByteCount);
+    if (!decoder.pendingSwallowed &&
+        mpg123_feed(decoder.library, input, static_cast<size_t>(takenByteCount)) != MPG123_OK) {
+        decoder.valid = false;
+        return kDecoderError;
+    }
+    decoder.pendingByteCount -= takenByteCount;
+    *consumedByteCount = takenByteCount;
+    if (decoder.pendingByteCount > 0 || decoder.pendingSwallowed) return kDecoderOk;
+    return DecodeFedFrame(decoder, output, outputCapacity, producedSampleCount);
+}
+
+bool IsAtEnd(DecoderHandle handle) { return Usable(handle) && handle->atEnd; }
+
+int32_t SignalEndOfInput(DecoderHandle handle) {
+    if (!Usable(handle)) return kDecoderError;
+    handle->endOfInput = true;
+    return kDecoderOk;
+}
+
+uint32_t SeekPointForPercent(DecoderHandle handle, float percent) {
+    if (!handle || !handle->initialised) return 0;
+    const Decoder& decoder = *handle;
+    return SeekOffsetForPercent(decoder.vbr, percent, decoder.dataByteCount, decoder.durationMs, decoder.info.bitRate,
+                                decoder.firstHeader.SamplesPerFrame(), decoder.info.sampleRate);
+}
+
+int32_t ResetDecoder(DecoderHandle handle) {
+    if (!Usable(handle)) return kDecoderError;
+    mpg123_close(handle->library);
+    if (!OpenFeed(*handle)) {
+        handle->valid = false;
+        return kDecoderError;
+    }
+    ResetFeedState(*handle);
+    return kDecoderOk;
+}
+
+int32_t CloseDecoder(DecoderHandle handle) {
+    if (!handle) return kDecoderError;
+    if (handle->library) {
+        mpg123_close(handle->library);
+        mpg123_delete(handle->library);
+    }
+    delete handle;
+    return kDecoderOk;
+}
+
+}  // namespace codec

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The decoding facility: MPEG audio frames in, interleaved 32-bit float samples out,
+// one frame per step, over a handle per stream. Nothing here exposes the decoding library.
+namespace codec {
+
+struct Decoder;
+using DecoderHandle = Decoder*;
+
+enum DecoderStatus : int32_t {
+    kDecoderOk = 0,
+    kDecoderError = 1,      // a bad argument, an undecodable stream or a fatal error (the handle is then dead)
+    kDecoderWarning = 2,    // the library complained about a frame; samples may still have come
+    kDecoderEndOfData = 3,  // all input was used after SignalEndOfInput
+};
+
+// What InitDecoder found, in the fixed nine-field layout the reader keeps.
+struct StreamInfo {
+    int32_t bitRate = 0;          // bit/s
+    int32_t channels = 0;
+    int32_t decodedChannels = 0;  // channels of the output, equal to channels
+    int32_t sampleRate = 0;       // Hz
+    int32_t durationMs = 0;
+    int32_t xingHeader = 0;       // 1 when the first frame carries a Xing or "Info" header
+    int32_t vbrHeader = 0;        // 1 when the first frame carries a Xing or VBRI header
+    int32_t vbriHeader = 0;       // 1 when that header is VBRI
+    int32_t lengthInfo = 0;       // 1 when one of the first two frames carries a length info record
+};
+static_assert(sizeof(StreamInfo) == 9 * sizeof(int32_t));
+static_assert(offsetof(StreamInfo, vbrHeader) == 6 * sizeof(int32_t));
+static_assert(offsetof(StreamInfo, lengthInfo) == 8 * sizeof(int32_t));
+
+inline constexpr int32_t kMaxProbeByteCount = 32768;
+inline constexpr int32_t kMaxFrameSampleCount = 2304;  // 1152 sample frames of two channels
+
+// Bytes after the side information of the last frame given whole (the reader ignores them).
+struct AncillaryData {
+    static constexpr int32_t kCapacity = 512;
+    uint8_t bytes[kCapacity];
+    int32_t byteCount;
+};
+
+int32_t OpenDecoder(DecoderHandle* handle);
+
+// Analyses the start of the stream (`probe`, up to kMaxProbeByteCount bytes of it) for a stream of
+// `dataByteCount` bytes. With `probing`, the first two frames are checked for a length info record.
+int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByteCount, uint32_t dataByteCount,
+                    bool probing);
+
+// The record of the last InitDecoder; all zero for a null handle.
+StreamInfo GetStreamInfo(DecoderHandle handle);
+
+// Turns trimming by a length info record on (1) or off (0) for the following decoding.
+int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable);
+
+// Takes bytes of at most one frame from `input` (the count goes to `consumedByteCount`) and writes the
+// samples of at most one frame to `output` (`outputCapacity` samples; the count goes to `producedSampleCount`).
+int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByteCount, int32_t* consumedByteCount,
+                    float* output, int32_t outputCapacity, int32_t* producedSampleCount, AncillaryData* ancillary);
+
+bool IsAtEnd(DecoderHandle handle);
+int32_t SignalEndOfInput(DecoderHandle handle);
+
+// A byte offset from the start of the audio data, never beyond the data length.
+uint32_t SeekPointForPercent(DecoderHandle handle, float percent);
+
+// Drops buffered input and decoding state and resets the trim window; the next frame decodes as a first one.
+int32_t ResetDecoder(DecoderHandle handle);
+
+int32_t CloseDecoder(DecoderHandle handle);
+
+}  // namespace codec

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+namespace codec {
+
+// Drops the encoder delay at the start and stops at the stream's true length,
+// so that an exported stream comes back with exactly the exported frames.
+class TrimWindow {
+public:
+    // Values from the length info record; a total of 0 or 0xFFFFFFFF means unknown.
+    void Set(uint32_t skipFrameCount, uint32_t totalFrameCount);
+    void Reset();
+    bool Active() const;
+
+    // Trims one decoded block of interleaved samples in place; returns the samples kept,
+    // which now start at the beginning of `samples`.
+    int32_t Apply(float* samples, int32_t sampleCount, int32_t channels);
+
+private:
+    uint32_t skip_ = 0;
+    uint32_t total_ = 0;
+    uint32_t restart_ = 1;
+    uint32_t remainingSkip_ = 0;
+    uint32_t delivered_ = 0;
+    uint32_t done_ = 0;
+};
+
+}  // namespace codec
