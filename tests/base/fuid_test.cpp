@@ -224,6 +224,7 @@ TEST(FUIDPrint, ASmallBufferGetsTheCutTextTerminatedAndNothingBeyond) {
     EXPECT_STREQ(buffer, "");
 }
 
+#ifndef _WIN32  // on Windows the text goes to the system's debugger channel, which a test cannot read back
 TEST(FUIDPrint, WithoutABufferTheTextGoesToTheDebuggerOutputWithANewline) {
     ::setenv("MP3HANDLER_DEBUG", "1", 1);
     char buffer[4] = "abc";
@@ -239,5 +240,6 @@ TEST(FUIDPrint, WithoutABufferTheTextGoesToTheDebuggerOutputWithANewline) {
     kController.Print(0, nullptr, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "silent unless asked for";
 }
+#endif
 
 }  // namespace

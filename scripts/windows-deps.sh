@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Everything the Windows build needs: the mingw-w64 compiler (posix threads), Wine, and the
+# libraries of the module, the substitute host and the tests cross-built as static libraries
+# for x86_64-w64-mingw32 from Debian's source packages.
+# The result is a prefix (lib/, include/, lib/pkgconfig, lib/cmake) that the toolchain file
+# cmake/mingw-w64-x86_64.cmake searches. Idempotent: a complete prefix is reused.
+#
+#   MP3_WINDOWS_DEPS_DIR  where the prefix and its work folder go (default build/windows-deps)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+deps_dir=${MP3_WINDOWS_DEPS_DIR:-$source_dir/build/windows-deps}
+prefix=$deps_dir/prefix
+work=$deps_dir/work
+host=x86_64-w64-mingw32
+jobs=$(nproc)
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 dpkg-dev make cmake ninja-build googletest nlohmann-json3-dev libcli11-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Bump when the way the prefix is built changes, so an old cache is rebuilt.
+recipe=3
+stamp=$prefix/.complete
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
+  echo "windows-deps: reusing $prefix"
+  exit 0
+fi
+
+# apt-get source needs a deb-src entry for the release this machine runs.
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  $sudo tee /etc/apt/sources.list.d/mp3handler-deb-src.sources > /dev/null <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  $sudo apt-get update -qq
+fi
+
+rm -rf "$work" "$prefix"
+mkdir -p "$work/src" "$prefix"
+cd "$work/src"
+# One signature file is missing from the archive, so the fetch exits non-zero although the
+# files arrived; whether they did is checked right after.
+apt-get source --download-only lame mpg123 libsndfile pugixml > "$work/fetch.log" 2>&1 || true
+for name in lame mpg123 libsndfile pugixml; do
+  dsc=$(ls ${name}_*.dsc 2>/dev/null | head -n1)
+  if [ -z "$dsc" ]; then
+    cat "$work/fetch.log"
+    echo "windows-deps: the source package $name could not be fetched" >&2
+    exit 1
+  fi
+  dpkg-source --no-check -x "$dsc" "$name" > /dev/null
+done
+
+export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
+export CFLAGS="-O2" CXXFLAGS="-O2"
+log() { echo "windows-deps: $*"; }
+
+log "building libmp3lame"
+(cd lame && ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared \
+   --disable-frontend --disable-decoder > "$work/lame.log" 2>&1 &&
+ make -j "$jobs" -C libmp3lame >> "$work/lame.log" 2>&1 &&
+ make -C libmp3lame install >> "$work/lame.log" 2>&1 &&
+ make -C include install >> "$work/lame.log" 2>&1) || { tail -n 40 "$work/lame.log"; exit 1; }
+
+log "building libmpg123"
+(cd mpg123 && ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared \
+   --with-cpu=x86-64 --with-audio=dummy --enable-modules=no --enable-network=no > "$work/mpg123.log" 2>&1 &&
+ make -j "$jobs" src/libmpg123/libmpg123.la >> "$work/mpg123.log" 2>&1 &&
+ mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" &&
+ cp src/libmpg123/.libs/libmpg123.a "$prefix/lib/" &&
+ cp src/libmpg123/mpg123.h src/libmpg123/fmt123.h "$prefix/include/" &&
+ cp libmpg123.pc "$prefix/lib/pkgconfig/") > /dev/null 2>> "$work/mpg123.log" ||
+  { tail -n 40 "$work/mpg123.log"; exit 1; }
+
+toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
+cmake_build() {
+  local name=$1; shift
+  log "building $name"
+  cmake -S "$name" -B "$work/$name-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DMP3_WINDOWS_DEPS_DIR="$deps_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" > "$work/$name.log" 2>&1 &&
+  cmake --build "$work/$name-build" -j "$jobs" >> "$work/$name.log" 2>&1 &&
+  cmake --install "$work/$name-build" >> "$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log"; exit 1; }
+}
+# PCM files for mp3host: WAV, AIFF and the other built-in formats; no external codecs.
+cmake_build libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+  -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON
+cmake_build pugixml -DPUGIXML_BUILD_TESTS=OFF
+cp -r /usr/src/googletest googletest
+cmake_build googletest -Dgtest_disable_pthreads=ON
+
+# Header-only libraries are the same on every system: their headers and relocatable
+# package files, copied so that nothing of /usr/include enters a Windows compile.
+mkdir -p "$prefix/include" "$prefix/share/cmake"
+cp -r /usr/include/nlohmann /usr/include/CLI "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+
+echo "$recipe" > "$stamp"
+log "done: $prefix"
