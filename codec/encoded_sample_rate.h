@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace codec {
+
+// The output sample rates the export settings offer for a bit rate (bit/s) and channel count,
+// in the order they are offered; empty when the combination has none.
+std::span<const int32_t> OfferedSampleRates(int32_t bitRate, int32_t channelCount);
+
+// The rate the settings select when the current choice must be replaced. `sourceSampleRate`
+// decides only between 48000 and 44100 at the top of the stereo and surround ranges.
+int32_t DefaultSampleRate(int32_t bitRate, int32_t channelCount, double sourceSampleRate);
+
+// The rate an export is encoded at: the input rate when the settings would produce it unchanged
+// (offered without high quality, the default with it), otherwise the default rate, to which the
+// input is converted. 0 when the bit rate and channel count have no rates at all.
+int32_t EncodedSampleRate(int32_t inputSampleRate, int32_t bitRate, int32_t channelCount, bool highQuality);
+
+}  // namespace codec

@@ -1,0 +1,328 @@
+#include "codec/encoder.h"
+
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "codec/encoded_sample_rate.h"
+
+namespace codec {
+namespace {
+
+constexpr int32_t kNormalQuality = 5;  // the library's default speed and quality trade
+constexpr int32_t kHighQuality = 2;    // its recommended slower, better setting
+// Decoders emit their synthesis filterbank delay in front of the encoder's own.
+constexpr int32_t kDecoderDelaySampleCount = 529;
+// The library's rule for a safe output buffer: 1.25 x sample frames + 7200 bytes.
+constexpr double kOutputBytesPerSampleFrame = 1.25;
+constexpr size_t kOutputSlackByteCount = 7200;
+// Its flush can produce more than the slack alone; this holds the largest seen with room to spare.
+constexpr size_t kFlushOutputByteCount = 16384;
+constexpr int32_t kFramesPerLibraryCall = 65536;  // keeps every call's buffer arithmetic far inside int
+
+void Silent(const char*, va_list) {}  // the module keeps no log
+
+int32_t NearestBitRateStep(MpegVersion version, int32_t bitRate) {
+    int32_t best = 0;
+    for (int32_t index = 1; index < kBitRateIndexCount - 1; ++index) {
+        const int32_t step = BitRateFor(version, 3, index);
+        if (best == 0 || std::abs(step - bitRate) < std::abs(best - bitRate)) best = step;
+    }
+    return best;
+}
+
+// Bytes of the whole frames at the front of `bytes` that fit into `capacity`. The library's output
+// runs ahead of its frame boundaries, so a frame whose end has not been produced waits until it has, or
+// until the stream is `complete`. Bytes that do not parse as frames (which the library never produces),
+// and a frame larger than the capacity, go out as they are.
+size_t WholeFrameByteCount(const uint8_t* bytes, size_t available, size_t capacity, bool complete) {
+    size_t taken = 0;
+    while (taken < available) {
+        const std::optional<FrameHeader> header = ParseFrameHeader(bytes + taken, available - taken);
+        const size_t frameByteCount = header ? static_cast<size_t>(header->FrameByteCount()) : 0;
+        const bool frameComplete = frameByteCount > 0 && taken + frameByteCount <= available;
+        if (frameComplete && taken + frameByteCount <= capacity) {
+            taken += frameByteCount;
+            continue;
+        }
+        if (taken > 0) return taken;
+        const bool unparsable = frameByteCount == 0 && available >= kFrameHeaderByteCount;
+        const bool oversized = frameByteCount > capacity;
+        return complete || unparsable || oversized ? std::min(available, capacity) : 0;
+    }
+    return taken;
+}
+
+}  // namespace
+
+struct Encoder {
+    lame_global_flags* lame = nullptr;
+    EncoderFormat format;
+    bool lengthInfoEnabled = false;
+    bool started = false;   // an encode call has run
+    bool ended = false;     // the stream was flushed
+    bool failed = false;    // the library reported an error; it must not be called again
+    int64_t inputFrameCount = 0;
+    uint64_t libraryByteCount = 0;  // bytes the library produced, without the header frame
+    HeaderFrameLayout headerFrame;
+    std::vector<uint8_t> libraryOutput;
+    std::vector<uint8_t> pending;  // produced, not yet handed out, from pendingStart on
+    size_t pendingStart = 0;
+
+    ~Encoder() {
+        if (lame) lame_close(lame);
+    }
+
+    size_t PendingByteCount() const { return pending.size() - pendingStart; }
+
+    uint32_t NeededSampleCount() const {
+        const int64_t frameSamples = format.frameSampleCount;
+        int64_t neededFrames = 0;
+        if (format.inputSampleRate == format.outputSampleRate) {
+            neededFrames = frameSamples - inputFrameCount % frameSamples;
+        } else {
+            // The input that carries the resampler past the next output frame boundary.
+            const __int128 in = format.inputSampleRate;
+            const __int128 out = format.outputSampleRate;
+            const __int128 outputPosition = __int128{inputFrameCount} * out / in;
+            const __int128 boundary = (outputPosition / frameSamples + 1) * frameSamples;
+            const __int128 inputAtBoundary = (boundary * in + out - 1) / out;
+            neededFrames = static_cast<int64_t>(inputAtBoundary - inputFrameCount);
+        }
+        return static_cast<uint32_t>(neededFrames * format.channelCount);
+    }
+
+    bool ReserveLibraryOutput(size_t byteCount) {
+        if (libraryOutput.size() >= byteCount) return true;
+        try {
+            libraryOutput.resize(byteCount);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    bool AppendPending(const uint8_t* bytes, size_t byteCount) {
+        if (pendingStart == pending.size()) {
+            pending.clear();
+            pendingStart = 0;
+        }
+        try {
+            pending.insert(pending.end(), bytes, bytes + byteCount);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    int32_t Take(int result) {
+        if (result < 0) {
+            failed = true;
+            return kEncoderFailed;
+        }
+        libraryByteCount += static_cast<uint64_t>(result);
+        if (!AppendPending(libraryOutput.data(), static_cast<size_t>(result))) {
+            failed = true;  // the stream would miss bytes
+            return kEncoderFailed;
+        }
+        return kEncoderOk;
+    }
+
+    int32_t Feed(float* samples, int64_t frameCount) {
+        while (frameCount > 0) {
+            const int32_t callFrames = static_cast<int32_t>(std::min<int64_t>(frameCount, kFramesPerLibraryCall));
+            const size_t capacity =
+                static_cast<size_t>(std::ceil(kOutputBytesPerSampleFrame * callFrames)) + kOutputSlackByteCount;
+            if (!ReserveLibraryOutput(capacity)) return kEncoderFailed;
+            const int outputSize = static_cast<int>(libraryOutput.size());
+            const int result =
+                format.channelCount == 2
+                    ? lame_encode_buffer_interleaved_ieee_float(lame, samples, callFrames, libraryOutput.data(), outputSize)
+                    : lame_encode_buffer_ieee_float(lame, samples, samples, callFrames, libraryOutput.data(), outputSize);
+            if (const int32_t status = Take(result); status != kEncoderOk) return status;
+            inputFrameCount += callFrames;
+            samples += static_cast<size_t>(callFrames) * static_cast<size_t>(format.channelCount);
+            frameCount -= callFrames;
+        }
+        return kEncoderOk;
+    }
+
+    int32_t Flush() {
+        if (!ReserveLibraryOutput(kFlushOutputByteCount)) return kEncoderFailed;
+        ended = true;
+        return Take(lame_encode_flush(lame, libraryOutput.data(), static_cast<int>(libraryOutput.size())));
+    }
+};
+
+int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitRate, int32_t channelCount,
+                    int32_t highQuality, int32_t mode) {
+    if (!handle) return kEncoderRefused;
+    *handle = nullptr;
+    if (mode != kEncoderFixedBitRate || (highQuality != 0 && highQuality != 1)) return kEncoderRefused;
+    if (channelCount != 1 && channelCount != 2) return kEncoderRefused;
+    const int32_t minimumBitRate = channelCount == 1 ? kEncoderMinimumMonoBitRate : kEncoderMinimumStereoBitRate;
+    if (bitRate < minimumBitRate || bitRate > kEncoderMaximumBitRate) return kEncoderRefused;
+    if (inputSampleRate < kEncoderMinimumInputSampleRate || inputSampleRate > kEncoderMaximumInputSampleRate)
+        return kEncoderRefused;
+
+    const int32_t outputSampleRate = EncodedSampleRate(inputSampleRate, bitRate, channelCount, highQuality == 1);
+    const std::optional<SampleRateCode> rateCode = SampleRateCodeFor(outputSampleRate);
+    if (!rateCode) return kEncoderRefused;
+    const int32_t streamBitRate = NearestBitRateStep(rateCode->version, bitRate);
+    const int32_t quality = highQuality == 1 ? kHighQuality : kNormalQuality;
+    const MPEG_mode lameMode = channelCount == 1 ? MONO : JOINT_STEREO;
+
+    Encoder* encoder = new (std::nothrow) Encoder;
+    if (!encoder) return kEncoderFailed;
+    std::unique_ptr<Encoder> owner(encoder);
+    encoder->lame = lame_init();
+    if (!encoder->lame) return kEncoderFailed;
+    lame_global_flags* lame = encoder->lame;
+    lame_set_errorf(lame, Silent);
+    lame_set_debugf(lame, Silent);
+    lame_set_msgf(lame, Silent);
+    lame_set_num_channels(lame, channelCount);
+    lame_set_in_samplerate(lame, inputSampleRate);
+    lame_set_out_samplerate(lame, outputSampleRate);
+    lame_set_VBR(lame, vbr_off);
+    lame_set_brate(lame, streamBitRate / 1000);
+    lame_set_mode(lame, lameMode);
+    lame_set_quality(lame, quality);
+    lame_set_bWriteVbrTag(lame, 0);  // the header frame is ours
+    lame_set_write_id3tag_automatic(lame, 0);
+    if (lame_init_params(lame) < 0) return kEncoderRefused;
+
+    // The library quietly substitutes what it cannot do; encoding something else than asked is a refusal.
+    if (lame_get_out_samplerate(lame) != outputSampleRate || lame_get_brate(lame) * 1000 != streamBitRate ||
+        lame_get_mode(lame) != lameMode || lame_get_quality(lame) != quality || lame_get_VBR(lame) != vbr_off ||
+        lame_get_num_channels(lame) != channelCount || lame_get_in_samplerate(lame) != inputSampleRate)
+        return kEncoderRefused;
+
+    EncoderFormat& format = encoder->format;
+    format.inputSampleRate = inputSampleRate;
+    format.outputSampleRate = outputSampleRate;
+    format.bitRate = streamBitRate;
+    format.channelCount = channelCount;
+    format.quality = quality;
+    format.frameSampleCount = lame_get_framesize(lame);
+    if (format.frameSampleCount <= 0) return kEncoderRefused;
+    const std::optional<HeaderFrameLayout> layout =
+        PlanHeaderFrame(outputSampleRate, channelCount == 1 ? ChannelMode::kMono : ChannelMode::kJointStereo,
+                        streamBitRate);
+    if (!layout) return kEncoderRefused;
+    encoder->headerFrame = *layout;
+    *handle = owner.release();
+    return kEncoderOk;
+}
+
+EncoderFormat GetEncoderFormat(EncoderHandle handle) { return handle ? handle->format : EncoderFormat{}; }
+
+int32_t GetEncoderBlockSize(EncoderHandle handle, uint32_t* neededSampleCount) {
+    if (!handle || !neededSampleCount) return kEncoderRefused;
+    *neededSampleCount = handle->NeededSampleCount();
+    return kEncoderOk;
+}
+
+int32_t EnableEncoderLengthInfo(EncoderHandle handle, int32_t enable) {
+    if (!handle || handle->started) return kEncoderRefused;
+    if ((enable != 0) == handle->lengthInfoEnabled) return kEncoderOk;
+    handle->pending.clear();
+    handle->pendingStart = 0;
+    handle->lengthInfoEnabled = false;
+    if (enable == 0) return kEncoderOk;
+    try {
+        handle->pending = BuildHeaderFrame(handle->headerFrame);
+    } catch (const std::bad_alloc&) {
+        return kEncoderFailed;
+    }
+    handle->lengthInfoEnabled = true;
+    return kEncoderOk;
+}
+
+int32_t Encode(EncoderHandle handle, float* samples, uint32_t* sampleCount, uint32_t* neededSampleCount,
+               uint32_t outputCapacity, uint8_t* output, uint32_t* outputByteCount) {
+    if (!handle || !sampleCount || !neededSampleCount || !outputByteCount) return kEncoderRefused;
+    *outputByteCount = 0;
+    if (handle->failed) return kEncoderFailed;
+    const uint32_t offered = *sampleCount;
+    const uint32_t channelCount = static_cast<uint32_t>(handle->format.channelCount);
+    if ((offered > 0 && !samples) || offered % channelCount != 0 || (outputCapacity > 0 && !output))
+        return kEncoderRefused;
+    if (offered > 0 && handle->ended) return kEncoderRefused;  // the stream is complete
+    handle->started = true;
+
+    if (offered > 0) {
+        // With a full output buffer's worth already waiting, input waits too, so the backlog stays bounded.
+        if (handle->PendingByteCount() < outputCapacity) {
+            if (const int32_t status = handle->Feed(samples, offered / channelCount); status != kEncoderOk)
+                return status;
+            *sampleCount = 0;
+        }
+    } else if (!handle->ended) {
+        if (const int32_t status = handle->Flush(); status != kEncoderOk) return status;
+    }
+
+    const size_t handedOut = WholeFrameByteCount(handle->pending.data() + handle->pendingStart,
+                                                 handle->PendingByteCount(), outputCapacity, handle->ended);
+    std::copy_n(handle->pending.data() + handle->pendingStart, handedOut, output);
+    handle->pendingStart += handedOut;
+    *outputByteCount = static_cast<uint32_t>(handedOut);
+    *neededSampleCount = handle->NeededSampleCount();
+    return kEncoderOk;
+}
+
+int32_t GetLengthInfoPatch(EncoderHandle handle, LengthInfoPatch** patch) {
+    if (!patch) return kEncoderRefused;
+    *patch = nullptr;
+    if (!handle || !handle->lengthInfoEnabled || handle->failed) return kEncoderRefused;
+    const EncoderFormat& format = handle->format;
+
+    const int32_t delay = lame_get_encoder_delay(handle->lame) + kDecoderDelaySampleCount;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(handle->inputFrameCount) * format.outputSampleRate;
+    const unsigned __int128 length = (scaled * 2 + format.inputSampleRate) / (2 * format.inputSampleRate);
+    const uint32_t lengthField = length > kLengthUnknown ? kLengthUnknown : static_cast<uint32_t>(length);
+    const uint64_t streamByteCount = handle->libraryByteCount + static_cast<uint64_t>(handle->headerFrame.frameByteCount);
+    const uint32_t byteCountField = static_cast<uint32_t>(std::min<uint64_t>(streamByteCount, UINT32_MAX));
+    const int frameNumber = lame_get_frameNum(handle->lame);
+    if (delay < 0 || delay > UINT16_MAX || frameNumber < 0) return kEncoderFailed;
+
+    LengthInfoPatch* result = new (std::nothrow) LengthInfoPatch;
+    if (!result) return kEncoderFailed;
+    const HeaderFramePatch bytes = BuildHeaderFramePatch(
+        static_cast<uint32_t>(frameNumber), byteCountField, BuildLengthInfoRecord(static_cast<uint16_t>(delay), lengthField));
+    result->offset = handle->headerFrame.patchOffset;
+    result->byteCount = static_cast<int32_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), result->bytes);
+    *patch = result;
+    return kEncoderOk;
+}
+
+void FreeLengthInfoPatch(LengthInfoPatch* patch) { delete patch; }
+
+int32_t CloseEncoder(EncoderHandle handle) {
+    delete handle;
+    return kEncoderOk;
+}
+
+EncoderVersion GetEncoderVersion() {
+    EncoderVersion version;
+    try {
+        const char* number = get_lame_version();
+        const char* bitness = get_lame_os_bitness();
+        const char* url = get_lame_url();
+        version.versionNumber = number ? number : "";
+        version.buildStamp = "LAME " + version.versionNumber + " " + (bitness ? bitness : "") + " (" + (url ? url : "") + ")";
+    } catch (const std::bad_alloc&) {
+        version = {};
+    }
+    return version;
+}
+
+}  // namespace codec

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "codec/header_frame.h"
+
+// The encoding facility: interleaved 32-bit float samples (full scale +-1.0) in, MPEG audio Layer III
+// frames out, over a handle per stream. Nothing here exposes the encoding library.
+namespace codec {
+
+struct Encoder;
+using EncoderHandle = Encoder*;
+
+enum EncoderStatus : int32_t {
+    kEncoderOk = 0,
+    kEncoderRefused = 1,  // settings the encoder cannot honour exactly, or a bad argument
+    kEncoderFailed = 2,   // the library failed; the instance takes no more input
+};
+
+inline constexpr int32_t kEncoderFixedBitRate = 0;  // the one mode selector the encoder offers
+inline constexpr int32_t kEncoderMinimumMonoBitRate = 8000;
+inline constexpr int32_t kEncoderMinimumStereoBitRate = 16000;
+inline constexpr int32_t kEncoderMaximumBitRate = 320000;
+inline constexpr int32_t kEncoderMinimumInputSampleRate = 1000;
+inline constexpr int32_t kEncoderMaximumInputSampleRate = 768000;
+
+// What an open instance encodes: the rates and bit rate after the encoder chose them.
+struct EncoderFormat {
+    int32_t inputSampleRate = 0;   // Hz
+    int32_t outputSampleRate = 0;  // Hz
+    int32_t bitRate = 0;           // bit/s of the audio frames
+    int32_t channelCount = 0;
+    int32_t quality = 0;           // the library's quality step: lower is better and slower
+    int32_t frameSampleCount = 0;  // sample frames per encoded frame
+};
+
+// The bytes to put into the finished stream at `offset` (counted from the first byte the
+// instance produced): the header frame's counts and the length info record.
+struct LengthInfoPatch {
+    int64_t offset = 0;
+    int32_t byteCount = 0;
+    uint8_t bytes[HeaderFrameLayout::kPatchByteCount] = {};
+};
+
+// Refuses a channel count other than 1 or 2, a bit rate outside 8000 (mono) or 16000 (stereo) to 320000,
+// a mode other than kEncoderFixedBitRate, and anything the library would silently change. A bit rate between
+// the frame header's steps is encoded at the nearest step (the lower one on a tie).
+int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitRate, int32_t channelCount,
+                    int32_t highQuality, int32_t mode);
+
+EncoderFormat GetEncoderFormat(EncoderHandle handle);
+
+// Interleaved samples that complete the next encoded frame from the start of the stream.
+int32_t GetEncoderBlockSize(EncoderHandle handle, uint32_t* neededSampleCount);
+
+// With 1, the stream starts with the header frame that carries the length info record; it must come
+// before the first encode call.
+int32_t EnableEncoderLengthInfo(EncoderHandle handle, int32_t enable);
+
+// Consumes interleaved samples (a whole number of sample frames; `sampleCount` returns the samples not
+// consumed) and places at most `outputCapacity` bytes of whole frames into `output`; what does not fit waits
+// for the next calls. A sample count of 0 ends the stream: that call and the following ones hand out the
+// remaining frames until a call places no bytes. The samples may be modified.
+int32_t Encode(EncoderHandle handle, float* samples, uint32_t* sampleCount, uint32_t* neededSampleCount,
+               uint32_t outputCapacity, uint8_t* output, uint32_t* outputByteCount);
+
+// The patch for the stream so far (complete after the end of the stream); only with the length info enabled.
+int32_t GetLengthInfoPatch(EncoderHandle handle, LengthInfoPatch** patch);
+void FreeLengthInfoPatch(LengthInfoPatch* patch);
+
+int32_t CloseEncoder(EncoderHandle handle);
+
+struct EncoderVersion {
+    std::string buildStamp;     // the library's name, version, word size and home
+    std::string versionNumber;  // e.g. "3.100"
+};
+EncoderVersion GetEncoderVersion();
+
+}  // namespace codec
