@@ -1,0 +1,67 @@
+#include "cli/descriptor_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace cli {
+
+constexpr tresult kStreamFailure = 1;
+
+std::string DescriptorStream::WriteFailureText() const {
+    return writeErrno_ ? std::strerror(writeErrno_) : std::string();
+}
+
+tresult DescriptorStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) {
+    if (bytesRead) *bytesRead = 0;
+    if (byteCount < 0 || (byteCount > 0 && !buffer)) return kInvalidArgument;
+    int32_t total = 0;
+    while (total < byteCount) {
+        const ssize_t got = read(descriptor_, static_cast<char*>(buffer) + total, size_t(byteCount - total));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return kStreamFailure;
+        if (got == 0) break;
+        total += int32_t(got);
+    }
+    if (bytesRead) *bytesRead = total;
+    return kResultOk;
+}
+
+tresult DescriptorStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) {
+    if (bytesWritten) *bytesWritten = 0;
+    if (byteCount < 0 || (byteCount > 0 && !buffer)) return kInvalidArgument;
+    int32_t total = 0;
+    while (total < byteCount) {
+        const ssize_t put = write(descriptor_, static_cast<const char*>(buffer) + total, size_t(byteCount - total));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (bytesWritten) *bytesWritten = total;
+            if (writeErrno_ == 0) writeErrno_ = put < 0 ? errno : ENOSPC;
+            return kStreamFailure;
+        }
+        total += int32_t(put);
+    }
+    if (bytesWritten) *bytesWritten = total;
+    return kResultOk;
+}
+
+tresult DescriptorStream::Seek(int64_t offset, int32_t origin, int64_t* position) {
+    int whence = SEEK_SET;
+    if (origin == kFromCurrent) whence = SEEK_CUR;
+    else if (origin == kFromEnd) whence = SEEK_END;
+    else if (origin != kFromStart) return kInvalidArgument;
+    const off_t reached = lseek(descriptor_, off_t(offset), whence);
+    if (reached < 0) return kStreamFailure;
+    if (position) *position = reached;
+    return kResultOk;
+}
+
+tresult DescriptorStream::Tell(int64_t* position) {
+    const off_t reached = lseek(descriptor_, 0, SEEK_CUR);
+    if (reached < 0) return kStreamFailure;
+    if (position) *position = reached;
+    return kResultOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "apphost/host_object.h"
+#include "host/host_stream.h"
+
+namespace cli {
+
+// A host stream over an open file descriptor (borrowed: the owner closes it).
+// It keeps the system's reason for the first failed write, so that a full disk
+// can be told to the user in words.
+class DescriptorStream final : public apphost::HostObject<IHostStream> {
+public:
+    explicit DescriptorStream(int descriptor) : HostObject(kIUnknownBaseId), descriptor_(descriptor) {}
+
+    tresult Read(void* buffer, int32_t byteCount, int32_t* bytesRead) override;
+    tresult Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) override;
+    tresult Seek(int64_t offset, int32_t origin, int64_t* position) override;
+    tresult Tell(int64_t* position) override;
+
+    bool WriteFailed() const { return writeErrno_ != 0; }
+    // The first failed write in words, empty when none failed.
+    std::string WriteFailureText() const;
+
+private:
+    int descriptor_;
+    int writeErrno_ = 0;
+};
+
+}  // namespace cli

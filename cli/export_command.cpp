@@ -1,0 +1,229 @@
+#include "cli/export_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "apphost/message_receiver.h"
+#include "cli/atomic_output.h"
+#include "cli/batch.h"
+#include "cli/descriptor_stream.h"
+#include "cli/interruption.h"
+#include "cli/output_targets.h"
+#include "cli/pcm_file.h"
+#include "cli/progress_bar.h"
+#include "cli/sample_rate_converter.h"
+#include "cli/text_convert.h"
+#include "module/interfaces/audio_file_writer.h"
+
+namespace cli {
+namespace {
+
+constexpr int64_t kBlockFrames = 4096;
+
+struct ExportJob {
+    std::string input, target;
+    PcmFormat source;
+    RefPtr<apphost::AttributeList> description;
+    // Results.
+    bool succeeded = false;
+    std::string error;
+    int64_t framesIn = 0, framesEncoded = 0, byteCount = 0;
+};
+
+// The module's own words for a refused export, when it has some.
+std::string PendingModuleMessage(HostSession& session) {
+    auto extras = RefPtr<IHandlerExtras>::Query(session.Handler(), kIHandlerExtrasId);
+    if (!extras) return {};
+    auto receiver = RefPtr<apphost::MessageReceiver>::Adopt(new apphost::MessageReceiver());
+    if (extras->ReportPendingError(receiver.get()) != kResultOk || receiver->Messages().empty()) return {};
+    return Utf8FromUtf16(receiver->Messages().front());
+}
+
+// A writer whose session is closed and which is released under the host lock, however the job ends.
+class WriterSession {
+public:
+    WriterSession(HostSession& session, RefPtr<IAudioFileWriter> writer) : session_(session), writer_(std::move(writer)) {}
+    ~WriterSession() { Close(); }
+    IAudioFileWriter* operator->() const { return writer_.get(); }
+    void MarkOpen() { open_ = true; }
+    void Close() {
+        auto lock = session_.Lock();
+        if (writer_ && open_) writer_->Close();
+        open_ = false;
+        writer_.Reset();
+    }
+
+private:
+    HostSession& session_;
+    RefPtr<IAudioFileWriter> writer_;
+    bool open_ = false;
+};
+
+void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
+    FileProgress fileProgress(progress, job.source.frameCount);
+    auto output = AtomicOutput::Create(job.target, job.error);
+    if (!output) return;
+    auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
+
+    const int32_t channelCount = int32_t(job.description->Integer("AudioChannels").value_or(0));
+    const int32_t encodedRate = int32_t(job.description->Float("AudioSampleRate").value_or(0.0));
+    std::unique_ptr<WriterSession> writer;
+    {
+        auto lock = session.Lock();
+        auto made = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
+        if (!made) {
+            job.error = "the module made no writer";
+            return;
+        }
+        if (made->Open(stream.get(), job.description.get()) != 0) {
+            const std::string message = PendingModuleMessage(session);
+            job.error = job.input + ": " +
+                        (message.empty() ? "the encoder refused " + std::to_string(job.source.channelCount) +
+                                               " channels at " + std::to_string(job.source.sampleRate) + " Hz"
+                                         : message);
+            made.Reset();
+            return;
+        }
+        writer = std::make_unique<WriterSession>(session, std::move(made));
+        writer->MarkOpen();
+    }
+    if (channelCount != job.source.channelCount) {
+        job.error = job.input + ": the export description has " + std::to_string(channelCount) + " channels";
+        return;
+    }
+
+    auto reader = PcmReader::Open(job.input, job.error);
+    if (!reader) return;
+    std::unique_ptr<SampleRateConverter> converter;
+    if (encodedRate != job.source.sampleRate) {
+        converter = SampleRateConverter::Create(channelCount, job.source.sampleRate, encodedRate, job.error);
+        if (!converter) return;
+    }
+
+    std::vector<float> block(size_t(kBlockFrames) * size_t(channelCount));
+    std::vector<float> converted;
+    auto push = [&](const float* frames, int64_t frameCount) {
+        if (frameCount == 0) return true;
+        if ((*writer)->Write(frames, int32_t(frameCount)) == int32_t(frameCount)) {
+            job.framesEncoded += frameCount;
+            return true;
+        }
+        job.error = stream->WriteFailed() ? "cannot write " + job.target + ": " + stream->WriteFailureText()
+                                          : job.input + ": the encoder failed";
+        return false;
+    };
+    while (!Interrupted()) {
+        const int64_t got = reader->Read(block.data(), kBlockFrames);
+        if (got < 0) {
+            job.error = job.input + ": " + reader->ErrorText();
+            return;
+        }
+        job.framesIn += got;
+        const bool last = got < kBlockFrames;
+        if (converter) {
+            converted.clear();
+            if (!converter->Convert(block.data(), got, last, converted, job.error)) return;
+            if (!push(converted.data(), int64_t(converted.size()) / channelCount)) return;
+        } else if (!push(block.data(), got)) {
+            return;
+        }
+        fileProgress.Reached(job.framesIn);
+        if (last) break;
+    }
+    if (Interrupted()) return;
+    writer->Close();  // drains the encoder, completes the length record, appends the tag
+    if (stream->WriteFailed()) {
+        job.error = "cannot write " + job.target + ": " + stream->WriteFailureText();
+        return;
+    }
+    int64_t end = 0;
+    stream->Seek(0, IHostStream::kFromEnd, &end);
+    job.byteCount = end;
+    job.succeeded = output->Commit(job.error);
+}
+
+std::string Summary(const ExportJob& job) {
+    const auto& d = *job.description.get();
+    const int32_t encodedRate = int32_t(d.Float("AudioSampleRate").value_or(0.0));
+    const int32_t kbps = int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s, %lld frames, %lld bytes",
+                  job.input.c_str(), job.target.c_str(), job.source.channelCount, job.source.sampleRate,
+                  (long long)job.framesIn, kbps, encodedRate,
+                  d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
+                  d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "", (long long)job.framesEncoded,
+                  (long long)job.byteCount);
+    return line;
+}
+
+}  // namespace
+
+int RunExport(HostSession& session, const ExportRequest& request, const RunOptions& options) {
+    std::string error;
+    std::vector<std::string> targets;
+    if (!ResolveOutputTargets(request.inputs, request.output, ".mp3", targets, error)) {
+        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    if (!CheckTagFields(request.choices.tag, error)) {
+        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        return kExitUsage;
+    }
+
+    // Every input is looked at, and every choice checked, before anything is written.
+    std::vector<ExportJob> jobs(request.inputs.size());
+    std::map<std::pair<int32_t, int32_t>, RefPtr<apphost::AttributeList>> descriptions;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ExportJob& job = jobs[i];
+        job.input = request.inputs[i];
+        job.target = targets[i];
+        if (!CheckReadable(job.input, error)) {
+            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        auto reader = PcmReader::Open(job.input, error);
+        if (!reader) {
+            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        job.source = reader->Format();
+        auto& description = descriptions[{job.source.channelCount, job.source.sampleRate}];
+        if (!description) {
+            auto lock = session.Lock();
+            PreparedSettings prepared = PrepareExportSettings(
+                session, SourceAudio{job.source.channelCount, job.source.sampleRate}, request.choices, false, error);
+            if (!prepared.description) {
+                std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+                return kExitFailure;
+            }
+            description = prepared.description;
+        }
+        job.description = description;
+    }
+
+    int64_t totalUnits = int64_t(jobs.size()) * FileProgress::kUnitsPerFile;
+    ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export", totalUnits);
+    RunInParallel(jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
+                  [&](size_t index) { Encode(session, jobs[index], progress); }, progress);
+
+    if (Interrupted()) {
+        std::fprintf(stderr, "mp3host: interrupted; unfinished files were not written\n");
+        return kExitSignalBase + InterruptingSignal();
+    }
+    int status = kExitSuccess;
+    for (const ExportJob& job : jobs) {
+        if (job.succeeded) {
+            if (!options.quiet) std::printf("%s\n", Summary(job).c_str());
+        } else {
+            std::fprintf(stderr, "mp3host: %s\n", job.error.c_str());
+            status = kExitFailure;
+        }
+    }
+    return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,191 @@
+#include "cli/export_settings.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "apphost/ui_service.h"
+#include "apphost/view.h"
+#include "module/interfaces/encoder_settings.h"
+
+namespace cli {
+
+std::string SampleRateLabel(int32_t sampleRateHz) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%.03f kHz", double(float(sampleRateHz) / 1000.0f));
+    return label;
+}
+
+namespace {
+
+std::string ChannelWord(int32_t channelCount) { return channelCount == 1 ? "mono" : "stereo"; }
+
+std::string JoinEntries(const std::vector<std::string>& entries) {
+    std::string joined;
+    for (const std::string& entry : entries) joined += (joined.empty() ? "" : ", ") + entry;
+    return joined;
+}
+
+bool ChooseBitRate(apphost::View& view, int32_t bitRateKbps, int32_t channelCount, std::string& error) {
+    const auto slider = view.Find("slider", "bitrate");
+    if (slider) {
+        for (size_t i = 0; i < slider->entries.size(); ++i) {
+            if (slider->entries[i] == std::to_string(bitRateKbps) && view.MoveSlider("bitrate", int32_t(i)))
+                return true;
+        }
+    }
+    error = "bit rate " + std::to_string(bitRateKbps) + " kbit/s is not offered for " + ChannelWord(channelCount) +
+            " (offered: " + (slider ? JoinEntries(slider->entries) : std::string("none")) + " kbit/s)";
+    return false;
+}
+
+bool ChooseSampleRate(apphost::View& view, int32_t sampleRateHz, int32_t channelCount, std::string& error) {
+    const auto menu = view.Find("optmenu", "samplerate");
+    const auto slider = view.Find("slider", "bitrate");
+    const std::string bitRate = slider ? slider->value + " kbit/s " : std::string();
+    if (menu && !menu->enabled) {
+        error = "the sample rate cannot be chosen in high quality mode, which encodes " + bitRate +
+                ChannelWord(channelCount) + " at " + menu->value + " (add --no-hq to choose)";
+        return false;
+    }
+    if (menu && view.PickMenuEntry("samplerate", SampleRateLabel(sampleRateHz))) return true;
+    error = "sample rate " + std::to_string(sampleRateHz) + " Hz is not offered at " + bitRate +
+            ChannelWord(channelCount) + " (offered: " +
+            (menu && !menu->entries.empty() ? JoinEntries(menu->entries) : std::string("none")) + ")";
+    return false;
+}
+
+// Types the fields into the editor dialog as a user would.
+bool FillEditor(apphost::View& editor, const TagFields& tag, std::string& error) {
+    const struct {
+        const std::optional<std::string>& value;
+        const char* control;
+    } texts[] = {{tag.title, "title"}, {tag.artist, "artist"}, {tag.album, "album"}, {tag.comment, "comment"}};
+    for (const auto& text : texts) {
+        if (text.value && !editor.Type(text.control, *text.value)) {
+            error = std::string("the tag editor took no ") + text.control;
+            return false;
+        }
+    }
+    if (tag.track && !editor.Type("track", std::to_string(*tag.track))) {
+        error = "the tag editor took no track number";
+        return false;
+    }
+    if (tag.year && !editor.Type("year", std::to_string(*tag.year))) {
+        error = "the tag editor took no year";
+        return false;
+    }
+    if (tag.genre) {
+        // The user need not match the list's capitals.
+        const auto genres = editor.Find("option-tree", "genre");
+        std::string match;
+        if (genres) {
+            for (const std::string& entry : genres->entries) {
+                if (strcasecmp(entry.c_str(), tag.genre->c_str()) == 0) match = entry;
+            }
+        }
+        if (tag.genre->empty() || match.empty() || !editor.PickMenuEntry("genre", match)) {
+            error = "genre \"" + *tag.genre + "\" is not an ID3v1 genre (see mp3host settings --edit-tag)";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
+                                       bool openEditor, std::string& error) {
+    PreparedSettings prepared;
+    auto settings = RefPtr<IEncoderSettings>::Adopt(session.Handler()->CreateSettings());
+    if (!settings) {
+        error = "the module made no encoder settings";
+        return prepared;
+    }
+    auto sourceList = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    const AttributeValue channels = MakeIntegerAttribute(source.channelCount);
+    const AttributeValue rate = MakeFloatAttribute(double(source.sampleRate));
+    sourceList->SetValue("AudioChannels", &channels, 0);
+    sourceList->SetValue("AudioSampleRate", &rate, 0);
+    // A refused channel count is shown by the view; the writer then gives the module's message.
+    const bool channelsTaken = settings->LoadAttributes(sourceList.get()) == kResultOk;
+
+    auto viewFactory = RefPtr<IViewFactory>::Query(settings.get(), kIViewFactoryId);
+    RefPtr<IUnknownBase> viewObject;
+    if (!viewFactory || viewFactory->CreateView("Settings", nullptr, viewObject.Put()) != kResultOk || !viewObject) {
+        error = "the module's settings view could not be built";
+        return prepared;
+    }
+    apphost::View* view = apphost::View::From(viewObject.get());
+    if (!view) {
+        error = "the settings view is not one this host built";
+        return prepared;
+    }
+
+    if (channelsTaken) {
+        if (choices.bitRateKbps && !ChooseBitRate(*view, *choices.bitRateKbps, source.channelCount, error))
+            return prepared;
+        if (choices.highQuality && !view->Tick("highquality", *choices.highQuality)) {
+            error = "the settings view has no high quality box";
+            return prepared;
+        }
+        if (choices.sampleRateHz && !ChooseSampleRate(*view, *choices.sampleRateHz, source.channelCount, error))
+            return prepared;
+        const bool addTag = choices.addTag.value_or(false) || (!choices.addTag && choices.tag.Any());
+        if ((choices.addTag || choices.tag.Any()) && !view->Tick("addtag", addTag)) {
+            error = "the settings view has no tag box";
+            return prepared;
+        }
+        if (choices.tag.Any() || openEditor) {
+            RefPtr<apphost::UIService> ui = apphost::SharedUIService(session.Context());
+            if (!ui) {
+                error = "this host has no dialogs";
+                return prepared;
+            }
+            bool filled = true;
+            ui->SetDialogDriver([&](apphost::View& editor) {
+                filled = FillEditor(editor, choices.tag, error);
+                prepared.renderedEditor = editor.Render();
+            });
+            const int32_t dialogsBefore = ui->DialogCount();
+            const bool pressed = view->Press("id3tag");
+            ui->SetDialogDriver(nullptr);
+            if (!filled) return prepared;
+            if (!pressed || ui->DialogCount() == dialogsBefore) {
+                error = "the tag editor did not open";
+                return prepared;
+            }
+        }
+    }
+    prepared.renderedView = view->Render();
+    view->Close();
+    viewObject.Reset();
+
+    auto description = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    if (settings->StoreAttributes(description.get()) != kResultOk) {
+        error = "the encoder settings wrote no export description";
+        return prepared;
+    }
+    prepared.description = description;
+    return prepared;
+}
+
+std::vector<std::string> OfferedGenreNames(HostSession& session) {
+    std::vector<std::string> names;
+    auto settings = RefPtr<IEncoderSettings>::Adopt(session.Handler()->CreateSettings());
+    auto viewFactory = RefPtr<IViewFactory>::Query(settings.get(), kIViewFactoryId);
+    RefPtr<IUnknownBase> viewObject;
+    if (!viewFactory || viewFactory->CreateView("Settings", nullptr, viewObject.Put()) != kResultOk) return names;
+    apphost::View* view = apphost::View::From(viewObject.get());
+    RefPtr<apphost::UIService> ui = apphost::SharedUIService(session.Context());
+    if (!view || !ui) return names;
+    ui->SetDialogDriver([&](apphost::View& editor) {
+        if (auto genres = editor.Find("option-tree", "genre")) names = genres->entries;
+    });
+    view->Press("id3tag");
+    ui->SetDialogDriver(nullptr);
+    view->Close();
+    return names;
+}
+
+}  // namespace cli

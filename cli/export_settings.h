@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apphost/attribute_list.h"
+#include "base/ref_ptr.h"
+#include "cli/host_session.h"
+#include "cli/tag_fields.h"
+
+namespace cli {
+
+// What the user asks for on the command line; absent choices keep what the
+// settings remember from the last run.
+struct ExportChoices {
+    std::optional<int32_t> bitRateKbps;
+    std::optional<int32_t> sampleRateHz;
+    std::optional<bool> highQuality;
+    std::optional<bool> addTag;
+    TagFields tag;  // typed into the tag editor when any is given
+};
+
+struct SourceAudio {
+    int32_t channelCount = 0;
+    int32_t sampleRate = 0;
+};
+
+// One export's settings, made as a host makes them: the handler's settings
+// object loads the source's format, the user's choices are made in its view
+// (the slider, the menu, the boxes, the editor dialog behind the button), and
+// StoreAttributes writes the export description, the only thing the writer gets.
+// Call with the session's lock held.
+struct PreparedSettings {
+    RefPtr<apphost::AttributeList> description;  // null on failure
+    std::string renderedView;                    // the view after the choices
+    std::string renderedEditor;                  // the editor dialog as it closed, when it ran
+};
+PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
+                                       bool openEditor, std::string& error);
+
+// The genre names the module's tag editor offers (from its dialog), in its order.
+// Call with the session's lock held.
+std::vector<std::string> OfferedGenreNames(HostSession& session);
+
+// "44.100 kHz", as the settings label a rate.
+std::string SampleRateLabel(int32_t sampleRateHz);
+
+}  // namespace cli

@@ -1,0 +1,36 @@
+#include "cli/host_session.h"
+
+#include <cstdio>
+
+namespace cli {
+
+std::unique_ptr<HostSession> HostSession::Open(const std::string& modulePath, const std::string& preferencesPath,
+                                               std::string& error) {
+    std::unique_ptr<HostSession> session(new HostSession(preferencesPath));
+    session->context_ = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+    std::string preferencesError;
+    if (!session->preferences_.Load(session->context_->Preferences(), preferencesError))
+        std::fprintf(stderr, "mp3host: %s\n", preferencesError.c_str());
+
+    session->module_ = apphost::LoadedModule::Load(modulePath, error);
+    if (!session->module_) return nullptr;
+    session->handler_ = session->module_->CreateHandler("AudioFileHandler", error);
+    if (!session->handler_) return nullptr;
+    if (session->handler_->Attach(session->context_.get()) != kResultOk) {
+        error = modulePath + ": the handler refused the host context";
+        return nullptr;
+    }
+    return session;
+}
+
+HostSession::~HostSession() {
+    if (handler_) {
+        handler_->Detach();
+        handler_.Reset();
+    }
+    module_.reset();
+}
+
+bool HostSession::SavePreferences(std::string& error) { return preferences_.Save(context_->Preferences(), error); }
+
+}  // namespace cli

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+#include "cli/host_session.h"
+
+namespace cli {
+
+// Shows what the module's factory and handler report.
+int RunModuleReport(HostSession& session, const std::string& modulePath);
+
+}  // namespace cli

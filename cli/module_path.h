@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace cli {
+
+// The module a run loads when --module is not given: the file named by the
+// environment variable MP3HANDLER_MODULE when it is set, else the module built
+// beside this program.
+std::string DefaultModulePath();
+
+}  // namespace cli

@@ -1,0 +1,121 @@
+#include "cli/preferences_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/atomic_output.h"
+#include "cli/text_convert.h"
+
+namespace cli {
+
+std::string PreferencesFile::DefaultPath() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (configHome && *configHome) {
+        folder = configHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home && *home ? home : ".") + "/.config";
+    }
+    return folder + "/mp3host/preferences.json";
+}
+
+namespace {
+
+bool ValueFromJson(const nlohmann::json& json, apphost::PreferenceStore::Value& value) {
+    if (json.is_number_integer()) {
+        const auto number = json.get<int64_t>();
+        if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+            return false;
+        value = int32_t(number);
+        return true;
+    }
+    if (json.is_number_float()) {
+        value = json.get<double>();
+        return true;
+    }
+    if (json.is_string()) {
+        value = Utf16FromUtf8(json.get<std::string>());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PreferencesFile::Load(apphost::PreferenceStore& store, std::string& error) {
+    store.Replace({});
+    std::ifstream file(path_, std::ios::binary);
+    if (!file) {
+        if (errno == ENOENT) return true;
+        loadFailed_ = true;
+        error = "cannot read preferences " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    std::stringstream content;
+    content << file.rdbuf();
+    const nlohmann::json json = nlohmann::json::parse(content.str(), nullptr, false);
+    std::vector<apphost::PreferenceStore::Entry> entries;
+    bool understood = json.is_object();
+    if (understood) {
+        for (const auto& [section, keys] : json.items()) {
+            if (!keys.is_object()) {
+                understood = false;
+                break;
+            }
+            for (const auto& [key, stored] : keys.items()) {
+                apphost::PreferenceStore::Entry entry{section, key, int32_t(0)};
+                if (!ValueFromJson(stored, entry.value)) {
+                    understood = false;
+                    break;
+                }
+                entries.push_back(std::move(entry));
+            }
+        }
+    }
+    if (!understood) {
+        loadFailed_ = true;
+        error = "ignoring preferences " + path_ + ": not a preference file of this program (left as it is)";
+        return false;
+    }
+    store.Replace(std::move(entries));
+    return true;
+}
+
+bool PreferencesFile::Save(const apphost::PreferenceStore& store, std::string& error) {
+    if (loadFailed_) return true;
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& entry : store.Entries()) {
+        nlohmann::json& slot = json[entry.section][entry.key];
+        if (const auto* integer = std::get_if<int32_t>(&entry.value)) slot = *integer;
+        else if (const auto* number = std::get_if<double>(&entry.value)) slot = *number;
+        else slot = Utf8FromUtf16(std::get<std::u16string>(entry.value));
+    }
+    const std::filesystem::path target(path_);
+    std::error_code folderError;
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), folderError);
+    auto output = AtomicOutput::Create(path_, error);
+    if (!output) return false;
+    const std::string text = json.dump(2) + "\n";
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t put = write(output->Descriptor(), text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            error = "cannot write preferences " + path_ + ": " + std::strerror(put < 0 ? errno : ENOSPC);
+            return false;
+        }
+        written += size_t(put);
+    }
+    return output->Commit(error);
+}
+
+}  // namespace cli

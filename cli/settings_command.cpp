@@ -1,0 +1,29 @@
+#include "cli/settings_command.h"
+
+#include <cstdio>
+
+#include "cli/run_options.h"
+
+namespace cli {
+
+int RunSettings(HostSession& session, const SettingsRequest& request) {
+    std::string error;
+    if (!CheckTagFields(request.choices.tag, error)) {
+        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    PreparedSettings prepared;
+    {
+        auto lock = session.Lock();
+        prepared = PrepareExportSettings(session, request.source, request.choices, request.editTag, error);
+    }
+    if (!prepared.description) {
+        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::printf("%s", prepared.renderedView.c_str());
+    if (!prepared.renderedEditor.empty()) std::printf("\n%s", prepared.renderedEditor.c_str());
+    return kExitSuccess;
+}
+
+}  // namespace cli

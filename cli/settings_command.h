@@ -1,0 +1,16 @@
+#pragma once
+#include "cli/export_settings.h"
+#include "cli/host_session.h"
+
+namespace cli {
+
+struct SettingsRequest {
+    SourceAudio source{2, 44100};
+    ExportChoices choices;  // made in the view before it is shown, and remembered as an export's are
+    bool editTag = false;   // press "Edit ID3 Tag" and show the editor dialog too
+};
+
+// Shows the module's settings view, as text, for a source of that format.
+int RunSettings(HostSession& session, const SettingsRequest& request);
+
+}  // namespace cli

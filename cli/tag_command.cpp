@@ -1,0 +1,120 @@
+#include "cli/tag_command.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/atomic_output.h"
+#include "cli/descriptor_stream.h"
+#include "cli/export_settings.h"
+#include "cli/mp3_source.h"
+#include "cli/run_options.h"
+#include "module/interfaces/audio_file_writer.h"
+
+namespace cli {
+namespace {
+
+bool CopyFile(const std::string& from, int toDescriptor, std::string& error) {
+    const int fromDescriptor = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fromDescriptor < 0) {
+        error = from + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[1 << 16];
+    bool copied = true;
+    while (copied) {
+        const ssize_t got = read(fromDescriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            copied = got == 0;
+            if (!copied) error = from + ": " + std::strerror(errno);
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(toDescriptor, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                error = "cannot write beside " + from + ": " + std::strerror(put < 0 ? errno : ENOSPC);
+                copied = false;
+                break;
+            }
+            done += put;
+        }
+    }
+    close(fromDescriptor);
+    return copied;
+}
+
+}  // namespace
+
+int RunTag(HostSession& session, const std::string& path, const TagFields& changes) {
+    std::string error;
+    if (!changes.Any()) {
+        std::fprintf(stderr, "mp3host: nothing to write: give --title, --artist, --album, --year, --track, --genre or --comment\n");
+        return kExitUsage;
+    }
+    if (!CheckTagFields(changes, error)) {
+        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (changes.genre) {
+        std::vector<std::string> genres;
+        {
+            auto lock = session.Lock();
+            genres = OfferedGenreNames(session);
+        }
+        bool known = false;
+        for (const std::string& name : genres) known = known || strcasecmp(name.c_str(), changes.genre->c_str()) == 0;
+        if (!known && !changes.genre->empty()) {
+            std::fprintf(stderr, "mp3host: genre \"%s\" is not an ID3v1 genre (see mp3host settings --edit-tag)\n",
+                         changes.genre->c_str());
+            return kExitUsage;
+        }
+    }
+    // The tag the file has; fields it lacks are empty, not the last remembered ones.
+    TagFields fields;
+    fields.title = fields.artist = fields.album = fields.comment = fields.genre = std::string();
+    fields.track = 0;
+    {
+        auto source = Mp3Source::Open(session, path, error);
+        if (!source) {
+            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        fields.MergeFrom(TagFieldsFromMediaAttributes(source->Attributes()));
+    }
+    fields.MergeFrom(changes);
+
+    auto output = AtomicOutput::Create(path, error);
+    if (!output || !CopyFile(path, output->Descriptor(), error)) {
+        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
+    stream->Seek(0, IHostStream::kFromStart, nullptr);
+    auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    SetMediaAttributes(fields, session.Context(), *attributes.get());
+    int32_t result = 1;
+    {
+        auto lock = session.Lock();
+        auto writer = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
+        if (writer) result = writer->UpdateTag(stream.get(), attributes.get());
+    }
+    if (result != 0 || stream->WriteFailed()) {
+        std::fprintf(stderr, "mp3host: cannot write the tag of %s%s%s\n", path.c_str(),
+                     stream->WriteFailed() ? ": " : "", stream->WriteFailureText().c_str());
+        return kExitFailure;
+    }
+    if (!output->Commit(error)) {
+        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::printf("%s: ID3v1 tag written\n", path.c_str());
+    return kExitSuccess;
+}
+
+}  // namespace cli

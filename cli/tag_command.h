@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+#include "cli/host_session.h"
+#include "cli/tag_fields.h"
+
+namespace cli {
+
+// Writes the file's ID3v1 tag through the writer's tag update: the fields the
+// file's tag has, with the given ones changed. The file is replaced only by a
+// complete copy, so a failing write leaves it as it was.
+int RunTag(HostSession& session, const std::string& path, const TagFields& changes);
+
+}  // namespace cli
