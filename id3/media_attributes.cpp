@@ -1,0 +1,97 @@
+#include "id3/media_attributes.h"
+
+#include <string>
+
+#include "base/identifiers.h"
+#include "base/ref_ptr.h"
+#include "host/media_date.h"
+#include "id3/id3_tag.h"
+
+namespace {
+
+constexpr char kTitleKey[] = "MediaTrackTitle";
+constexpr char kArtistKey[] = "MediaArtist";
+constexpr char kAlbumKey[] = "MediaAlbum";
+constexpr char kCommentKey[] = "MediaComment";
+constexpr char kGenreKey[] = "MediaGenre";
+constexpr char kReleaseDateKey[] = "MediaReleaseDate";
+constexpr char kTrackNumberKey[] = "MediaTrackNumber";
+
+constexpr int32_t kFirstMonth = 1;
+constexpr int32_t kFirstDay = 1;
+
+}  // namespace
+
+bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list) {
+    if (!list) return true;
+    const struct {
+        const char* key;
+        TextValue& field;
+    } texts[] = {
+        {kTitleKey, tag.Title()}, {kArtistKey, tag.Artist()}, {kAlbumKey, tag.Album()}, {kCommentKey, tag.Comment()},
+    };
+    for (const auto& text : texts) {
+        AttributeValue value = MakeEmptyAttribute();
+        text.field.ToAttributeValue(value);  // borrowed: the list copies it
+        list->SetValue(text.key, &value, 0);
+    }
+
+    const std::u16string genre = ID3Tag::GenreName(tag.Genre());
+    const AttributeValue genreValue = MakeText16Attribute(genre.c_str());
+    list->SetValue(kGenreKey, &genreValue, 0);
+
+    if (auto date = CreateHostObject<IMediaDate>(tag.HostContext(), kIMediaDateId)) {
+        date->SetYear(tag.Year());
+        date->SetMonth(kFirstMonth);
+        date->SetDay(kFirstDay);
+        const AttributeValue dateValue = MakeObjectAttribute(date.get());  // the list takes its own reference
+        list->SetValue(kReleaseDateKey, &dateValue, 0);
+    }
+
+    const AttributeValue trackValue = MakeIntegerAttribute(tag.Track());
+    list->SetValue(kTrackNumberKey, &trackValue, 0);
+    return true;
+}
+
+bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list) {
+    if (!list) return false;
+    bool taken = false;
+    const struct {
+        const char* key;
+        TextValue& field;
+    } texts[] = {
+        {kTitleKey, tag.Title()}, {kArtistKey, tag.Artist()}, {kAlbumKey, tag.Album()}, {kCommentKey, tag.Comment()},
+    };
+    for (const auto& text : texts) {
+        ScopedAttributeValue value;
+        if (list->GetValue(text.key, value.get()) == kResultOk) taken = text.field.AssignAttributeValue(*value);
+    }
+
+    {
+        ScopedAttributeValue value;
+        TextValue name;
+        if (list->GetValue(kGenreKey, value.get()) == kResultOk && name.AssignAttributeValue(*value)) {
+            tag.SetGenre(static_cast<uint8_t>(ID3Tag::GenreFromName(name.GetText16())));
+            taken = true;
+        }
+    }
+    {
+        ScopedAttributeValue value;
+        if (list->GetValue(kReleaseDateKey, value.get()) == kResultOk && value->Is(AttributeValue::kObject)) {
+            auto fields = RefPtr<IMediaDateFields>::Query(value->object, kIMediaDateFieldsId);
+            int32_t year = 0;
+            if (fields && fields->GetYear(&year) == kResultOk) {
+                tag.SetYear(year);
+                taken = true;
+            }
+        }
+    }
+    {
+        ScopedAttributeValue value;
+        if (list->GetValue(kTrackNumberKey, value.get()) == kResultOk) {
+            tag.SetTrack(value->Is(AttributeValue::kInteger) ? static_cast<uint8_t>(value->integer) : 0);
+            taken = true;
+        }
+    }
+    return taken;
+}
