@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <utility>
 
 #include "base/unknown.h"
@@ -58,6 +59,7 @@ public:
     T* get() const { return ptr_; }
     T* operator->() const { return ptr_; }
     explicit operator bool() const { return ptr_ != nullptr; }
+    friend bool operator==(const RefPtr& holder, std::nullptr_t) { return holder.ptr_ == nullptr; }
 
 private:
     T* ptr_ = nullptr;

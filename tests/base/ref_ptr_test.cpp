@@ -39,8 +39,9 @@ TEST(RefPtr, HoldsExactlyOneReferenceWhateverWayItGotIt) {
 
 TEST(RefPtr, DetachHandsTheReferenceOverWithoutReleasingIt) {
     auto holder = RefPtr<IUnknownBase>::Adopt(new Counted());
+    EXPECT_FALSE(holder == nullptr);
     IUnknownBase* raw = holder.Detach();
-    EXPECT_FALSE(holder);
+    EXPECT_TRUE(holder == nullptr);
     EXPECT_EQ(raw->Release(), 0);
 }
 
