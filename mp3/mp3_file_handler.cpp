@@ -1,7 +1,10 @@
 #include "mp3/mp3_file_handler.h"
 
+#include <new>
+
 #include "base/identifiers.h"
 #include "host/host_text.h"
+#include "mp3/encoder_settings.h"
 #include "mp3/format_description.h"
 
 namespace {
@@ -49,7 +52,9 @@ IAudioFileWriter* MP3FileHandler::CreateWriter() {
 
 IAudioFileReader* MP3FileHandler::CreateReader() { return nullptr; }
 
-IEncoderSettings* MP3FileHandler::CreateSettings() { return nullptr; }
+IEncoderSettings* MP3FileHandler::CreateSettings() {
+    return new (std::nothrow) MP3EncoderSettings(context_.get());
+}
 
 int32_t MP3FileHandler::GetHandlerFlags() { return kHandlerFlags; }
 

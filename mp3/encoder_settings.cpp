@@ -1,0 +1,322 @@
+#include "mp3/encoder_settings.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "base/identifiers.h"
+#include "base/platform/platform.h"
+#include "base/text_value.h"
+#include "codec/codec_versions.h"
+#include "host/attribute_list.h"
+#include "id3/id3_editor.h"
+#include "id3/id3_tag.h"
+#include "id3/media_attributes.h"
+#include "mp3/encoder_rate_tables.h"
+
+namespace {
+
+constexpr int32_t kMonoMinimumKilobitsPerSecond = 8;
+constexpr int32_t kStereoMinimumKilobitsPerSecond = 16;
+constexpr size_t kLastBitRateIndex = encoder_rates::kBitRateCount - 1;
+
+// The first decimal integer in `text`; false when it holds none.
+bool ScanFirstInteger(const char16_t* text, int32_t& value) { return TextView(text, -1).ScanInt32(value, 0, true); }
+
+// The first decimal number in `text`, 0.0 when it holds none.
+double ScanFirstNumber(const char16_t* text) {
+    double value = 0.0;
+    TextView(text, -1).ScanFloat(value, 0, true);
+    return value;
+}
+
+TextValue KilohertzLabel(float rate) {
+    TextValue label;
+    label.Format16(u"%.03f kHz", static_cast<double>(rate / 1000.0f));
+    return label;
+}
+
+TextValue VersionText(const char* caption, const std::string& versionNumber) {
+    TextValue text;
+    text.Format8("%s%s", caption, versionNumber.c_str());
+    text.ToWide(platform::kCodePageAnsi);
+    return text;
+}
+
+// The value of a present attribute: an integer of another type counts as 0.
+int64_t IntegerOrZero(const AttributeValue& value) { return value.Is(AttributeValue::kInteger) ? value.integer : 0; }
+double FloatOrZero(const AttributeValue& value) { return value.Is(AttributeValue::kFloat) ? value.number : 0.0; }
+
+int32_t LowBits32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+
+// Truncation toward zero, held inside int32 (a NaN gives 0).
+int32_t TruncateToInt32(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+bool GetAttribute(IAttributeList* list, const char* key, ScopedAttributeValue& value) {
+    return list->GetValue(key, value.get()) == kResultOk;
+}
+
+}  // namespace
+
+MP3EncoderSettings::MP3EncoderSettings(IHostContext* context) : context_(context) {
+    // Out of memory leaves fewer parameters, which every use checks for.
+    try {
+        Build();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void MP3EncoderSettings::Build() {
+    tag_ = RefPtr<ID3Tag>::Adopt(new (std::nothrow) ID3Tag(context_));
+    uiService_ = CreateHostObject<IUIService>(context_, kIUIServiceId);
+    parameters_.reset(new (std::nothrow) ParameterContainer(context_, static_cast<IParameterController*>(this)));
+    if (!parameters_) return;
+
+    if (IParameter* invalidInput = parameters_->AddToggle(kInvalidInputTag, "invalidinput", false, false))
+        invalidInput->SetIntValue(1);
+    IParameter* bitRate = parameters_->AddList(kBitRateTag, "bitrate", nullptr, nullptr, false);
+    // Fills the stereo bit rates; its rebuild stops at once, as there is no "samplerate" yet.
+    CheckChannelsAndOfferBitRates();
+    if (bitRate) bitRate->SetValueText(u"128");
+    parameters_->AddText(kBitRateLabelTag, "bitratelabel", u"", false);
+    parameters_->AddToggle(kEditTagTag, "id3tag", false, false);
+    parameters_->AddToggle(kAddTagTag, "addtag", false, false);
+    parameters_->AddList(kSampleRateTag, "samplerate", nullptr, nullptr, false);
+    if (IParameter* highQuality = parameters_->AddToggle(kHighQualityTag, "highquality", false, false))
+        highQuality->SetIntValue(0);
+
+    parameters_->LoadValues(kPreferenceSection, false, nullptr);
+    // Loading reports nothing, so the menu is disabled here when high quality comes back on.
+    if (IParameter* highQuality = Find("highquality")) {
+        if (IParameter* sampleRate = Find("samplerate")) sampleRate->SetEnabled(highQuality->GetIntValue() != 1);
+    }
+
+    // Created after loading, so their texts never come from the store.
+    TextValue encoderVersion = VersionText("Encoder Version : ", codec::EncoderVersionNumber());
+    TextValue decoderVersion = VersionText("Decoder Version : ", codec::DecoderVersionNumber());
+    parameters_->AddText(kEncoderVersionTag, "encversion", encoderVersion.GetText16(), false);
+    parameters_->AddText(kDecoderVersionTag, "decversion", decoderVersion.GetText16(), false);
+}
+
+MP3EncoderSettings::~MP3EncoderSettings() {
+    if (parameters_) parameters_->SaveValues(kPreferenceSection, nullptr);
+    parameters_.reset();
+    tag_.Reset();
+    uiService_.Reset();
+}
+
+tresult MP3EncoderSettings::QueryInterface(const InterfaceId& id, void** object) {
+    if (id == kIEncoderSettingsId) return AnswerQuery(static_cast<IEncoderSettings*>(this), object);
+    if (id == kIViewFactoryId) return AnswerQuery(static_cast<IViewFactory*>(this), object);
+    if (id == kIParameterControllerId) return AnswerQuery(static_cast<IParameterController*>(this), object);
+    return RefuseQuery(object);
+}
+
+int32_t MP3EncoderSettings::AddRef() { return refCount_.fetch_add(1) + 1; }
+
+int32_t MP3EncoderSettings::Release() {
+    const int32_t count = refCount_.fetch_sub(1) - 1;
+    if (count == 0) delete this;
+    return count;
+}
+
+int32_t MP3EncoderSettings::CurrentKilobitsPerSecond() const {
+    int32_t chosen = 0;
+    if (IParameter* bitRate = Find("bitrate")) {
+        char16_t text[IParameter::kValueTextCapacity] = {};
+        bitRate->GetValueText(text);
+        // A text without a number counts as 0, the lowest entry.
+        if (!ScanFirstInteger(text, chosen)) chosen = 0;
+    }
+    size_t index = 0;
+    for (size_t i = 0; i < encoder_rates::kBitRateCount; ++i)
+        if (encoder_rates::kBitRates[i].kilobitsPerSecond <= chosen) index = i;
+    return encoder_rates::kBitRates[index].kilobitsPerSecond;
+}
+
+tresult MP3EncoderSettings::CheckChannelsAndOfferBitRates() {
+    IParameter* invalidInput = Find("invalidinput");
+    int32_t minimum = 0;
+    if (channelCount_ == 1) {
+        minimum = kMonoMinimumKilobitsPerSecond;
+    } else if (channelCount_ == 2) {
+        minimum = kStereoMinimumKilobitsPerSecond;
+    } else {
+        if (invalidInput) invalidInput->SetIntValue(1);
+        return kResultFalse;
+    }
+    if (invalidInput) invalidInput->SetIntValue(0);
+
+    IParameter* bitRate = Find("bitrate");
+    if (!bitRate) return kResultOk;
+    char16_t chosen[IParameter::kValueTextCapacity] = {};
+    bitRate->GetValueText(chosen);
+
+    size_t first = 0;
+    while (first + 1 < encoder_rates::kBitRateCount && encoder_rates::kBitRates[first + 1].kilobitsPerSecond <= minimum)
+        ++first;
+    size_t last = kLastBitRateIndex;
+    while (last > 0 && encoder_rates::kBitRates[last].kilobitsPerSecond > encoder_rates::kMaximumKilobitsPerSecond)
+        --last;
+
+    if (auto entries = RefPtr<IParameterEntries>::Query(bitRate, kIParameterEntriesId)) {
+        entries->ClearEntries();
+        for (size_t i = first; i <= last; ++i) entries->AppendEntry(encoder_rates::kBitRates[i].label);
+    }
+    // The previous choice stays selected when it is still offered.
+    bitRate->SetValueText(chosen);
+    ParameterChanged(bitRate, kBitRateTag);
+    return kResultOk;
+}
+
+void MP3EncoderSettings::RebuildSampleRates() {
+    IParameter* sampleRate = Find("samplerate");
+    if (!sampleRate) return;
+    char16_t shown[IParameter::kValueTextCapacity] = {};
+    sampleRate->GetValueText(shown);
+    float currentRate = static_cast<float>(ScanFirstNumber(shown) * 1000.0);
+    if (currentRate == 0.0f) currentRate = sourceSampleRate_;
+
+    auto entries = RefPtr<IParameterEntries>::Query(sampleRate, kIParameterEntriesId);
+    if (!entries) return;
+    entries->ClearEntries();
+    if (!Find("bitrate")) return;
+    const int32_t bitsPerSecond = CurrentKilobitsPerSecond() * 1000;
+    const float* rates = encoder_rates::SampleRateList(bitsPerSecond, channelCount_);
+    if (!rates) return;
+
+    bool currentOffered = false;
+    const size_t rateCount = encoder_rates::SampleRateCount(rates);
+    for (size_t i = 0; i < rateCount; ++i) {
+        TextValue label = KilohertzLabel(rates[i]);
+        entries->AppendEntry(label.GetText16());
+        if (rates[i] == currentRate) {
+            sampleRate->SetIntValue(static_cast<int32_t>(i));
+            currentOffered = true;
+        }
+    }
+    if (currentOffered) {
+        IParameter* highQuality = Find("highquality");
+        if (!highQuality || highQuality->GetIntValue() != 1) return;  // the user's choice stays
+    }
+    const float fallback = encoder_rates::DefaultSampleRate(bitsPerSecond, channelCount_, sourceSampleRate_);
+    for (size_t i = 0; i < rateCount; ++i) {
+        if (rates[i] == fallback) {
+            sampleRate->SetIntValue(static_cast<int32_t>(i));
+            return;
+        }
+    }
+}
+
+void MP3EncoderSettings::SampleRateChosen(int32_t index) {
+    const float* rates = encoder_rates::SampleRateList(CurrentKilobitsPerSecond() * 1000, channelCount_);
+    if (!rates || index < 0 || static_cast<size_t>(index) >= encoder_rates::SampleRateCount(rates)) return;
+    outputSampleRate_ = rates[index];
+}
+
+void MP3EncoderSettings::HighQualityChanged(int32_t value) {
+    if (IParameter* sampleRate = Find("samplerate")) sampleRate->SetEnabled(value != 1);
+    // Switching it on selects the default rate.
+    if (value != 0) RebuildSampleRates();
+}
+
+tresult MP3EncoderSettings::ParameterChanged(IParameter* parameter, int32_t tag) {
+    const int32_t value = parameter ? parameter->GetIntValue() : 0;
+    switch (tag) {
+        case kBitRateTag: RebuildSampleRates(); break;
+        case kEditTagTag:
+            if (value == 1 && tag_) OpenEditor(*tag_.get());
+            break;
+        case kSampleRateTag: SampleRateChosen(value); break;
+        case kHighQualityTag: HighQualityChanged(value); break;
+        default: break;
+    }
+    return kResultOk;
+}
+
+tresult MP3EncoderSettings::FindParameter(const char* name, IParameter** parameter) {
+    if (!parameter) return kInvalidArgument;
+    *parameter = Find(name);
+    return *parameter ? kResultOk : kResultFalse;
+}
+
+tresult MP3EncoderSettings::StoreAttributes(IAttributeList* list) {
+    if (!list) return kInvalidArgument;
+    const auto setInteger = [list](const char* key, int64_t value) {
+        const AttributeValue attribute = MakeIntegerAttribute(value);
+        list->SetValue(key, &attribute, 0);
+    };
+    const auto setFloat = [list](const char* key, double value) {
+        const AttributeValue attribute = MakeFloatAttribute(value);
+        list->SetValue(key, &attribute, 0);
+    };
+    const auto intValueOf = [this](const char* name) {
+        IParameter* parameter = Find(name);
+        return parameter ? parameter->GetIntValue() : 0;
+    };
+
+    setFloat("AudioSampleRate", outputSampleRate_);
+    setInteger("AudioChannels", channelCount_);
+    setInteger("AudioByteOrder", 0);
+    setInteger("AudioFrameFormat", 0);
+    setInteger("AudioSampleFormat", 2);                       // 32-bit float
+    setInteger("AudioFrameSize", int64_t{channelCount_} * 4);  // bytes of one interleaved frame
+    setInteger("AudioSampleSize", 32);
+    if (!Find("bitrate")) return kResultFalse;
+    setFloat("AudioBitRate", static_cast<float>(CurrentKilobitsPerSecond()) * 1000.0f);
+    setInteger("Add ID3v1 Tag", intValueOf("addtag"));
+    if (tag_) ToMediaAttributes(*tag_.get(), list);
+    setInteger("Harwendale MP3 HighQuality Mode", intValueOf("highquality"));
+    setInteger("MP3 Export", 1);
+    return kResultOk;
+}
+
+tresult MP3EncoderSettings::LoadAttributes(IAttributeList* list) {
+    if (!list) return kResultFalse;
+    {
+        ScopedAttributeValue value;
+        if (GetAttribute(list, "AudioChannels", value)) channelCount_ = LowBits32(IntegerOrZero(*value));
+    }
+    {
+        ScopedAttributeValue value;
+        if (GetAttribute(list, "AudioSampleRate", value)) sourceSampleRate_ = static_cast<float>(FloatOrZero(*value));
+    }
+    if (IParameter* addTag = Find("addtag")) {
+        ScopedAttributeValue value;
+        if (GetAttribute(list, "Add ID3v1 Tag", value)) addTag->SetIntValue(LowBits32(IntegerOrZero(*value)));
+    }
+    if (IParameter* highQuality = Find("highquality")) {
+        ScopedAttributeValue value;
+        if (GetAttribute(list, "Harwendale MP3 HighQuality Mode", value))
+            highQuality->SetIntValue(LowBits32(IntegerOrZero(*value)));
+    }
+    if (tag_) FromMediaAttributes(*tag_.get(), list);
+    {
+        ScopedAttributeValue value;
+        IParameter* bitRate = Find("bitrate");
+        if (bitRate && GetAttribute(list, "AudioBitRate", value)) {
+            CheckChannelsAndOfferBitRates();
+            TextValue text;
+            text.Format16(u"%d", TruncateToInt32(FloatOrZero(*value)) / 1000);
+            bitRate->SetValueText(text.GetText16());
+        }
+    }
+    return CheckChannelsAndOfferBitRates();
+}
+
+tresult MP3EncoderSettings::CreateView(const char* name, void* reserved, IUnknownBase** view) {
+    if (!uiService_ || !view || !name || std::strcmp(name, "Settings") != 0) return kResultFalse;
+    if (uiService_->LoadSkin(platform::ModuleHandle(), u"skin.xml") != kResultOk) return kResultFalse;
+    IUnknownBase* created = nullptr;
+    if (uiService_->CreateViewFromTemplate("AudioCodecSettings", static_cast<IParameterController*>(this), &created) !=
+            kResultOk ||
+        !created)
+        return kResultFalse;
+    *view = created;
+    return kResultOk;
+}
