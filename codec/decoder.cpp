@@ -274,6 +274,13 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
         info.vbrHeader = 1;
     }
 
+    // The library sizes a free-format frame by the next header, which it then must be allowed to read ahead
+    // for; its output then lags one frame behind the input.
+    const bool readAhead = header.bitRateIndex == 0;
+    if (mpg123_param(decoder.library, readAhead ? MPG123_REMOVE_FLAGS : MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0) !=
+        MPG123_OK)
+        return kDecoderError;
+
     // The output keeps the first frame's rate and channels for the whole stream.
     if (mpg123_format_none(decoder.library) != MPG123_OK ||
         mpg123_format(decoder.library, sampleRate, info.channels == 1 ? MPG123_MONO : MPG123_STEREO,

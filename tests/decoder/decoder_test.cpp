@@ -70,32 +70,6 @@ std::string Lame(const TempDir& dir, const std::string& wav, const std::string& 
     return mp3;
 }
 
-// The header frame the encoder layer writes in front of the audio: zero side information,
-// an "Info" tag with frame and byte counts, 36 zero bytes, then the record.
-std::vector<uint8_t> HeaderFrame(const std::vector<uint8_t>& stream, uint16_t delay, uint32_t length,
-                                 uint32_t frameCount) {
-    FrameHeader header = *ParseFrameHeader(stream.data(), stream.size());
-    header.hasCrc = false;
-    header.padded = false;
-    // Room for the tag, the gap and the record, at the smallest bit rate that gives it.
-    const int32_t needed = header.SideInfoEndOffset() + 16 + 36 + static_cast<int32_t>(kLengthInfoRecordByteCount);
-    while (header.FrameByteCount() < needed && header.bitRateIndex < 14) ++header.bitRateIndex;
-    std::vector<uint8_t> frame(static_cast<size_t>(header.FrameByteCount()), 0);
-    const auto headerBytes = header.Encode();
-    std::copy(headerBytes.begin(), headerBytes.end(), frame.begin());
-    uint8_t* tag = frame.data() + header.SideInfoEndOffset();
-    std::memcpy(tag, "Info", 4);
-    tag[7] = 3;
-    const uint32_t byteCount = static_cast<uint32_t>(frame.size() + stream.size());
-    for (int i = 0; i < 4; ++i) {
-        tag[8 + i] = static_cast<uint8_t>(frameCount >> (24 - 8 * i));
-        tag[12 + i] = static_cast<uint8_t>(byteCount >> (24 - 8 * i));
-    }
-    const LengthInfoBytes record = BuildLengthInfoRecord(delay, length);
-    std::copy(record.begin(), record.end(), tag + 16 + 36);
-    return frame;
-}
-
 TEST(DecoderTest, ConstantBitRateStreamsDecodeAsTheLibraryDoesAndReportTheirFormat) {
     struct Case {
         int32_t rate, channels, bitRateKbps;
@@ -175,7 +149,7 @@ TEST(DecoderTest, LengthInfoRecordTrimsToTheExactLength) {
         const std::string mp3 = Lame(dir, MakeWav(dir, c.rate, c.channels, c.sourceFrameCount),
                                      "-t --cbr -b " + std::to_string(c.bitRateKbps), "plain.mp3");
         std::vector<uint8_t> audio = testaudio::ReadFileBytes(mp3);
-        std::vector<uint8_t> bytes = HeaderFrame(audio, 1105, static_cast<uint32_t>(c.sourceFrameCount), 0);
+        std::vector<uint8_t> bytes = testaudio::HeaderFrame(audio, 1105, static_cast<uint32_t>(c.sourceFrameCount), 0);
         bytes.insert(bytes.end(), audio.begin(), audio.end());
 
         OpenedDecoder decoder;
@@ -214,7 +188,7 @@ TEST(DecoderTest, OnlyAStrictlyValidRecordInAHeaderFrameCounts) {
         {"no tag", 36, 'X' + 1},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> bytes = HeaderFrame(audio, 1105, 20000, 0);
+        std::vector<uint8_t> bytes = testaudio::HeaderFrame(audio, 1105, 20000, 0);
         bytes[c.index] = bytes[c.index] == c.value ? static_cast<uint8_t>(c.value + 1) : c.value;
         bytes.insert(bytes.end(), audio.begin(), audio.end());
         OpenedDecoder decoder;
@@ -223,7 +197,7 @@ TEST(DecoderTest, OnlyAStrictlyValidRecordInAHeaderFrameCounts) {
     }
     // A known record with an unknown length asks for no trimming.
     for (const uint32_t length : {0u, kLengthUnknown}) {
-        std::vector<uint8_t> bytes = HeaderFrame(audio, 1105, length, 0);
+        std::vector<uint8_t> bytes = testaudio::HeaderFrame(audio, 1105, length, 0);
         bytes.insert(bytes.end(), audio.begin(), audio.end());
         OpenedDecoder decoder;
         ASSERT_EQ(Init(decoder.handle, bytes), kDecoderOk);
@@ -235,7 +209,7 @@ TEST(DecoderTest, ResetStartsOverAtTheFirstFrameAndForgetsTheTrim) {
     TempDir dir;
     const std::string mp3 = Lame(dir, MakeWav(dir, 44100, 2, 30000), "-t --cbr -b 128", "plain.mp3");
     const std::vector<uint8_t> audio = testaudio::ReadFileBytes(mp3);
-    std::vector<uint8_t> bytes = HeaderFrame(audio, 1105, 30000, 0);
+    std::vector<uint8_t> bytes = testaudio::HeaderFrame(audio, 1105, 30000, 0);
     const size_t headerByteCount = bytes.size();
     bytes.insert(bytes.end(), audio.begin(), audio.end());
     OpenedDecoder decoder;

@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "codec/frame_header.h"
+#include "codec/length_info_record.h"
 
 namespace testaudio {
 
@@ -112,6 +117,51 @@ inline Decoded ReferenceDecode(const std::string& path) {
     }
     mpg123_delete(handle);
     return result;
+}
+
+// The header frame the encoder layer writes in front of the audio: zero side information,
+// an "Info" tag with frame and byte counts, 36 zero bytes, then the record.
+inline std::vector<uint8_t> HeaderFrame(const std::vector<uint8_t>& stream, uint16_t delay, uint32_t length,
+                                 uint32_t frameCount) {
+    codec::FrameHeader header = *codec::ParseFrameHeader(stream.data(), stream.size());
+    header.hasCrc = false;
+    header.padded = false;
+    // Room for the tag, the gap and the record, at the smallest bit rate that gives it.
+    const int32_t needed = header.SideInfoEndOffset() + 16 + 36 + static_cast<int32_t>(codec::kLengthInfoRecordByteCount);
+    while (header.FrameByteCount() < needed && header.bitRateIndex < 14) ++header.bitRateIndex;
+    std::vector<uint8_t> frame(static_cast<size_t>(header.FrameByteCount()), 0);
+    const auto headerBytes = header.Encode();
+    std::copy(headerBytes.begin(), headerBytes.end(), frame.begin());
+    uint8_t* tag = frame.data() + header.SideInfoEndOffset();
+    std::memcpy(tag, "Info", 4);
+    tag[7] = 3;
+    const uint32_t byteCount = static_cast<uint32_t>(frame.size() + stream.size());
+    for (int i = 0; i < 4; ++i) {
+        tag[8 + i] = static_cast<uint8_t>(frameCount >> (24 - 8 * i));
+        tag[12 + i] = static_cast<uint8_t>(byteCount >> (24 - 8 * i));
+    }
+    const codec::LengthInfoBytes record = codec::BuildLengthInfoRecord(delay, length);
+    std::copy(record.begin(), record.end(), tag + 16 + 36);
+    return frame;
+}
+
+// Frames of a stream that starts with a frame and has nothing between its frames.
+inline uint32_t CountFrames(const std::vector<uint8_t>& audio) {
+    uint32_t frameCount = 0;
+    for (size_t position = 0; position + 4 <= audio.size(); ++frameCount) {
+        const auto header = codec::ParseFrameHeader(audio.data() + position, audio.size() - position);
+        if (!header || header->FrameByteCount() == 0) break;
+        position += static_cast<size_t>(header->FrameByteCount());
+    }
+    return frameCount;
+}
+
+// A stream as this module's writer makes it: the header frame with the record, then the audio.
+inline std::vector<uint8_t> WithHeaderFrame(const std::vector<uint8_t>& audio, uint16_t delay, uint32_t length,
+                                            std::optional<uint32_t> infoFrameCount = std::nullopt) {
+    std::vector<uint8_t> bytes = HeaderFrame(audio, delay, length, infoFrameCount.value_or(CountFrames(audio)));
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    return bytes;
 }
 
 }  // namespace testaudio

@@ -1,0 +1,237 @@
+#include "mp3/mp3_file_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "base/identifiers.h"
+#include "codec/length_info_record.h"
+#include "host/attribute_value.h"
+#include "id3/id3_tag.h"
+
+namespace {
+
+constexpr int32_t kID3v1ByteCount = 128;
+constexpr int32_t kID3v2HeaderByteCount = 10;
+constexpr int32_t kAudioInfoBufferByteCount = 1024;
+constexpr int32_t kSampleBitCount = 32;
+constexpr int64_t kMachineByteOrder = 0;
+constexpr int64_t kInterleavedFrames = 0;
+constexpr int64_t kFloatSamples = 2;
+
+bool ReadExactly(IHostStream* stream, void* buffer, int32_t byteCount) {
+    int32_t bytesRead = 0;
+    return stream->Read(buffer, byteCount, &bytesRead) == kResultOk;
+}
+
+bool SeekFromStart(IHostStream* stream, int64_t offset) {
+    return stream->Seek(offset, IHostStream::kFromStart, nullptr) == kResultOk;
+}
+
+void SetAttribute(IAttributeList* attributes, const char* key, AttributeValue value) {
+    attributes->SetValue(key, &value, 0);
+    ClearAttributeValue(value);
+}
+
+}  // namespace
+
+MP3FileReader::MP3FileReader(IHostContext* context)
+    : context_(context), decodeBuffer_(new (std::nothrow) float[kDecodeBufferSampleCount]) {}
+
+MP3FileReader::~MP3FileReader() { Close(); }
+
+tresult MP3FileReader::QueryInterface(const InterfaceId& id, void** object) {
+    if (!object) return kInvalidArgument;
+    if (id == kIUnknownBaseId || id == kIAudioFileReaderId) return AnswerQuery(static_cast<IAudioFileReader*>(this), object);
+    return RefuseQuery(object);
+}
+
+int32_t MP3FileReader::AddRef() { return refCount_.fetch_add(1) + 1; }
+
+int32_t MP3FileReader::Release() {
+    const int32_t count = refCount_.fetch_sub(1) - 1;
+    if (count == 0) delete this;
+    return count;
+}
+
+int32_t MP3FileReader::Reserved(void*) { return 1; }
+
+int32_t MP3FileReader::Open(IHostStream* stream, IAttributeList* attributes) {
+    Close();  // a second Open must not leak the first one's decoder and stream
+    if (!stream) return 1;
+    return OpenStream(stream, attributes);
+}
+
+int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attributes) {
+    codec::DecoderHandle handle = nullptr;
+    if (codec::OpenDecoder(&handle) != codec::kDecoderOk || !handle) return 1;
+    decoder_.reset(handle);
+    stream_ = RefPtr<IHostStream>::Retain(stream);
+    channels_ = 0;
+    decodedChannels_ = 0;
+    endOfInput_ = false;
+    inputRing_.Clear();
+    sampleRing_.Clear();
+
+    if (stream->Tell(&audioStart_) != kResultOk) return 1;
+    if (!SkipID3v2Tag()) return 1;
+
+    int64_t streamByteCount = 0;
+    if (stream->Seek(0, IHostStream::kFromEnd, nullptr) != kResultOk || stream->Tell(&streamByteCount) != kResultOk)
+        return 1;
+    dataByteCount_ = streamByteCount - audioStart_;
+    // A tag size or a start at or beyond the end leaves no audio to measure.
+    if (dataByteCount_ <= 0 || !SeekFromStart(stream, audioStart_)) return 1;
+
+    uint8_t probe[kProbeByteCount];
+    int32_t probeByteCount = 0;
+    if (stream->Read(probe, kProbeByteCount, &probeByteCount) != kResultOk) return 1;
+    probeByteCount = std::clamp(probeByteCount, 0, kProbeByteCount);
+
+    {
+        ID3Tag tag(context_);
+        if (tag.ReadV1Tag(stream, attributes)) dataByteCount_ -= kID3v1ByteCount;
+    }
+    if (dataByteCount_ <= 0 || !SeekFromStart(stream, audioStart_)) return 1;
+
+    const uint32_t dataByteCount32 =
+        static_cast<uint32_t>(std::min<int64_t>(dataByteCount_, std::numeric_limits<uint32_t>::max()));
+    if (codec::InitDecoder(decoder_.get(), probe, probeByteCount, dataByteCount32, true) != codec::kDecoderOk) return 1;
+
+    streamInfo_ = codec::GetStreamInfo(decoder_.get());
+    if (streamInfo_.lengthInfo) codec::EnableLengthInfo(decoder_.get(), 1);
+    if (streamInfo_.channels < 1 || streamInfo_.decodedChannels != streamInfo_.channels) return 1;
+    channels_ = streamInfo_.channels;
+    decodedChannels_ = streamInfo_.decodedChannels;
+    frameCount_ = static_cast<int64_t>(streamInfo_.durationMs / 1000.0 * streamInfo_.sampleRate);
+    if (streamInfo_.lengthInfo) frameCount_ = FrameCountFromProbe(probe, probeByteCount);
+
+    if (attributes) PublishFormat(attributes);
+    return 0;
+}
+
+bool MP3FileReader::SkipID3v2Tag() {
+    IHostStream* stream = stream_.get();
+    uint8_t magic[4] = {};
+    if (!ReadExactly(stream, magic, 3)) return false;
+    if (std::memcmp(magic, "ID3", 3) != 0) return SeekFromStart(stream, audioStart_);
+    uint8_t version[2] = {}, flags = 0, size[4] = {};
+    if (!ReadExactly(stream, version, 2) || !ReadExactly(stream, &flags, 1) || !ReadExactly(stream, size, 4))
+        return false;
+    const int64_t tagByteCount = (size[0] & 0x7F) << 21 | (size[1] & 0x7F) << 14 | (size[2] & 0x7F) << 7 | (size[3] & 0x7F);
+    audioStart_ += tagByteCount + kID3v2HeaderByteCount;
+    return true;
+}
+
+// The frame count of a stream written by this module: the record in its first frame. Only a record
+// that passes the strict test counts, since the frame and byte counts before it can hold its marker.
+int64_t MP3FileReader::FrameCountFromProbe(const uint8_t* probe, int32_t probeByteCount) const {
+    for (int32_t i = 0; i < probeByteCount - static_cast<int32_t>(codec::kLengthInfoRecordByteCount); ++i) {
+        if (probe[i] != codec::kLengthInfoMarker || probe[i + 1] != codec::kLengthInfoDelayHighByte) continue;
+        if (const auto info = codec::ParseLengthInfoRecord(probe + i, codec::kLengthInfoRecordByteCount))
+            return info->lengthFrameCount;
+    }
+    return frameCount_;
+}
+
+void MP3FileReader::PublishFormat(IAttributeList* attributes) const {
+    SetAttribute(attributes, "AudioSampleRate", MakeFloatAttribute(streamInfo_.sampleRate));
+    SetAttribute(attributes, "AudioChannels", MakeIntegerAttribute(channels_));
+    SetAttribute(attributes, "AudioSampleSize", MakeIntegerAttribute(kSampleBitCount));
+    SetAttribute(attributes, "MediaFrameCount", MakeIntegerAttribute(frameCount_));
+    SetAttribute(attributes, "AudioFrameSize", MakeIntegerAttribute(channels_ * int64_t{sizeof(float)}));
+    SetAttribute(attributes, "AudioByteOrder", MakeIntegerAttribute(kMachineByteOrder));
+    SetAttribute(attributes, "AudioFrameFormat", MakeIntegerAttribute(kInterleavedFrames));
+    SetAttribute(attributes, "AudioSampleFormat", MakeIntegerAttribute(kFloatSamples));
+    char info[kAudioInfoBufferByteCount];
+    std::snprintf(info, sizeof info, "%d kbps", streamInfo_.bitRate / 1000);
+    SetAttribute(attributes, "AudioInfo", MakeText8Attribute(info));
+}
+
+void MP3FileReader::Refill() {
+    if (endOfInput_ || inputRing_.Stored() >= kDecodeChunkByteCount) return;
+    if (!readBuffer_) readBuffer_.reset(new (std::nothrow) uint8_t[kReadBufferByteCount]);
+    const int32_t wanted = std::min(inputRing_.FreeSpace() - 1, kReadBufferByteCount);
+    int32_t bytesRead = 0;
+    if (readBuffer_ && wanted > 0) stream_->Read(readBuffer_.get(), wanted, &bytesRead);  // only the count matters
+    if (bytesRead <= 0) {
+        codec::SignalEndOfInput(decoder_.get());
+        endOfInput_ = true;
+        return;
+    }
+    inputRing_.PushMany(readBuffer_.get(), std::min(bytesRead, wanted));
+}
+
+bool MP3FileReader::TakeSamples(int32_t sampleCount) {
+    return sampleRing_.PushMany(decodeBuffer_.get(), sampleCount) == sampleCount;
+}
+
+int32_t MP3FileReader::Read(float* buffer, int32_t frameCount) {
+    if (!decoder_ || !stream_ || !decodeBuffer_ || channels_ <= 0 || !buffer || frameCount <= 0) return 0;
+    const int64_t wantedSampleCount64 = int64_t{frameCount} * channels_;
+    if (wantedSampleCount64 + kSampleRingSlackSampleCount > std::numeric_limits<int32_t>::max()) return 0;
+    const int32_t wantedSampleCount = static_cast<int32_t>(wantedSampleCount64);
+    const int32_t ringSampleCount = wantedSampleCount + kSampleRingSlackSampleCount;
+    if (sampleRing_.Capacity() < ringSampleCount && !sampleRing_.SetCapacity(ringSampleCount)) return 0;
+
+    if (sampleRing_.Stored() < wantedSampleCount) {
+        if (codec::IsAtEnd(decoder_.get()) && sampleRing_.Stored() == 0) {
+            std::fill(buffer, buffer + wantedSampleCount, 0.0f);
+            return frameCount;
+        }
+        uint8_t chunk[kDecodeChunkByteCount];
+        while (sampleRing_.Stored() < wantedSampleCount) {
+            Refill();
+            const int32_t chunkByteCount = inputRing_.Peek(chunk, kDecodeChunkByteCount);
+            int32_t consumed = 0, produced = 0;
+            const int32_t status = codec::DecodeFrame(decoder_.get(), chunk, chunkByteCount, &consumed,
+                                                      decodeBuffer_.get(), kDecodeBufferSampleCount, &produced, nullptr);
+            if (consumed == 0 && produced == 0) {
+                if (status != codec::kDecoderOk || chunkByteCount == 0) break;
+                inputRing_.Skip(1);  // no frame starts here: resynchronise a byte further on
+                continue;
+            }
+            inputRing_.Skip(consumed);
+            if (produced > 0) {
+                if (!TakeSamples(produced)) return 0;
+            } else if (status != codec::kDecoderOk) {
+                break;
+            }
+        }
+    }
+    return sampleRing_.ReadMany(buffer, wantedSampleCount) / channels_;
+}
+
+int64_t MP3FileReader::Seek(int64_t framePosition) {
+    if (!stream_) return -1;
+    if (codec::IsAtEnd(decoder_.get())) {
+        RefPtr<IHostStream> stream = stream_;
+        Close();
+        SeekFromStart(stream.get(), 0);
+        endOfInput_ = false;
+        OpenStream(stream.get(), nullptr);
+        if (!stream_) return -1;
+    }
+    float percent = 0.0f;
+    if (framePosition != 0)
+        percent = frameCount_ > 0 ? static_cast<float>(framePosition) / static_cast<float>(frameCount_) * 100.0f
+                                  : 100.0f;
+    const uint32_t offset = codec::SeekPointForPercent(decoder_.get(), percent);
+    if (percent != 100.0f) endOfInput_ = false;
+    SeekFromStart(stream_.get(), audioStart_ + offset);
+    codec::ResetDecoder(decoder_.get());
+    // Input that already ended stays ended: the decoder must report the end, not wait for more.
+    if (endOfInput_) codec::SignalEndOfInput(decoder_.get());
+    inputRing_.Clear();
+    sampleRing_.Clear();
+    return framePosition;
+}
+
+int32_t MP3FileReader::Close() {
+    int32_t result = 0;
+    if (decoder_ && codec::CloseDecoder(decoder_.release()) != codec::kDecoderOk) result = 1;
+    stream_.Reset();
+    return result;
+}

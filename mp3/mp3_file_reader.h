@@ -1,0 +1,71 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "base/ref_ptr.h"
+#include "codec/decoder.h"
+#include "host/attribute_list.h"
+#include "host/host_context.h"
+#include "host/host_stream.h"
+#include "module/interfaces/audio_file_reader.h"
+#include "mp3/ring_buffer.h"
+
+// One import: skips an ID3v2 tag, publishes the ID3v1 tag and the format, then
+// decodes frame by frame into the host's blocks and seeks by sample frame.
+class MP3FileReader final : public IAudioFileReader {
+public:
+    static constexpr int32_t kInputRingByteCount = 4096;
+    static constexpr int32_t kReadBufferByteCount = 4096;
+    static constexpr int32_t kDecodeBufferSampleCount = 12000;  // 48000 bytes: room for any one decoded frame
+    static constexpr int32_t kDecodeChunkByteCount = 1024;      // compressed bytes offered per decoding step
+    static constexpr int32_t kSampleRingSlackSampleCount = 10000;  // room beyond a request for a frame's leftovers
+    static constexpr int32_t kProbeByteCount = 4096;
+
+    explicit MP3FileReader(IHostContext* context);  // borrowed
+    virtual ~MP3FileReader();
+    MP3FileReader(const MP3FileReader&) = delete;
+    MP3FileReader& operator=(const MP3FileReader&) = delete;
+
+    // False when the decode buffer could not be allocated: such a reader cannot decode.
+    bool CanDecode() const { return decodeBuffer_ != nullptr; }
+
+    tresult QueryInterface(const InterfaceId& id, void** object) override;
+    int32_t AddRef() override;
+    int32_t Release() override;
+
+    int32_t Open(IHostStream* stream, IAttributeList* attributes) override;
+    int32_t Reserved(void* ignored) override;
+    int32_t Read(float* buffer, int32_t frameCount) override;
+    int64_t Seek(int64_t framePosition) override;
+    int32_t Close() override;
+
+private:
+    struct DecoderCloser {
+        void operator()(codec::Decoder* decoder) const { codec::CloseDecoder(decoder); }
+    };
+
+    int32_t OpenStream(IHostStream* stream, IAttributeList* attributes);
+    bool SkipID3v2Tag();
+    void PublishFormat(IAttributeList* attributes) const;
+    int64_t FrameCountFromProbe(const uint8_t* probe, int32_t probeByteCount) const;
+    void Refill();
+    bool TakeSamples(int32_t sampleCount);
+
+    std::atomic<int32_t> refCount_{1};
+    std::unique_ptr<codec::Decoder, DecoderCloser> decoder_;
+    IHostContext* context_;  // borrowed from the handler; handed to the tag record
+    RefPtr<IHostStream> stream_;
+    int32_t channels_ = 0;
+    int32_t decodedChannels_ = 0;
+    int64_t dataByteCount_ = 0;  // audio bytes between the audio start and an ID3v1 tag or the end
+    int64_t audioStart_ = 0;     // stream offset of the first audio byte
+    int64_t frameCount_ = 0;     // sample frames reported to the host; the base of seeking
+    codec::StreamInfo streamInfo_;
+    RingBuffer<uint8_t> inputRing_{kInputRingByteCount};
+    RingBuffer<float> sampleRing_;
+    std::unique_ptr<uint8_t[]> readBuffer_;  // allocated at the first refill
+    std::unique_ptr<float[]> decodeBuffer_;
+    bool endOfInput_ = false;
+};
