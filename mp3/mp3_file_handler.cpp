@@ -6,6 +6,7 @@
 #include "host/host_text.h"
 #include "mp3/encoder_settings.h"
 #include "mp3/format_description.h"
+#include "mp3/mp3_file_reader.h"
 
 namespace {
 constexpr const char* kSurroundMessage = "Export Surround MP3 file is not supported!";
@@ -50,7 +51,14 @@ IAudioFileWriter* MP3FileHandler::CreateWriter() {
     return nullptr;
 }
 
-IAudioFileReader* MP3FileHandler::CreateReader() { return nullptr; }
+IAudioFileReader* MP3FileHandler::CreateReader() {
+    MP3FileReader* reader = new (std::nothrow) MP3FileReader(context_.get());
+    if (reader && !reader->CanDecode()) {
+        reader->Release();
+        return nullptr;
+    }
+    return reader;
+}
 
 IEncoderSettings* MP3FileHandler::CreateSettings() {
     return new (std::nothrow) MP3EncoderSettings(context_.get());
