@@ -2,10 +2,13 @@
 
 #include <new>
 
+#include <new>
+
 #include "base/identifiers.h"
 #include "host/host_text.h"
 #include "mp3/encoder_settings.h"
 #include "mp3/format_description.h"
+#include "mp3/mp3_file_writer.h"
 #include "mp3/mp3_file_reader.h"
 
 namespace {
@@ -48,7 +51,7 @@ tresult MP3FileHandler::GetFormatDescription(FormatDescription* description) {
 
 IAudioFileWriter* MP3FileHandler::CreateWriter() {
     surroundRefused_ = 0;
-    return nullptr;
+    return new (std::nothrow) MP3FileWriter(context_.get(), &surroundRefused_, writerFlag_);
 }
 
 IAudioFileReader* MP3FileHandler::CreateReader() {

@@ -1,0 +1,222 @@
+#include "mp3/mp3_file_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "base/identifiers.h"
+#include "host/attribute_value.h"
+#include "id3/id3_tag.h"
+#include "id3/media_attributes.h"
+
+namespace {
+
+constexpr const char* kSampleRateKey = "AudioSampleRate";
+constexpr const char* kChannelsKey = "AudioChannels";
+constexpr const char* kBitRateKey = "AudioBitRate";
+constexpr const char* kHighQualityKey = "Harwendale MP3 HighQuality Mode";
+constexpr const char* kAddTagKey = "Add ID3v1 Tag";
+constexpr const char* kExportKey = "MP3 Export";
+constexpr double kDefaultSampleRate = 44100.0;
+constexpr int32_t kTagVersion = 1;  // ID3v1.1, with the track number
+constexpr int32_t kRingBlockCount = 2;  // blocks the sample ring holds, beside its one free slot
+
+// A value read from the list: absent, or present with the wrong type (which counts as 0).
+struct ListValue {
+    bool present = false;
+    AttributeValue value = MakeEmptyAttribute();
+};
+
+ListValue Get(IAttributeList* list, const char* key) {
+    ListValue result;
+    if (!list) return result;
+    ScopedAttributeValue value;
+    if (list->GetValue(key, value.get()) != kResultOk) return result;
+    result.present = true;
+    if (value->Is(AttributeValue::kInteger)) result.value = MakeIntegerAttribute(value->integer);
+    if (value->Is(AttributeValue::kFloat)) result.value = MakeFloatAttribute(value->number);
+    return result;
+}
+
+int64_t IntegerOf(const ListValue& v) { return v.value.Is(AttributeValue::kInteger) ? v.value.integer : 0; }
+
+double FloatOf(const ListValue& v) { return v.value.Is(AttributeValue::kFloat) ? v.value.number : 0.0; }
+
+// Truncation toward zero; a value no 32-bit integer holds becomes 0, which every check refuses.
+int32_t Truncated(double value) {
+    if (!(value > std::numeric_limits<int32_t>::min() - 1.0 && value < std::numeric_limits<int32_t>::max() + 1.0))
+        return 0;
+    return static_cast<int32_t>(value);
+}
+
+int32_t Clamped(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void MP3FileWriter::TagReleaser::operator()(ID3Tag* tag) const {
+    if (tag) tag->Release();
+}
+
+MP3FileWriter::MP3FileWriter(IHostContext* context, int32_t* surroundRefusalFlag, uint8_t writerFlag)
+    : context_(context), surroundRefusalFlag_(surroundRefusalFlag), writerFlag_(writerFlag) {}
+
+// An open session is not completed here, but its encoder and stream are let go rather than leaked.
+MP3FileWriter::~MP3FileWriter() = default;
+
+tresult MP3FileWriter::QueryInterface(const InterfaceId& id, void** object) {
+    if (id == kIUnknownBaseId || id == kIAudioFileWriterId) return AnswerQuery(static_cast<IAudioFileWriter*>(this), object);
+    return RefuseQuery(object);
+}
+
+int32_t MP3FileWriter::AddRef() { return refCount_.fetch_add(1) + 1; }
+
+int32_t MP3FileWriter::Release() {
+    const int32_t count = refCount_.fetch_sub(1) - 1;
+    if (count == 0) delete this;
+    return count;
+}
+
+int32_t MP3FileWriter::Open(IHostStream* stream, IAttributeList* attributes) {
+    if (encoder_ || !stream) return kResultFalse;  // one session at a time
+    const int32_t result = OpenSession(stream, attributes);
+    if (result != kResultOk) EndSession();
+    return result;
+}
+
+int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attributes) {
+    const ListValue sampleRate = Get(attributes, kSampleRateKey);
+    const int32_t inputSampleRate = Truncated(sampleRate.present ? FloatOf(sampleRate) : kDefaultSampleRate);
+    channelCount_ = Clamped(IntegerOf(Get(attributes, kChannelsKey)));
+    const int32_t bitRate = Truncated(FloatOf(Get(attributes, kBitRateKey)));
+    const ListValue highQuality = Get(attributes, kHighQualityKey);
+    const int32_t highQualityFlag = IntegerOf(highQuality) == 1 ? 1 : 0;
+
+    codec::EncoderHandle handle = nullptr;
+    if (codec::OpenEncoder(&handle, inputSampleRate, bitRate, channelCount_, highQualityFlag,
+                           codec::kEncoderFixedBitRate) != codec::kEncoderOk) {
+        if (channelCount_ > 2 && surroundRefusalFlag_) *surroundRefusalFlag_ = 1;
+        return kResultFalse;
+    }
+    encoder_.reset(handle);
+    if (codec::GetEncoderBlockSize(handle, &neededCount_) != codec::kEncoderOk || neededCount_ == 0) return kResultFalse;
+    const int64_t ringCapacity = int64_t{channelCount_} * neededCount_ * kRingBlockCount + 1;
+    if (ringCapacity > std::numeric_limits<int32_t>::max() || !ring_.SetCapacity(static_cast<int32_t>(ringCapacity)))
+        return kResultFalse;
+
+    stream_ = RefPtr<IHostStream>::Retain(stream);
+    streamStart_ = 0;
+    if (stream_->Tell(&streamStart_) != kResultOk || streamStart_ < 0) streamStart_ = 0;
+
+    // A tag from an earlier session must not end up in this file.
+    tag_.reset();
+    if (IntegerOf(Get(attributes, kAddTagKey)) == 1) {
+        tag_.reset(new (std::nothrow) ID3Tag(context_));
+        if (!tag_) return kResultFalse;
+        FromMediaAttributes(*tag_, attributes);
+    }
+    if (codec::EnableEncoderLengthInfo(handle, 1) != codec::kEncoderOk) return kResultFalse;
+    return kResultOk;
+}
+
+int32_t MP3FileWriter::Write(const float* samples, int32_t frameCount) {
+    constexpr int32_t kFailed = -1;
+    if (!encoder_ || frameCount < 0 || (frameCount > 0 && !samples)) return kFailed;
+    const float* next = samples;
+    int64_t remaining = int64_t{frameCount} * channelCount_;
+    while (remaining > 0) {
+        const int32_t pushed =
+            ring_.PushMany(next, static_cast<int32_t>(std::min<int64_t>(remaining, std::numeric_limits<int32_t>::max())));
+        next += pushed;
+        remaining -= pushed;
+        if (remaining == 0) break;
+        // The ring is full: encoding its whole blocks makes room, in order.
+        const int32_t storedBefore = ring_.Stored();
+        if (!EncodeBuffered(false)) return kFailed;
+        if (pushed == 0 && ring_.Stored() == storedBefore) return kFailed;  // no progress possible
+    }
+    return EncodeBuffered(frameCount == 0) ? frameCount : kFailed;
+}
+
+bool MP3FileWriter::EncodeBuffered(bool draining) {
+    for (;;) {
+        const uint32_t usedCount = static_cast<uint32_t>(ring_.Stored());
+        // Whole frames only, except at the end of the stream.
+        if (usedCount < neededCount_ && !draining) return true;
+        uint32_t takenCount = 0;
+        if (usedCount > 0) {
+            if (neededCount_ != sampleBlockSize_) {
+                sampleBlock_.reset();
+                sampleBlockSize_ = 0;
+                sampleBlock_.reset(static_cast<float*>(std::malloc(size_t{neededCount_} * sizeof(float))));
+                if (!sampleBlock_) return false;
+                sampleBlockSize_ = neededCount_;
+            }
+            takenCount = static_cast<uint32_t>(ring_.Peek(sampleBlock_.get(), static_cast<int32_t>(neededCount_)));
+        }
+        uint32_t remainingCount = takenCount;
+        uint32_t byteCount = 0;
+        if (codec::Encode(encoder_.get(), takenCount ? sampleBlock_.get() : nullptr, &remainingCount, &neededCount_,
+                          kOutputByteCount, output_.data(), &byteCount) != codec::kEncoderOk)
+            return false;
+        ring_.Skip(static_cast<int32_t>(takenCount - remainingCount));
+        if (byteCount > 0) {
+            if (!WriteOutput(byteCount)) return false;
+            continue;
+        }
+        if (takenCount == 0) return true;
+        if (remainingCount == takenCount) return false;  // the encoder neither took nor gave anything
+    }
+}
+
+bool MP3FileWriter::WriteOutput(uint32_t byteCount) {
+    int32_t writtenCount = 0;
+    const int32_t requested = static_cast<int32_t>(byteCount);
+    return stream_->Write(output_.data(), requested, &writtenCount) == kResultOk && writtenCount == requested;
+}
+
+// The header frame's counts and the length info record, one contiguous block; results are not examined.
+void MP3FileWriter::WriteLengthInfoPatch() {
+    codec::LengthInfoPatch* raw = nullptr;
+    if (codec::GetLengthInfoPatch(encoder_.get(), &raw) != codec::kEncoderOk || !raw) return;
+    const std::unique_ptr<codec::LengthInfoPatch, PatchFreer> patch(raw);
+    if (stream_->Seek(streamStart_ + patch->offset, IHostStream::kFromStart, nullptr) != kResultOk) return;
+    int32_t writtenCount = 0;
+    stream_->Write(patch->bytes, patch->byteCount, &writtenCount);
+}
+
+int32_t MP3FileWriter::Close() {
+    if (encoder_) {
+        Write(nullptr, 0);  // drains and ends the stream
+        WriteLengthInfoPatch();
+        encoder_.reset();
+        stream_->Seek(0, IHostStream::kFromEnd, nullptr);
+        if (tag_) tag_->WriteV1Tag(stream_.get(), kTagVersion);
+    }
+    EndSession();
+    return kResultOk;
+}
+
+void MP3FileWriter::EndSession() {
+    encoder_.reset();
+    stream_.Reset();
+    sampleBlock_.reset();
+    sampleBlockSize_ = 0;
+    ring_.Clear();
+}
+
+int32_t MP3FileWriter::UpdateTag(IHostStream* stream, IAttributeList* attributes) {
+    if (!stream) return kResultFalse;
+    const ListValue addTag = Get(attributes, kAddTagKey);
+    if (Get(attributes, kExportKey).present && addTag.present && IntegerOf(addTag) == 0)
+        return kResultOk;  // an export whose settings asked for no tag
+    ID3Tag tag(context_);
+    if (!FromMediaAttributes(tag, attributes)) {
+        tag.ProbeV1Tag(stream);
+        return kResultFalse;
+    }
+    return tag.ReplaceV1Tag(stream) ? kResultOk : kResultFalse;
+}

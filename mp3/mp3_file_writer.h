@@ -1,0 +1,77 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "base/ref_ptr.h"
+#include "codec/encoder.h"
+#include "host/attribute_list.h"
+#include "host/host_context.h"
+#include "host/host_stream.h"
+#include "module/interfaces/audio_file_writer.h"
+#include "mp3/ring_buffer.h"
+
+class ID3Tag;
+
+// One export: encodes the host's interleaved float frames into MPEG audio Layer III frames as they
+// arrive, completes the header frame's counts and length info record at Close, and appends an ID3v1
+// tag when the settings ask for one. UpdateTag writes or replaces the ID3v1 tag of any MP3 stream.
+class MP3FileWriter final : public IAudioFileWriter {
+public:
+    static constexpr int32_t kOutputByteCount = 4096;  // one encode call's output, written to the stream at once
+
+    // `context` is borrowed; `surroundRefusalFlag` is the handler's, set to 1 when more than two channels are
+    // refused (the handler outlives its writers); `writerFlag` is kept and never read.
+    MP3FileWriter(IHostContext* context, int32_t* surroundRefusalFlag, uint8_t writerFlag);
+    virtual ~MP3FileWriter();
+    MP3FileWriter(const MP3FileWriter&) = delete;
+    MP3FileWriter& operator=(const MP3FileWriter&) = delete;
+
+    tresult QueryInterface(const InterfaceId& id, void** object) override;
+    int32_t AddRef() override;
+    int32_t Release() override;
+
+    int32_t Open(IHostStream* stream, IAttributeList* attributes) override;
+    int32_t UpdateTag(IHostStream* stream, IAttributeList* attributes) override;
+    int32_t Write(const float* samples, int32_t frameCount) override;
+    int32_t Close() override;
+
+private:
+    struct EncoderCloser {
+        void operator()(codec::Encoder* encoder) const { codec::CloseEncoder(encoder); }
+    };
+    struct PatchFreer {
+        void operator()(codec::LengthInfoPatch* patch) const { codec::FreeLengthInfoPatch(patch); }
+    };
+    struct CFree {
+        void operator()(float* block) const { std::free(block); }
+    };
+    struct TagReleaser {
+        void operator()(ID3Tag* tag) const;
+    };
+
+    int32_t OpenSession(IHostStream* stream, IAttributeList* attributes);
+    // Hands buffered samples to the encoder in whole blocks (all of them when `draining`) and writes
+    // what comes out; false on an encoder or stream failure.
+    bool EncodeBuffered(bool draining);
+    bool WriteOutput(uint32_t byteCount);
+    void WriteLengthInfoPatch();
+    void EndSession();
+
+    std::atomic<int32_t> refCount_{1};
+    std::unique_ptr<codec::Encoder, EncoderCloser> encoder_;  // non-null from a successful Open to Close
+    IHostContext* context_;
+    RefPtr<IHostStream> stream_;
+    int64_t streamStart_ = 0;  // where the encoder's first byte went
+    std::unique_ptr<ID3Tag, TagReleaser> tag_;
+    uint32_t neededCount_ = 0;       // interleaved samples that complete the encoder's next frame
+    uint32_t sampleBlockSize_ = 0;   // floats in the sample block
+    std::unique_ptr<float, CFree> sampleBlock_;
+    int32_t channelCount_ = 0;
+    RingBuffer<float> ring_;         // interleaved samples the encoder has not consumed yet
+    std::array<uint8_t, kOutputByteCount> output_{};
+    int32_t* surroundRefusalFlag_;
+    uint8_t writerFlag_;
+};

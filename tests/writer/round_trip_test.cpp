@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codec/encoded_sample_rate.h"
+#include "tests/encoder/test_signal.h"
+#include "tests/writer/writer_harness.h"
+
+// Export N frames, import the file: exactly N frames come back (at the encoded rate, N scaled and rounded),
+// aligned with the source, with the signal intact.
+namespace {
+
+struct RoundTrip {
+    int32_t inputRate;
+    int32_t bitRate;
+    int32_t channelCount;
+    int32_t highQuality;
+    int64_t frameCount;
+};
+
+std::string Describe(const RoundTrip& t) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d Hz in, %d bit/s, %d ch, hq %d, %lld frames", t.inputRate, t.bitRate,
+                  t.channelCount, t.highQuality, static_cast<long long>(t.frameCount));
+    return text;
+}
+
+// The signal-to-noise ratio the encoder gives this test signal, by bit rate per channel: about 21 to 26 dB
+// up to 64 kbit/s, above 50 dB from 160 kbit/s (measured), with margin. A decode shifted by one sample, cut
+// short, or with its channels swapped falls far below.
+double SnrFloorDb(int32_t bitRate, int32_t channelCount) {
+    return bitRate / channelCount >= 100000 ? 40 : 17;
+}
+
+constexpr int32_t kMaxLag = 48;
+constexpr size_t kCorrelationSpan = 6000;
+
+void CheckRoundTrip(const RoundTrip& t) {
+    SCOPED_TRACE(Describe(t));
+    harness::HostFixture host;
+    harness::ExportSettings settings;
+    settings.sampleRate = t.inputRate;
+    settings.channelCount = t.channelCount;
+    settings.bitRate = t.bitRate;
+    settings.highQuality = t.highQuality;
+    const harness::Export exported =
+        harness::ExportSamples(host, settings, testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
+    ASSERT_TRUE(exported.opened);
+    ASSERT_TRUE(exported.allWritesTaken);
+
+    const harness::Import imported = harness::ImportBytes(host, exported.bytes);
+    ASSERT_TRUE(imported.opened);
+    ASSERT_EQ(imported.channelCount, t.channelCount);
+    const int32_t outputRate = codec::EncodedSampleRate(t.inputRate, t.bitRate, t.channelCount, t.highQuality == 1);
+    ASSERT_EQ(imported.sampleRate, outputRate);
+    const int64_t expectedFrames =
+        t.inputRate == outputRate ? t.frameCount
+                                  : std::llround(static_cast<double>(t.frameCount) * outputRate / t.inputRate);
+    EXPECT_EQ(imported.reportedFrameCount, expectedFrames);
+    const int64_t importedFrames = static_cast<int64_t>(imported.samples.size()) / t.channelCount;
+    ASSERT_EQ(importedFrames, expectedFrames);
+    if (expectedFrames < 500) return;  // too short to say more
+
+    const std::vector<float> reference = testsignal::Make(expectedFrames, t.channelCount, outputRate);
+    for (int32_t channel = 0; channel < t.channelCount; ++channel) {
+        const std::vector<float> want = testsignal::Channel(reference, t.channelCount, channel);
+        const std::vector<float> got = testsignal::Channel(imported.samples, t.channelCount, channel);
+        EXPECT_EQ(testsignal::PeakLag(want, got, kMaxLag, kCorrelationSpan), 0) << "channel " << channel;
+        const double snr = testsignal::SnrDb(want, got, 0);
+        EXPECT_GE(snr, SnrFloorDb(t.bitRate, t.channelCount)) << "channel " << channel;
+    }
+}
+
+struct RateRow {
+    int32_t channelCount;
+    int32_t lowestBitRate;
+    int32_t highestBitRate;
+    std::vector<int32_t> rates;
+};
+
+// Every row of the settings' sample-rate lists, by channel count and bit-rate range.
+const RateRow kRows[] = {
+    {1, 8000, 15999, {8000, 11025}},
+    {1, 16000, 23999, {11025, 12000, 16000}},
+    {1, 24000, 39999, {16000, 22050, 24000}},
+    {1, 40000, 55999, {22050, 24000, 32000}},
+    {1, 56000, 320000, {32000, 44100, 48000}},
+    {2, 16000, 23999, {8000, 11025, 12000}},
+    {2, 24000, 39999, {11025, 12000, 16000}},
+    {2, 40000, 55999, {16000, 22050, 24000}},
+    {2, 56000, 79999, {22050, 24000}},
+    {2, 80000, 95999, {22050, 24000, 32000}},
+    {2, 96000, 111999, {32000, 44100}},
+    {2, 112000, 320000, {32000, 44100, 48000}},
+};
+
+TEST(RoundTripTest, EveryOfferedRateAtBothEndsOfEachBitRateRangeWithAndWithoutHighQuality) {
+    int variant = 0;
+    for (const RateRow& row : kRows)
+        for (const int32_t bitRate : {row.lowestBitRate, row.highestBitRate})
+            for (const int32_t rate : row.rates)
+                for (const int32_t highQuality : {0, 1}) {
+                    // About a third of a second, never a whole number of encoded frames.
+                    const int64_t frameCount = rate * 3 / 10 + 1 + 2 * (variant++ % 17);
+                    CheckRoundTrip({rate, bitRate, row.channelCount, highQuality, frameCount});
+                }
+}
+
+TEST(RoundTripTest, InputRatesTheSettingsDoNotOfferAreResampledToTheScaledLength) {
+    const RoundTrip cases[] = {
+        {30000, 128000, 2, 0, 9001},  {96000, 128000, 2, 1, 28801}, {7000, 8000, 1, 0, 2101},
+        {44100, 16000, 2, 0, 13231},  {22050, 320000, 1, 0, 6617},  {192000, 64000, 1, 0, 57601},
+        {11025, 96000, 2, 1, 3309},   {48000, 24000, 2, 0, 14403},
+    };
+    for (const RoundTrip& t : cases) CheckRoundTrip(t);
+}
+
+TEST(RoundTripTest, LengthsAroundAndBelowOneEncodedFrame) {
+    for (const int64_t frameCount : {1, 2, 575, 576, 577, 1151, 1152, 1153, 2305, 10007}) {
+        CheckRoundTrip({44100, 128000, 2, 0, frameCount});
+        CheckRoundTrip({22050, 32000, 1, 1, frameCount});
+    }
+    // Resampled to 8000 Hz: 3 frames are the fewest whose scaled length is not 0, which the record
+    // cannot tell from an unknown length.
+    for (const int64_t frameCount : {3, 575, 1152, 3457, 10007}) CheckRoundTrip({48000, 16000, 2, 0, frameCount});
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apphost/attribute_list.h"
+#include "apphost/host_context.h"
+#include "apphost/memory_stream.h"
+#include "base/ref_ptr.h"
+#include "host/attribute_value.h"
+#include "mp3/mp3_file_reader.h"
+#include "mp3/mp3_file_writer.h"
+
+// Exports and imports in memory, through the module's own writer and reader.
+namespace harness {
+
+// The keys the export settings write, as a host hands them to the writer.
+struct ExportSettings {
+    std::optional<double> sampleRate = 44100.0;
+    std::optional<int64_t> channelCount = 2;
+    std::optional<double> bitRate = 128000.0;
+    std::optional<int64_t> highQuality;
+    std::optional<int64_t> addTag;
+    std::optional<std::string> title;
+};
+
+inline RefPtr<apphost::AttributeList> MakeAttributes(const ExportSettings& s) {
+    auto list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
+    auto set = [&](const char* key, const AttributeValue& value) { list->SetValue(key, &value, 0); };
+    if (s.sampleRate) set("AudioSampleRate", MakeFloatAttribute(*s.sampleRate));
+    if (s.channelCount) set("AudioChannels", MakeIntegerAttribute(*s.channelCount));
+    if (s.bitRate) set("AudioBitRate", MakeFloatAttribute(*s.bitRate));
+    if (s.highQuality) set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(*s.highQuality));
+    if (s.addTag) set("Add ID3v1 Tag", MakeIntegerAttribute(*s.addTag));
+    if (s.title) set("MediaTrackTitle", MakeText8Attribute(s.title->c_str()));
+    return list;
+}
+
+struct HostFixture {
+    RefPtr<apphost::HostContext> context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
+    int32_t surroundRefused = 0;
+
+    RefPtr<MP3FileWriter> NewWriter() {
+        return RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), &surroundRefused, 0));
+    }
+};
+
+struct Export {
+    bool opened = false;
+    bool allWritesTaken = true;
+    std::vector<uint8_t> bytes;
+};
+
+// `chunkFrameCount` frames per Write call (0: all at once).
+inline Export ExportSamples(HostFixture& host, const ExportSettings& settings, const std::vector<float>& samples,
+                            int64_t chunkFrameCount = 0) {
+    Export result;
+    const int32_t channelCount = static_cast<int32_t>(settings.channelCount.value_or(0));
+    auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+    RefPtr<MP3FileWriter> writer = host.NewWriter();
+    auto attributes = MakeAttributes(settings);
+    result.opened = writer->Open(stream.get(), attributes.get()) == 0;
+    if (result.opened && channelCount > 0) {
+        const int64_t frameCount = static_cast<int64_t>(samples.size()) / channelCount;
+        const int64_t chunk = chunkFrameCount > 0 ? chunkFrameCount : std::max<int64_t>(frameCount, 1);
+        for (int64_t frame = 0; frame < frameCount; frame += chunk) {
+            const int32_t count = static_cast<int32_t>(std::min(chunk, frameCount - frame));
+            if (writer->Write(samples.data() + frame * channelCount, count) != count) result.allWritesTaken = false;
+        }
+    }
+    EXPECT_EQ(writer->Close(), 0);
+    result.bytes = stream->Bytes();
+    return result;
+}
+
+struct Import {
+    bool opened = false;
+    int64_t reportedFrameCount = -1;  // "MediaFrameCount"
+    double sampleRate = 0;
+    int64_t channelCount = 0;
+    std::vector<float> samples;  // interleaved, everything Read delivered
+};
+
+inline Import ImportBytes(HostFixture& host, const std::vector<uint8_t>& bytes) {
+    Import result;
+    auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(bytes));
+    auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
+    auto reader = RefPtr<MP3FileReader>::Adopt(new MP3FileReader(host.context.get()));
+    result.opened = reader->Open(stream.get(), attributes.get()) == 0;
+    if (!result.opened) return result;
+    result.reportedFrameCount = attributes->Integer("MediaFrameCount").value_or(-1);
+    result.sampleRate = attributes->Float("AudioSampleRate").value_or(0);
+    result.channelCount = attributes->Integer("AudioChannels").value_or(0);
+    if (result.channelCount <= 0) return result;
+    constexpr int32_t kBlockFrameCount = 4096;
+    std::vector<float> block(static_cast<size_t>(kBlockFrameCount * result.channelCount));
+    // A short read is the end; the bound keeps a reader that never ends from filling the memory.
+    const size_t sampleBound = static_cast<size_t>(std::max<int64_t>(result.reportedFrameCount, 0) * 2 + 100000) *
+                               static_cast<size_t>(result.channelCount);
+    while (result.samples.size() < sampleBound) {
+        const int32_t got = reader->Read(block.data(), kBlockFrameCount);
+        if (got <= 0) break;
+        result.samples.insert(result.samples.end(), block.begin(), block.begin() + got * result.channelCount);
+        if (got < kBlockFrameCount) break;
+    }
+    reader->Close();
+    return result;
+}
+
+}  // namespace harness
