@@ -26,8 +26,9 @@ tresult MemoryStream::Write(const void* buffer, int32_t byteCount, int32_t* byte
     if (bytesWritten) *bytesWritten = 0;
     if (byteCount < 0 || (!buffer && byteCount > 0)) return kInvalidArgument;
     if (byteCount == 0) return kResultOk;
-    const int64_t end = position_ + byteCount;
-    if (static_cast<uint64_t>(end) > bytes_.max_size()) return kOutOfMemory;
+    int64_t end = 0;
+    if (__builtin_add_overflow(position_, int64_t{byteCount}, &end) || static_cast<uint64_t>(end) > bytes_.max_size())
+        return kOutOfMemory;
     try {
         if (static_cast<size_t>(end) > bytes_.size()) bytes_.resize(static_cast<size_t>(end));
     } catch (const std::bad_alloc&) {

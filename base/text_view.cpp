@@ -10,6 +10,9 @@
 
 using text_units::LengthBefore0;
 
+// Table pointer, text pointer, then the 32-bit word of length, width and reserved bit.
+static_assert(sizeof(TextView) == 3 * sizeof(void*));
+
 namespace {
 
 template <class Char>

@@ -38,8 +38,21 @@ size_t LengthBefore0(const char* bytes, size_t maxLength) {
 // they are, else kept as 8-bit text.
 TextValue DecodedField(const char* field, size_t width) {
     TextValue text(field, static_cast<int32_t>(width), true);
-    if (!text.IsEmpty()) text.ToWide(kCodePageUtf8);
+    text.ToWide(kCodePageUtf8);  // an empty field becomes an empty wide text
     return text;
+}
+
+// A wide text with every unpaired surrogate replaced by U+FFFD, so that it has a UTF-8 form.
+TextValue WithPairedSurrogates(TextValue& text) {
+    std::u16string units(text.GetText16(), text.GetLength());
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+        const bool pairedHigh = high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+        if (pairedHigh) ++i;
+        else if (high || low) units[i] = 0xFFFD;
+    }
+    return TextValue(units.c_str(), static_cast<int32_t>(units.size()), true);
 }
 
 // The text field rule: a wide text as UTF-8, an 8-bit one as its bytes, up to its
@@ -48,7 +61,10 @@ TextValue DecodedField(const char* field, size_t width) {
 void EncodeField(const TextValue& text, char* field, size_t width) {
     std::memset(field, 0, width);
     TextValue bytes(text);
-    if (bytes.IsWide() && !bytes.ToMultiByte(kCodePageUtf8)) return;  // lone surrogates: nothing to write
+    if (bytes.IsWide() && !bytes.ToMultiByte(kCodePageUtf8)) {
+        bytes = WithPairedSurrogates(bytes);
+        if (!bytes.ToMultiByte(kCodePageUtf8)) return;
+    }
     if (bytes.IsEmpty()) return;
     const char* source = bytes.GetText8();
     const size_t length = LengthBefore0(source, bytes.GetLength());

@@ -46,11 +46,13 @@ void* ModuleHandle() { return g_moduleHandle; }
 namespace platform {
 namespace {
 
-// Windows-1252 code points of the bytes 0x80 to 0x9F; 0 marks the five unassigned bytes.
+// Windows-1252 code points of the bytes 0x80 to 0x9F. The five bytes without a
+// character (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 controls of the same
+// number, as in the system's own table: every byte sequence converts, and back.
 constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 bool DecodeWindows1252(const char* text, size_t byteCount, std::u16string& out) {
@@ -59,9 +61,7 @@ bool DecodeWindows1252(const char* text, size_t byteCount, std::u16string& out) 
     for (size_t i = 0; i < byteCount; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80 && byte <= 0x9F) {
-            const char16_t unit = kWindows1252High[byte - 0x80];
-            if (unit == 0) return false;
-            wide.push_back(unit);
+            wide.push_back(kWindows1252High[byte - 0x80]);
         } else {
             wide.push_back(byte);
         }

@@ -81,6 +81,9 @@ TEST(MemoryStream, WritingBeyondTheEndGrowsItWithZeros) {
     const uint8_t tail[2] = {0xAA, 0xBB};
     ASSERT_EQ(stream->Write(tail, 2, nullptr), kResultOk);
     EXPECT_EQ(stream->Bytes(), (std::vector<uint8_t>{0, 1, 2, 3, 0, 0, 0xAA, 0xBB}));
+    ASSERT_EQ(stream->Seek(INT64_MAX - 1, IHostStream::kFromStart, nullptr), kResultOk);
+    EXPECT_NE(stream->Write(tail, 2, nullptr), kResultOk) << "a position that memory cannot reach";
+    EXPECT_EQ(stream->Bytes().size(), 8u);
 }
 
 TEST(FileStream, BehavesAsAStreamAndKeepsWhatWasWritten) {

@@ -208,6 +208,14 @@ TEST(ID3TagWrite, CutsLongTextsAtTheFieldAndUtf8AtAWholeCharacter) {
     }
 }
 
+TEST(ID3TagWrite, ReplacesUnpairedSurrogatesInsteadOfDroppingTheText) {
+    ID3Tag tag(nullptr);
+    const char16_t broken[] = {u'a', 0xD800, u'b', 0};
+    tag.Title().Assign16(broken);
+    EXPECT_EQ(FieldText(Written(tag), 3, 6), std::string("a\xEF\xBF\xBD" "b\0", 6));
+    EXPECT_EQ(tag.Title().GetLength(), 3u) << "the record keeps its own text";
+}
+
 TEST(ID3TagWrite, PutsTheTrackIntoTheCommentsLastTwoBytes) {
     struct Case {
         std::u16string comment;

@@ -79,6 +79,7 @@ TEST(ToMediaAttributes, PassesAReadTagOnWithDecodedTitleAnd8BitComment) {
     EXPECT_EQ(list->Text("MediaTrackTitle"), u"Título");
     EXPECT_EQ(list->Type("MediaComment"), AttributeValue::kText8);
     EXPECT_EQ(list->Text8("MediaComment"), "Caf\xE9");
+    EXPECT_EQ(list->Type("MediaArtist"), AttributeValue::kText16) << "an empty field decodes to an empty wide text";
     EXPECT_EQ(list->Text("MediaGenre"), u"Blues");
     EXPECT_EQ(list->Integer("MediaTrackNumber"), 2);
 }

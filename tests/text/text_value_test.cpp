@@ -89,10 +89,10 @@ TEST(TextValueConversion, UsesStrictUtf8AndWindows1252) {
     ASSERT_TRUE(cjk.ToMultiByte(65001));
     EXPECT_EQ(Narrow(cjk), "\xE6\x97\xA5\xE6\x9C\xAC");
 
-    TextValue undefined("\x81");  // no character in Windows-1252
-    EXPECT_EQ(std::u16string(undefined.GetText16()), u"");
-    EXPECT_FALSE(undefined.IsWide());
-    EXPECT_FALSE(undefined.ToMultiByte(65001)) << "the widening it needs first fails";
+    TextValue control("\x81\x9D");  // no characters: they stand for the C1 controls, as on the system
+    EXPECT_EQ(std::u16string(control.GetText16()), u"\u0081\u009D");
+    ASSERT_TRUE(control.ToMultiByte(0));
+    EXPECT_EQ(Narrow(control), "\x81\x9D");
 }
 
 TEST(TextValueConversion, ReadingTheOtherWidthConvertsInPlace) {
