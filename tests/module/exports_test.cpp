@@ -25,6 +25,9 @@ std::multiset<std::pair<std::string, char>> DefinedDynamicSymbols(const std::str
 }
 
 TEST(ModuleExports, TheModuleDefinesOnlyItsThreeEntryPoints) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a DLL has an export table, not ELF dynamic symbols; exports.def lists the three";
+#endif
     bool ran = false;
     const auto symbols = DefinedDynamicSymbols(MP3_MODULE_PATH, ran);
     ASSERT_TRUE(ran) << "nm could not read " << MP3_MODULE_PATH;
