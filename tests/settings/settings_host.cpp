@@ -28,6 +28,16 @@ RefPtr<IEncoderSettings> SettingsHost::NewSettings() {
     return RefPtr<IEncoderSettings>::Adopt(handler_->CreateSettings());
 }
 
+RefPtr<IAudioFileWriter> SettingsHost::NewWriter() {
+    if (!handler_) return {};
+    return RefPtr<IAudioFileWriter>::Adopt(handler_->CreateWriter());
+}
+
+RefPtr<IAudioFileReader> SettingsHost::NewReader() {
+    if (!handler_) return {};
+    return RefPtr<IAudioFileReader>::Adopt(handler_->CreateReader());
+}
+
 RefPtr<apphost::View> SettingsHost::ViewOf(IEncoderSettings* settings) {
     auto factory = RefPtr<IViewFactory>::Query(settings, kIViewFactoryId);
     if (!factory) return {};

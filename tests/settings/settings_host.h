@@ -13,6 +13,8 @@
 #include "apphost/view.h"
 #include "base/ref_ptr.h"
 #include "module/interfaces/audio_file_handler.h"
+#include "module/interfaces/audio_file_reader.h"
+#include "module/interfaces/audio_file_writer.h"
 #include "module/interfaces/encoder_settings.h"
 
 namespace settings_test {
@@ -41,6 +43,8 @@ public:
     apphost::UIService& UI() { return *ui_.get(); }
 
     RefPtr<IEncoderSettings> NewSettings();
+    RefPtr<IAudioFileWriter> NewWriter();
+    RefPtr<IAudioFileReader> NewReader();
     // The settings' view, built by the host from "AudioCodecSettings"; null when it could not be made.
     static RefPtr<apphost::View> ViewOf(IEncoderSettings* settings);
     static tresult Load(IEncoderSettings* settings, const Source& source);

@@ -119,4 +119,21 @@ TEST_F(SettingsPersistenceTest, ChoicesInTheAttributeListWinOverRememberedOnes) 
     EXPECT_FALSE(view_->Find("optmenu", "samplerate")->enabled);
 }
 
+// A host that cannot make list parameters: the controls bound to them are missing, the rest works.
+TEST_F(SettingsPersistenceTest, WithoutListParametersOnlyThePcmDescriptionIsStored) {
+    host_.Context().Provide(kListParameterClassId, nullptr);
+    settings_ = host_.NewSettings();
+    EXPECT_EQ(SettingsHost::Load(settings_.get(), {2, 44100.0}), kResultOk);
+    auto list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    EXPECT_EQ(settings_->StoreAttributes(list.get()), kResultFalse);
+    EXPECT_EQ(list->Keys(), (Keys{"AudioSampleRate", "AudioChannels", "AudioByteOrder", "AudioFrameFormat",
+                                  "AudioSampleFormat", "AudioFrameSize", "AudioSampleSize"}));
+
+    view_ = SettingsHost::ViewOf(settings_.get());
+    ASSERT_TRUE(view_);
+    EXPECT_FALSE(view_->Find("slider", "bitrate")->bound);
+    EXPECT_FALSE(view_->MoveSlider("bitrate", 0));
+    EXPECT_TRUE(view_->Tick("addtag", true));
+}
+
 }  // namespace
