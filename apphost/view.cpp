@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -11,6 +13,8 @@
 
 namespace apphost {
 namespace {
+
+constexpr size_t kListedMenuEntryCount = 24;  // longer menus render as their size
 
 enum class ControlType { kContainer, kAlternative, kLabel, kSlider, kValueBox, kMenu, kCheckBox, kButton, kTextEntry };
 
@@ -165,10 +169,11 @@ std::string View::Render() const {
     std::string out;
     if (!title_.empty()) out += "== " + title_ + " ==\n";
     if (!root_) return out;
+    std::vector<std::pair<int, std::string>> lines;
     root_->VisitShown(
         [&](const Control& control, int depth) {
             const ControlState state = control.State();
-            std::string line(static_cast<size_t>(depth > 1 ? depth - 1 : 0) * 2, ' ');
+            std::string line;
             const std::string caption = state.title.empty() ? std::string() : state.title + ": ";
             switch (control.type) {
                 case ControlType::kLabel: line += state.title; break;
@@ -181,8 +186,11 @@ std::string View::Render() const {
                 case ControlType::kValueBox: line += caption + "[" + state.value + "]"; break;
                 case ControlType::kMenu: {
                     line += caption + (state.selection >= 0 ? state.value : std::string("(none)")) + " v {";
-                    for (size_t i = 0; i < state.entries.size(); ++i)
-                        line += (i ? " | " : "") + state.entries[i];
+                    if (state.entries.size() > kListedMenuEntryCount) {
+                        line += std::to_string(state.entries.size()) + " entries";
+                    } else {
+                        for (size_t i = 0; i < state.entries.size(); ++i) line += (i ? " | " : "") + state.entries[i];
+                    }
                     line += "}";
                     break;
                 }
@@ -196,9 +204,14 @@ std::string View::Render() const {
             }
             if (control.type != ControlType::kLabel && !state.bound) line += " (unavailable)";
             if (!state.enabled) line += " (disabled)";
-            out += line + "\n";
+            lines.emplace_back(depth, std::move(line));
         },
         0);
+    // Nesting shows as indentation, counted from the outermost control shown.
+    int outermost = INT32_MAX;
+    for (const auto& [depth, line] : lines) outermost = std::min(outermost, depth);
+    for (const auto& [depth, line] : lines)
+        out += std::string(static_cast<size_t>(depth - outermost) * 2, ' ') + line + "\n";
     return out;
 }
 
