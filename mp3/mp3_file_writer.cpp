@@ -193,8 +193,9 @@ int32_t MP3FileWriter::Close() {
         Write(nullptr, 0);  // drains and ends the stream
         WriteLengthInfoPatch();
         encoder_.reset();
-        stream_->Seek(0, IHostStream::kFromEnd, nullptr);
-        if (tag_) tag_->WriteV1Tag(stream_.get(), kTagVersion);
+        // Without the end the tag would land on the frames behind the patch.
+        const bool atEnd = stream_->Seek(0, IHostStream::kFromEnd, nullptr) == kResultOk;
+        if (tag_ && atEnd) tag_->WriteV1Tag(stream_.get(), kTagVersion);
     }
     EndSession();
     return kResultOk;
