@@ -33,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Bump when the way the prefix is built changes, so an old cache is rebuilt.
-recipe=3
+recipe=4
 stamp=$prefix/.complete
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   echo "windows-deps: reusing $prefix"
@@ -58,9 +58,9 @@ mkdir -p "$work/src" "$prefix"
 cd "$work/src"
 # One signature file is missing from the archive, so the fetch exits non-zero although the
 # files arrived; whether they did is checked right after.
-apt-get source --download-only lame mpg123 libsndfile pugixml > "$work/fetch.log" 2>&1 || true
-for name in lame mpg123 libsndfile pugixml; do
-  dsc=$(ls ${name}_*.dsc 2>/dev/null | head -n1)
+apt-get source --download-only lame mpg123 libsndfile libsamplerate pugixml > "$work/fetch.log" 2>&1 || true
+for name in lame mpg123 libsndfile libsamplerate pugixml; do
+  dsc=$(ls ${name}_*.dsc 2>/dev/null | head -n1 || true)
   if [ -z "$dsc" ]; then
     cat "$work/fetch.log"
     echo "windows-deps: the source package $name could not be fetched" >&2
@@ -100,9 +100,10 @@ cmake_build() {
   cmake --build "$work/$name-build" -j "$jobs" >> "$work/$name.log" 2>&1 &&
   cmake --install "$work/$name-build" >> "$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log"; exit 1; }
 }
-# PCM files for mp3host: WAV, AIFF and the other built-in formats; no external codecs.
+# PCM files and rate conversion for mp3host: WAV, AIFF and the other built-in formats; no external codecs.
 cmake_build libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON
+cmake_build libsamplerate -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
 cmake_build pugixml -DPUGIXML_BUILD_TESTS=OFF
 cp -r /usr/src/googletest googletest
 cmake_build googletest -Dgtest_disable_pthreads=ON

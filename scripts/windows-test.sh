@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the module as a 64-bit Windows DLL (mingw-w64) with the substitute host and the
+# tests, checks the DLL file, and runs the Windows test set under Wine (a prefix of its own
+# in the build folder, no display needed). The DLL lands in build/windows/mp3handler.dll.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/windows-deps.sh
+
+build=build/windows
+jobs=$(nproc)
+mkdir -p "$build"
+echo "== windows build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DMP3_BENCH=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j "$jobs"
+
+export WINEPREFIX=$PWD/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+# Wine's services would hold CTest's pipes open: the server and the prefix are started
+# beforehand with their output elsewhere, and the server is ended afterwards.
+"$wineserver" -p > "$build/wineserver.log" 2>&1 || true
+trap '"$wineserver" -k > /dev/null 2>&1 || true' EXIT
+"$wine" wineboot --init > "$build/wineboot.log" 2>&1
+
+echo "== windows DLL file"
+bash scripts/windows-check-dll.sh "$build/mp3handler.dll" "$WINEPREFIX/drive_c/windows/system32"
+
+echo "== windows tests (Wine)"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
