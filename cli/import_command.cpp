@@ -55,10 +55,12 @@ void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, 
                                     job.sampleRate, job.error);
     if (!writer) return;
 
+    // Past its end the reader delivers blocks of silence, so a host reads the frames it was told of;
+    // a short block before that means the stream ended early.
     std::vector<float> block(size_t(kBlockFrames) * size_t(job.channelCount));
-    while (job.framesOut < wanted && !Interrupted()) {
-        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wanted - job.framesOut));
-        const int32_t got = source->Reader()->Read(block.data(), asked);
+    while (job.framesOut < expected && !Interrupted()) {
+        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, expected - job.framesOut));
+        const int32_t got = std::min(source->Reader()->Read(block.data(), asked), asked);
         if (got <= 0) break;
         std::string writeError;
         if (!writer->Write(block.data(), got, writeError)) {
@@ -67,6 +69,7 @@ void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, 
         }
         job.framesOut += got;
         fileProgress.Reached(job.framesOut);
+        if (got < asked) break;
     }
     if (Interrupted()) return;
     std::string finishError;

@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
     cli::RunOptions runOptions;
     app.add_option("--module", modulePath,
                    "the module file (default: $MP3HANDLER_MODULE, else the module beside this program)")
-        ->capture_default_str();
+        ->capture_default_str()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--prefs", preferencesPath, "the preference file that keeps the last settings and tag")
-        ->capture_default_str();
+        ->capture_default_str()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("-q,--quiet", runOptions.quiet, "no summaries and no progress bar");
     app.add_option("-j,--jobs", runOptions.threadCount, "files converted at once (default: one per core)")
         ->check(CLI::Range(1u, 1024u));
@@ -149,9 +149,13 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return status == 0 ? kExitSuccess : kExitUsage;
+        std::fprintf(stderr, "mp3host: %s (see mp3host --help)\n", e.what());
+        return kExitUsage;
     }
 
     std::string error;

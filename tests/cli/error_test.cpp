@@ -1,0 +1,169 @@
+// Every error a user can act on: one line, a non-zero status, and no partial or harmed output.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "cli_fixture.h"
+
+namespace cli_test {
+namespace {
+
+constexpr const char* kOldContent = "an older file of this name";
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is the scratch folder's x
+    const char* message;            // part of the one line on standard error
+    const char* output;             // a file that must keep its old content ("" for none)
+    int exitCode;
+};
+
+class UserError : public CliTest, public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        MakeTone("stereo.wav", 2, 44100, 0.5);
+        MakeTone("surround.wav", 6, 44100, 0.2);
+        WriteFileBytes(PathOf("text.wav"), "this is not a sound file\n");
+        WriteFileBytes(PathOf("noise.mp3"), std::string(5000, '\x55'));
+        ASSERT_EQ(mkdir(PathOf("folder.wav").c_str(), 0755), 0);
+        ProgramResult made = Run({"export", PathOf("stereo.wav"), PathOf("good.mp3")});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+};
+
+TEST_P(UserError, OneLineNonZeroStatusNothingHarmed) {
+    const ErrorCase& c = GetParam();
+    if (*c.output) WriteFileBytes(PathOf(c.output), kOldContent);
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? PathOf(arg.substr(1)) : arg);
+    const std::vector<std::string> before = FolderNames(folder_);
+
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err.rfind("mp3host: ", 0), 0u) << result.err;
+    if (*c.output) {
+        EXPECT_EQ(ReadFileBytes(PathOf(c.output)), kOldContent);
+    }
+    EXPECT_EQ(FolderNames(folder_), before);  // no new file, no temporary file left
+}
+
+constexpr const char* kStereoBitRates =
+    "bit rate 8 kbit/s is not offered for stereo (offered: 16, 18, 20, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, "
+    "224, 256, 320 kbit/s)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UserError,
+    ::testing::Values(
+        ErrorCase{"MissingInput", {"export", "@missing.wav", "@out.mp3"}, "missing.wav: No such file or directory", "out.mp3", 1},
+        ErrorCase{"FolderAsInput", {"export", "@folder.wav", "@out.mp3"}, "is a folder", "out.mp3", 1},
+        ErrorCase{"NotASoundFile", {"export", "@text.wav", "@out.mp3"}, "not a sound file libsndfile can read", "out.mp3", 1},
+        ErrorCase{"ImportOfNonMp3", {"import", "@noise.mp3", "@out.wav"}, "noise.mp3: not an MP3 file", "out.wav", 1},
+        ErrorCase{"InfoOfNonMp3", {"info", "@text.wav"}, "not an MP3 file", "", 1},
+        ErrorCase{"TagOfNonMp3", {"tag", "@noise.mp3", "--title", "x"}, "not an MP3 file", "", 1},
+        ErrorCase{"ImportOfMissingFile", {"import", "@missing.mp3", "@out.wav"}, "No such file or directory", "out.wav", 1},
+        ErrorCase{"Surround", {"export", "@surround.wav", "@out.mp3"}, "surround.wav: Export Surround MP3 file is not supported!", "out.mp3", 1},
+        ErrorCase{"BitRateNotOffered", {"export", "@stereo.wav", "@out.mp3", "--bitrate", "500"},
+                  "bit rate 500 kbit/s is not offered for stereo (offered: 16,", "out.mp3", 1},
+        ErrorCase{"MonoOnlyBitRateInStereo", {"export", "@stereo.wav", "@out.mp3", "--bitrate", "8"}, kStereoBitRates, "out.mp3", 1},
+        ErrorCase{"SampleRateNotOffered", {"export", "@stereo.wav", "@out.mp3", "--samplerate", "96000"},
+                  "sample rate 96000 Hz is not offered at 128 kbit/s stereo (offered: 32.000 kHz, 44.100 kHz, 48.000 kHz)",
+                  "out.mp3", 1},
+        ErrorCase{"SampleRateInHighQualityMode", {"export", "@stereo.wav", "@out.mp3", "--hq", "--samplerate", "32000"},
+                  "cannot be chosen in high quality mode", "out.mp3", 1},
+        ErrorCase{"UnknownOutputType", {"import", "@good.mp3", "@out.ogg"}, "unknown sound file type (use .wav, .flac or .aiff)", "out.ogg", 1},
+        ErrorCase{"FloatInFlac", {"import", "@good.mp3", "@out.flac", "--format", "float"}, "FLAC holds s16 or s24", "out.flac", 1},
+        ErrorCase{"StartPastTheEnd", {"import", "@good.mp3", "@out.wav", "--start", "1000000"}, "is past the end (22050 frames)", "out.wav", 1},
+        ErrorCase{"TrackTooLarge", {"export", "@stereo.wav", "@out.mp3", "--track", "300"}, "--track 300 does not fit", "out.mp3", 2},
+        ErrorCase{"UnknownGenre", {"tag", "@good.mp3", "--genre", "Nonsense"}, "genre \"Nonsense\" is not an ID3v1 genre", "", 2},
+        ErrorCase{"TagWithoutFields", {"tag", "@good.mp3"}, "nothing to write", "", 2},
+        ErrorCase{"OutputIsTheInput", {"export", "@stereo.wav", "@stereo.wav"}, "is one of the inputs", "", 1},
+        ErrorCase{"ModuleMissing", {"--module", "@none.so", "module"}, "none.so", "", 1},
+        ErrorCase{"UnknownOption", {"export", "@stereo.wav", "@out.mp3", "--bogus"}, "--bogus", "out.mp3", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using FailingWrite = CliTest;
+
+// A write the system refuses (here a file size limit) fails the conversion and leaves the old file.
+TEST_F(FailingWrite, ExportAndImportLeaveNoPartialFile) {
+    const std::string tone = MakeTone("long.wav", 2, 44100, 10.0);
+    ASSERT_EQ(Run({"export", tone, PathOf("long.mp3")}).exitCode, 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {{{"export", tone, PathOf("target.mp3")}, "target.mp3"},
+                 {{"import", PathOf("long.mp3"), PathOf("target.wav")}, "target.wav"}};
+    for (const auto& c : cases) {
+        WriteFileBytes(PathOf(c.output), kOldContent);
+        const std::vector<std::string> before = FolderNames(folder_);
+        ProgramRun run;
+        run.args = c.args;
+        run.fileSizeLimitBytes = 60000;
+        const ProgramResult result = Run(run);
+        EXPECT_EQ(result.exitCode, 1) << c.output;
+        EXPECT_NE(result.err.find("cannot write " + PathOf(c.output) + ": File too large"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(ReadFileBytes(PathOf(c.output)), kOldContent);
+        EXPECT_EQ(FolderNames(folder_), before);
+    }
+}
+
+// A full disk, on a small file system of its own (needs the right to mount one).
+TEST_F(FailingWrite, FullDiskIsToldInWords) {
+    const std::string tone = MakeTone("long.wav", 2, 44100, 10.0);
+    const std::string disk = PathOf("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no right to mount a file system";
+    const ProgramResult result = Run({"export", tone, disk + "/out.mp3"});
+    const std::vector<std::string> left = FolderNames(disk);
+    umount(disk.c_str());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    EXPECT_TRUE(left.empty());
+}
+
+class Interruption : public CliTest, public ::testing::WithParamInterface<int> {};
+
+// Ctrl-C or SIGTERM in the middle of an export: no partial file, the existing one untouched.
+TEST_P(Interruption, LeavesNoPartialFileAndTheOldOneAsItWas) {
+    const int signal = GetParam();
+    const std::string tone = MakeTone("long.wav", 2, 44100, 180.0);
+    WriteFileBytes(PathOf("out.mp3"), kOldContent);
+    const std::vector<std::string> before = FolderNames(folder_);
+    bool signalled = false;
+    ProgramRun run;
+    run.args = {"export", tone, PathOf("out.mp3")};
+    run.whileRunning = [&](pid_t child) {
+        // Wait until the temporary output exists, so the export is under way.
+        for (int i = 0; i < 2000 && !signalled; ++i) {
+            if (FolderNames(folder_).size() > before.size()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                signalled = kill(child, signal) == 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const ProgramResult result = Run(run);
+    std::vector<std::string> after = FolderNames(folder_);
+    std::erase(after, "preferences.json");
+    ASSERT_TRUE(signalled) << "the export finished or never started: " << result.err;
+    EXPECT_EQ(result.exitCode, 128 + signal);
+    EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(PathOf("out.mp3")), kOldContent);
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Interruption, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+}  // namespace
+}  // namespace cli_test

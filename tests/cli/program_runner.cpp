@@ -1,0 +1,82 @@
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace cli_test {
+namespace {
+
+std::string ReadAll(int descriptor) {
+    std::string text;
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, size_t(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        break;  // end, or EIO once the terminal's last writer is gone
+    }
+    close(descriptor);
+    return text;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const ProgramRun& run) {
+    int outPipe[2], errPipe[2] = {-1, -1};
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return {};
+    int errRead = -1, errWrite = -1;
+    if (run.stderrOnTerminal) {
+        errRead = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        grantpt(errRead);
+        unlockpt(errRead);
+        errWrite = open(ptsname(errRead), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    } else {
+        if (pipe2(errPipe, O_CLOEXEC) != 0) return {};
+        errRead = errPipe[0];
+        errWrite = errPipe[1];
+    }
+    std::vector<std::string> args = run.args;
+    args.insert(args.begin(), MP3HOST_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errWrite, STDERR_FILENO);
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        if (run.fileSizeLimitBytes) {
+            rlimit limit{rlim_t(*run.fileSizeLimitBytes), rlim_t(*run.fileSizeLimitBytes)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errWrite);
+    ProgramResult result;
+    std::thread outReader([&] { result.out = ReadAll(outPipe[0]); });
+    std::thread errReader([&] { result.err = ReadAll(errRead); });
+    if (run.whileRunning) run.whileRunning(child);
+    int status = 0;
+    waitpid(child, &status, 0);
+    outReader.join();
+    errReader.join();
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+}  // namespace cli_test

@@ -1,0 +1,28 @@
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+// How mp3host ended and what it said.
+struct ProgramResult {
+    int exitCode = -1;  // -1 when a signal ended it
+    int signal = 0;
+    std::string out, err;
+};
+
+struct ProgramRun {
+    std::vector<std::string> args;            // after the program name
+    std::optional<long> fileSizeLimitBytes;   // RLIMIT_FSIZE for the child
+    bool stderrOnTerminal = false;            // standard error on a pseudo-terminal
+    std::function<void(pid_t)> whileRunning;  // called once the child runs
+};
+
+// Runs the built mp3host (MP3HOST_PATH) and waits for it.
+ProgramResult RunProgram(const ProgramRun& run);
+
+}  // namespace cli_test

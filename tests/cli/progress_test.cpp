@@ -1,0 +1,30 @@
+// The progress bar shows on a terminal for a long conversion, and never otherwise.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+
+namespace cli_test {
+namespace {
+
+using Progress = CliTest;
+
+TEST_F(Progress, ShownOnATerminalUnlessQuiet) {
+    // Long enough to take more than a second in every build.
+    const std::string tone = MakeTone("long.wav", 2, 44100, 100.0);
+    const struct {
+        bool terminal, quiet, shown;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.args = {"export", tone, PathOf("long.mp3")};
+        if (c.quiet) run.args.insert(run.args.begin(), "-q");
+        run.stderrOnTerminal = c.terminal;
+        const ProgramResult result = Run(run);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err.find("export [") != std::string::npos, c.shown) << result.err;
+        EXPECT_EQ(result.out.empty(), c.quiet);
+    }
+}
+
+}  // namespace
+}  // namespace cli_test
