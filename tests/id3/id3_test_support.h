@@ -10,7 +10,7 @@
 // A 128-byte ID3v1 block from its fields; each field is copied as given, up to its width.
 struct BlockFields {
     std::string marker = "TAG";
-    std::string title, artist, album, year, comment;
+    std::string title{}, artist{}, album{}, year{}, comment{};
     int track = -1;  // >= 0: byte 125 becomes 0 and byte 126 the track
     uint8_t genre = 0;
 };
