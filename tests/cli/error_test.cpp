@@ -90,6 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownOption", {"export", "@stereo.wav", "@out.mp3", "--bogus"}, "--bogus", "out.mp3", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using Unreadable = CliTest;
+
+TEST_F(Unreadable, InputIsToldInTheSystemsWords) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string locked = MakeTone("locked.wav", 1, 8000, 0.1);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    const ProgramResult result = Run({"export", locked, PathOf("out.mp3")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("locked.wav: Permission denied"), std::string::npos) << result.err;
+    EXPECT_FALSE(FileExists(PathOf("out.mp3")));
+}
+
 using FailingWrite = CliTest;
 
 // A write the system refuses (here a file size limit) fails the conversion and leaves the old file.

@@ -9,14 +9,14 @@ namespace {
 using Progress = CliTest;
 
 TEST_F(Progress, ShownOnATerminalUnlessQuiet) {
-    // Long enough to take more than a second in every build.
-    const std::string tone = MakeTone("long.wav", 2, 44100, 100.0);
+    // Resampled and in high quality mode, so that it takes more than a second in every build.
+    const std::string tone = MakeTone("long.wav", 2, 44100, 80.0);
     const struct {
         bool terminal, quiet, shown;
     } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
     for (const auto& c : cases) {
         ProgramRun run;
-        run.args = {"export", tone, PathOf("long.mp3")};
+        run.args = {"export", tone, PathOf("long.mp3"), "--bitrate", "96", "--hq"};
         if (c.quiet) run.args.insert(run.args.begin(), "-q");
         run.stderrOnTerminal = c.terminal;
         const ProgramResult result = Run(run);
