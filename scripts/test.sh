@@ -21,4 +21,7 @@ run_suite release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE=ON -DMP3_BENCH=OFF
 bash scripts/fuzz.sh
+# The module as a Windows DLL (mingw-w64), tested under Wine, and the files it exchanges
+# with the Linux module of the release build above.
+bash scripts/windows-test.sh
 echo "== all tests passed"

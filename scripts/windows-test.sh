@@ -28,3 +28,21 @@ bash scripts/windows-check-dll.sh "$build/mp3handler.dll" "$WINEPREFIX/drive_c/w
 
 echo "== windows tests (Wine)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+
+# The Linux module and the DLL import each other's files: exact length, the same samples.
+echo "== files exchanged between the Linux module and the DLL"
+linux_build=${MP3_LINUX_BUILD:-build/release}
+if [ ! -f "$linux_build/build.ninja" ]; then
+  cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$linux_build.configure.log" 2>&1 ||
+    { cat "$linux_build.configure.log"; exit 1; }
+fi
+cmake --build "$linux_build" -j "$jobs" --target test_exchange
+exchange=$PWD/$build/exchange
+rm -rf "$exchange"
+mkdir -p "$exchange"
+MP3_EXCHANGE_DIR=$exchange "$linux_build/tests/test_exchange" --gtest_brief=1
+MP3_EXCHANGE_DIR=$exchange MP3_EXCHANGE_EXPECT_OTHER=1 "$wine" "$build/tests/test_exchange.exe" --gtest_brief=1
+MP3_EXCHANGE_DIR=$exchange MP3_EXCHANGE_EXPECT_OTHER=1 "$linux_build/tests/test_exchange" --gtest_brief=1
+if cmp -s "$exchange/linux.mp3" "$exchange/windows.mp3"; then
+  echo "the Linux module and the DLL wrote byte-identical files"
+fi
