@@ -129,7 +129,7 @@ bool ID3Tag::ReadV1Tag(IHostStream* stream, IAttributeList* attributes) {
 
 bool ID3Tag::WriteV1Tag(IHostStream* stream, int32_t version) {
     if (!stream || version > 1) return false;
-    id3v1::Block block;
+    id3v1::Block block{};
     EncodeField(title_, block.title, sizeof block.title);
     EncodeField(artist_, block.artist, sizeof block.artist);
     EncodeField(album_, block.album, sizeof block.album);
