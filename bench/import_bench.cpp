@@ -1,0 +1,234 @@
+// Import through the reader against libmpg123 alone on the same files, in the same run:
+// throughput, peak heap while reading, and the cost of a seek near the start and near the end.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <mpg123.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apphost/attribute_list.h"
+#include "apphost/file_stream.h"
+#include "apphost/host_context.h"
+#include "mp3/mp3_file_reader.h"
+
+namespace {
+
+constexpr int32_t kSampleRate = 44100;
+constexpr int32_t kChannels = 2;
+constexpr int32_t kBlockFrameCount = 4096;  // a typical host block
+
+// One minute of 128 kbit/s stereo made by lame; longer files repeat its frames (no Xing frame, so
+// copies join into one valid stream).
+class BenchFiles {
+public:
+    static BenchFiles& Get() {
+        static BenchFiles files;
+        return files;
+    }
+    const std::string& Minutes(int minutes) {
+        if (minutes == 1) return oneMinute_;
+        if (minutes == 10) return tenMinutes_;
+        return sixtyMinutes_;
+    }
+    ~BenchFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
+private:
+    BenchFiles() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mp3bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        directory_ = pattern;
+        const std::string wav = directory_ + "/tone.wav";
+        WriteToneWav(wav, 60 * kSampleRate);
+        oneMinute_ = directory_ + "/1min.mp3";
+        const std::string command = "lame --quiet -t --cbr -b 128 " + wav + " " + oneMinute_;
+        if (std::system(command.c_str()) != 0) std::abort();
+        tenMinutes_ = Repeat(oneMinute_, 10, directory_ + "/10min.mp3");
+        sixtyMinutes_ = Repeat(oneMinute_, 60, directory_ + "/60min.mp3");
+    }
+
+    static void WriteToneWav(const std::string& path, int32_t frameCount) {
+        std::ofstream out(path, std::ios::binary);
+        auto put = [&out](uint32_t value, int byteCount) {
+            for (int i = 0; i < byteCount; ++i) out.put(static_cast<char>(value >> (8 * i)));
+        };
+        const uint32_t dataByteCount = static_cast<uint32_t>(frameCount * kChannels * 2);
+        out.write("RIFF", 4);
+        put(36 + dataByteCount, 4);
+        out.write("WAVEfmt ", 8);
+        put(16, 4);
+        put(1, 2);
+        put(kChannels, 2);
+        put(kSampleRate, 4);
+        put(kSampleRate * kChannels * 2, 4);
+        put(kChannels * 2, 2);
+        put(16, 2);
+        out.write("data", 4);
+        put(dataByteCount, 4);
+        uint32_t noise = 1;
+        for (int32_t i = 0; i < frameCount; ++i) {
+            // A sweep with some noise keeps the encoder busy like music does.
+            const double t = static_cast<double>(i) / kSampleRate;
+            noise = noise * 1664525u + 1013904223u;
+            const double hiss = 0.05 * (static_cast<double>(noise >> 16) / 32768.0 - 1.0);
+            const double left = 0.4 * std::sin(2 * M_PI * (200 + 2 * t) * t) + hiss;
+            const double right = 0.4 * std::sin(2 * M_PI * 330 * t) - hiss;
+            put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(left * 32767))), 2);
+            put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(right * 32767))), 2);
+        }
+    }
+
+    static std::string Repeat(const std::string& source, int count, const std::string& target) {
+        std::ifstream in(source, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(target, std::ios::binary);
+        for (int i = 0; i < count; ++i) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return target;
+    }
+
+    std::string directory_, oneMinute_, tenMinutes_, sixtyMinutes_;
+};
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct OpenReader {
+    RefPtr<apphost::HostContext> context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+    RefPtr<MP3FileReader> reader;
+    int64_t frameCount = 0;
+
+    explicit OpenReader(const std::string& path) {
+        std::string error;
+        RefPtr<apphost::FileStream> stream = apphost::FileStream::Open(path, apphost::FileStream::Mode::kRead, error);
+        RefPtr<apphost::AttributeList> attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+        reader = RefPtr<MP3FileReader>::Adopt(new MP3FileReader(context.get()));
+        if (!stream || reader->Open(stream.get(), attributes.get()) != 0) std::abort();
+        frameCount = attributes->Integer("MediaFrameCount").value_or(0);
+    }
+};
+
+// Reads until the end: the reader then hands out blocks of silence, which a real host would not ask for.
+int64_t ReadToEnd(MP3FileReader& reader, std::vector<float>& block, int64_t frameCount) {
+    int64_t delivered = 0;
+    while (delivered < frameCount) {
+        const int32_t got = reader.Read(block.data(), kBlockFrameCount);
+        if (got <= 0) break;
+        delivered += got;
+    }
+    return delivered;
+}
+
+void BM_ImportThroughReader(benchmark::State& state) {
+    const std::string& path = BenchFiles::Get().Minutes(static_cast<int>(state.range(0)));
+    std::vector<float> block(kBlockFrameCount * kChannels);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        OpenReader open(path);
+        frames += ReadToEnd(*open.reader.get(), block, open.frameCount);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// The same file decoded by libmpg123 alone, to float, gapless off.
+void BM_ImportRawLibrary(benchmark::State& state) {
+    const std::string& path = BenchFiles::Get().Minutes(static_cast<int>(state.range(0)));
+    mpg123_init();
+    std::vector<unsigned char> buffer(kBlockFrameCount * kChannels * sizeof(float));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        int error = 0;
+        mpg123_handle* handle = mpg123_new(nullptr, &error);
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+        mpg123_format_none(handle);
+        mpg123_format(handle, kSampleRate, MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        if (mpg123_open(handle, path.c_str()) != MPG123_OK) std::abort();
+        for (;;) {
+            size_t done = 0;
+            const int status = mpg123_read(handle, buffer.data(), buffer.size(), &done);
+            frames += static_cast<int64_t>(done / (sizeof(float) * kChannels));
+            if (status != MPG123_OK && status != MPG123_NEW_FORMAT) break;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        mpg123_close(handle);
+        mpg123_delete(handle);
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// Peak heap of one reader from before its creation to the end of the stream, against the heap of a
+// libmpg123 handle that has decoded a frame (its own state).
+void BM_ReaderPeakHeap(benchmark::State& state) {
+    const std::string& path = BenchFiles::Get().Minutes(static_cast<int>(state.range(0)));
+    std::vector<float> block(kBlockFrameCount * kChannels);
+    size_t readerPeak = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        OpenReader open(path);
+        size_t peak = HeapInUse();
+        for (int64_t delivered = 0; delivered < open.frameCount;) {
+            const int32_t got = open.reader->Read(block.data(), kBlockFrameCount);
+            if (got <= 0) break;
+            delivered += got;
+            peak = std::max(peak, HeapInUse());
+        }
+        readerPeak = peak - before;
+    }
+
+    mpg123_init();
+    const size_t before = HeapInUse();
+    int error = 0;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD, 0);
+    mpg123_format_none(handle);
+    mpg123_format(handle, kSampleRate, MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    mpg123_open_feed(handle);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> frame(4 * 417);
+    in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+    mpg123_feed(handle, frame.data(), frame.size());
+    off_t number = 0;
+    unsigned char* audio = nullptr;
+    size_t audioByteCount = 0;
+    while (mpg123_decode_frame(handle, &number, &audio, &audioByteCount) == MPG123_NEW_FORMAT) {
+    }
+    const size_t libraryState = HeapInUse() - before;
+    mpg123_delete(handle);
+
+    state.counters["reader_peak_KiB"] = static_cast<double>(readerPeak) / 1024.0;
+    state.counters["library_state_KiB"] = static_cast<double>(libraryState) / 1024.0;
+    state.counters["beyond_library_KiB"] =
+        (static_cast<double>(readerPeak) - static_cast<double>(libraryState)) / 1024.0;
+}
+
+// Seek plus one Read at 1 percent and at 99 percent of the 60-minute file.
+void BM_SeekAndRead(benchmark::State& state) {
+    OpenReader open(BenchFiles::Get().Minutes(60));
+    const int64_t position = open.frameCount * state.range(0) / 100;
+    std::vector<float> block(kBlockFrameCount * kChannels);
+    for (auto _ : state) {
+        open.reader->Seek(position);
+        benchmark::DoNotOptimize(open.reader->Read(block.data(), kBlockFrameCount));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportThroughReader)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ImportRawLibrary)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReaderPeakHeap)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SeekAndRead)->Arg(1)->Arg(99)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
