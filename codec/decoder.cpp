@@ -341,7 +341,10 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
         const auto frame = LocateFrame(decoder, input, inputByteCount);
         if (!frame || (!decoder.inSync && !FollowedByFrame(*frame, input, inputByteCount))) {
             decoder.inSync = false;
-            return kDecoderOk;  // no frame starts here: the caller moves on by a byte
+            // Bytes before the next sync byte cannot start a frame: take them as junk at once.
+            const void* next = std::memchr(input + 1, 0xFF, static_cast<size_t>(inputByteCount - 1));
+            *consumedByteCount = next ? static_cast<int32_t>(static_cast<const uint8_t*>(next) - input) : inputByteCount;
+            return kDecoderOk;
         }
         decoder.inSync = true;
         decoder.pendingByteCount = frame->byteCount;
