@@ -46,3 +46,28 @@ MP3_EXCHANGE_DIR=$exchange MP3_EXCHANGE_EXPECT_OTHER=1 "$linux_build/tests/test_
 if cmp -s "$exchange/linux.mp3" "$exchange/windows.mp3"; then
   echo "the Linux module and the DLL wrote byte-identical files"
 fi
+
+# mp3host.exe under Wine and mp3host on Linux: each imports the other's export of one WAV
+# file with the WAV's exact frame count.
+echo "== mp3host.exe and mp3host"
+cmake --build "$linux_build" -j "$jobs" --target mp3host mp3handler
+# Names relative to the folder: the Windows program would take "/..." for an option.
+windows_host=$(cd "$build" && pwd)/mp3host.exe
+linux_host=$(cd "$linux_build" && pwd)/mp3host
+(
+  cd "$exchange"
+  sox -n -r 32000 -c 2 -b 16 source.wav synth 1.3 sine 300 sine 500
+  frames=$(soxi -s source.wav)
+  "$wine" "$windows_host" -q --prefs prefs-windows.json export source.wav host-windows.mp3
+  "$linux_host" -q --prefs prefs-linux.json export source.wav host-linux.mp3
+  "$linux_host" -q import host-windows.mp3 host-windows.wav
+  "$wine" "$windows_host" -q import host-linux.mp3 host-linux.wav
+  for file in host-windows host-linux; do
+    got=$(soxi -s "$file.wav")
+    if [ "$got" != "$frames" ]; then
+      echo "FAILED: $file.mp3 imports with $got frames, its source has $frames" >&2
+      exit 1
+    fi
+  done
+  echo "both imports have the source's $frames frames"
+)
