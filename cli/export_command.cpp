@@ -46,7 +46,8 @@ std::string PendingModuleMessage(HostSession& session) {
 // A writer whose session is closed and which is released under the host lock, however the job ends.
 class WriterSession {
 public:
-    WriterSession(HostSession& session, RefPtr<IAudioFileWriter> writer) : session_(session), writer_(std::move(writer)) {}
+    WriterSession(HostSession& session, RefPtr<IAudioFileWriter> writer)
+        : session_(session), writer_(std::move(writer)) {}
     ~WriterSession() { Close(); }
     IAudioFileWriter* operator->() const { return writer_.get(); }
     void MarkOpen() { open_ = true; }
@@ -151,12 +152,12 @@ std::string Summary(const ExportJob& job) {
     const int32_t encodedRate = int32_t(d.Float("AudioSampleRate").value_or(0.0));
     const int32_t kbps = int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
     char line[1024];
-    std::snprintf(line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s, %lld frames, %lld bytes",
-                  job.input.c_str(), job.target.c_str(), job.source.channelCount, job.source.sampleRate,
-                  (long long)job.framesIn, kbps, encodedRate,
-                  d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
-                  d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "", (long long)job.framesEncoded,
-                  (long long)job.byteCount);
+    std::snprintf(
+        line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s, %lld frames, %lld bytes",
+        job.input.c_str(), job.target.c_str(), job.source.channelCount, job.source.sampleRate, (long long)job.framesIn,
+        kbps, encodedRate, d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
+        d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "", (long long)job.framesEncoded,
+        (long long)job.byteCount);
     return line;
 }
 
@@ -207,8 +208,9 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
 
     int64_t totalUnits = int64_t(jobs.size()) * FileProgress::kUnitsPerFile;
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export", totalUnits);
-    RunInParallel(jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
-                  [&](size_t index) { Encode(session, jobs[index], progress); }, progress);
+    RunInParallel(
+        jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
+        [&](size_t index) { Encode(session, jobs[index], progress); }, progress);
 
     if (Interrupted()) {
         std::fprintf(stderr, "mp3host: interrupted; unfinished files were not written\n");

@@ -50,8 +50,8 @@ bool ChooseSampleRate(apphost::View& view, int32_t sampleRateHz, int32_t channel
     }
     if (menu && view.PickMenuEntry("samplerate", SampleRateLabel(sampleRateHz))) return true;
     error = "sample rate " + std::to_string(sampleRateHz) + " Hz is not offered at " + bitRate +
-            ChannelWord(channelCount) + " (offered: " +
-            (menu && !menu->entries.empty() ? JoinEntries(menu->entries) : std::string("none")) + ")";
+            ChannelWord(channelCount) +
+            " (offered: " + (menu && !menu->entries.empty() ? JoinEntries(menu->entries) : std::string("none")) + ")";
     return false;
 }
 

@@ -105,8 +105,9 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
 
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "import",
                          int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
-    RunInParallel(jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
-                  [&](size_t index) { Decode(session, request, jobs[index], progress); }, progress);
+    RunInParallel(
+        jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
+        [&](size_t index) { Decode(session, request, jobs[index], progress); }, progress);
 
     if (Interrupted()) {
         std::fprintf(stderr, "mp3host: interrupted; unfinished files were not written\n");

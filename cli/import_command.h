@@ -15,8 +15,8 @@ struct ImportRequest {
     std::string output;               // a .wav/.flac/.aiff file, or a folder for several inputs
     std::string folderType = "wav";   // the type of the files written into a folder
     SampleFormat sampleFormat = SampleFormat::kInteger16;
-    std::optional<int64_t> startFrame;   // reached through the reader's Seek
-    std::optional<int64_t> frameCount;   // at most this many frames
+    std::optional<int64_t> startFrame;  // reached through the reader's Seek
+    std::optional<int64_t> frameCount;  // at most this many frames
 };
 
 // Decodes each input through the module's reader, in parallel.

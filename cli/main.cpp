@@ -67,9 +67,11 @@ int main(int argc, char** argv) {
     cli::RunOptions runOptions;
     app.add_option("--module", modulePath,
                    "the module file (default: $MP3HANDLER_MODULE, else the module beside this program)")
-        ->capture_default_str()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        ->capture_default_str()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--prefs", preferencesPath, "the preference file that keeps the last settings and tag")
-        ->capture_default_str()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        ->capture_default_str()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("-q,--quiet", runOptions.quiet, "no summaries and no progress bar");
     app.add_option("-j,--jobs", runOptions.threadCount, "files converted at once (default: one per core)")
         ->check(CLI::Range(1u, 1024u));
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> exportFiles;
     ChoiceFlags exportFlags;
     exportCommand->add_option("files", exportFiles, "IN... OUT: the inputs, then an .mp3 file or a folder")
-        ->required()->expected(2, -1);
+        ->required()
+        ->expected(2, -1);
     exportFlags.Add(*exportCommand, exportRequest.choices);
     exportCommand->callback([&] {
         exportRequest.output = exportFiles.back();
@@ -94,14 +97,18 @@ int main(int argc, char** argv) {
     cli::ImportRequest importRequest;
     std::vector<std::string> importFiles;
     std::string sampleFormatName = "s16";
-    importCommand->add_option("files", importFiles, "IN.mp3... OUT: the inputs, then a .wav/.flac/.aiff file or a folder")
-        ->required()->expected(2, -1);
+    importCommand
+        ->add_option("files", importFiles, "IN.mp3... OUT: the inputs, then a .wav/.flac/.aiff file or a folder")
+        ->required()
+        ->expected(2, -1);
     importCommand->add_option("--start", importRequest.startFrame, "first frame to decode (the reader seeks to it)");
     importCommand->add_option("--length", importRequest.frameCount, "frames to decode at most");
     importCommand->add_option("--format", sampleFormatName, "samples written: s16, s24 or float")
-        ->check(CLI::IsMember({"s16", "s24", "float"}))->capture_default_str();
+        ->check(CLI::IsMember({"s16", "s24", "float"}))
+        ->capture_default_str();
     importCommand->add_option("--type", importRequest.folderType, "file type written into a folder")
-        ->check(CLI::IsMember({"wav", "flac", "aiff"}))->capture_default_str();
+        ->check(CLI::IsMember({"wav", "flac", "aiff"}))
+        ->capture_default_str();
     importCommand->callback([&] {
         importRequest.output = importFiles.back();
         importRequest.inputs.assign(importFiles.begin(), importFiles.end() - 1);
@@ -114,18 +121,16 @@ int main(int argc, char** argv) {
     cli::TagFields tagFields;
     tagCommand->add_option("file", tagFile, "the MP3 file")->required();
     AddTagOptions(*tagCommand, tagFields);
-    tagCommand->callback([&] {
-        command = [&](cli::HostSession& session) { return cli::RunTag(session, tagFile, tagFields); };
-    });
+    tagCommand->callback(
+        [&] { command = [&](cli::HostSession& session) { return cli::RunTag(session, tagFile, tagFields); }; });
 
     CLI::App* infoCommand = app.add_subcommand("info", "show the format and tag the module's reader finds");
     std::string infoFile;
     bool infoJson = false;
     infoCommand->add_option("file", infoFile, "the MP3 file")->required();
     infoCommand->add_flag("--json", infoJson, "one JSON object");
-    infoCommand->callback([&] {
-        command = [&](cli::HostSession& session) { return cli::RunInfo(session, infoFile, infoJson); };
-    });
+    infoCommand->callback(
+        [&] { command = [&](cli::HostSession& session) { return cli::RunInfo(session, infoFile, infoJson); }; });
 
     CLI::App* settingsCommand = app.add_subcommand(
         "settings", "show the module's settings view for a source; choices made here are remembered");
@@ -134,7 +139,8 @@ int main(int argc, char** argv) {
     settingsCommand->add_option("--channels", settingsRequest.source.channelCount, "source channels")
         ->capture_default_str();
     settingsCommand->add_option("--rate", settingsRequest.source.sampleRate, "source sample rate in Hz")
-        ->capture_default_str()->check(CLI::PositiveNumber);
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     settingsCommand->add_flag("--edit-tag", settingsRequest.editTag, "press Edit ID3 Tag and show the editor dialog");
     settingsFlags.Add(*settingsCommand, settingsRequest.choices);
     settingsCommand->callback([&] {
@@ -143,9 +149,8 @@ int main(int argc, char** argv) {
     });
 
     CLI::App* moduleCommand = app.add_subcommand("module", "show what the module's factory and handler report");
-    moduleCommand->callback([&] {
-        command = [&](cli::HostSession& session) { return cli::RunModuleReport(session, modulePath); };
-    });
+    moduleCommand->callback(
+        [&] { command = [&](cli::HostSession& session) { return cli::RunModuleReport(session, modulePath); }; });
 
     try {
         app.parse(argc, argv);

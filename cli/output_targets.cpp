@@ -42,8 +42,8 @@ bool ResolveOutputTargets(const std::vector<std::string>& inputs, const std::str
                           const std::string& extension, std::vector<std::string>& targets, std::string& error) {
     targets.clear();
     std::error_code code;
-    const bool intoFolder = inputs.size() > 1 || fs::is_directory(output, code) ||
-                            (!output.empty() && output.back() == '/');
+    const bool intoFolder =
+        inputs.size() > 1 || fs::is_directory(output, code) || (!output.empty() && output.back() == '/');
     if (intoFolder) {
         if (!fs::is_directory(output, code)) {
             fs::create_directories(output, code);

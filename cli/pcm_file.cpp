@@ -78,7 +78,9 @@ sf_count_t IoLength(void* data) {
     struct stat status {};
     return fstat(DescriptorOf(data), &status) == 0 ? sf_count_t(status.st_size) : -1;
 }
-sf_count_t IoSeek(sf_count_t offset, int whence, void* data) { return lseek(DescriptorOf(data), off_t(offset), whence); }
+sf_count_t IoSeek(sf_count_t offset, int whence, void* data) {
+    return lseek(DescriptorOf(data), off_t(offset), whence);
+}
 sf_count_t IoRead(void* buffer, sf_count_t byteCount, void* data) {
     const ssize_t got = read(DescriptorOf(data), buffer, size_t(byteCount));
     return got < 0 ? 0 : got;
@@ -88,7 +90,8 @@ sf_count_t IoWrite(const void* buffer, sf_count_t byteCount, void* data) {
     auto* output = static_cast<DescriptorOutput*>(data);
     sf_count_t total = 0;
     while (total < byteCount) {
-        const ssize_t put = write(output->descriptor, static_cast<const char*>(buffer) + total, size_t(byteCount - total));
+        const ssize_t put =
+            write(output->descriptor, static_cast<const char*>(buffer) + total, size_t(byteCount - total));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             if (output->writeErrno == 0) output->writeErrno = put < 0 ? errno : ENOSPC;

@@ -33,8 +33,7 @@ namespace {
 bool ValueFromJson(const nlohmann::json& json, apphost::PreferenceStore::Value& value) {
     if (json.is_number_integer()) {
         const auto number = json.get<int64_t>();
-        if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
-            return false;
+        if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) return false;
         value = int32_t(number);
         return true;
     }

@@ -4,7 +4,7 @@ namespace cli {
 
 // What every conversion command shares.
 struct RunOptions {
-    bool quiet = false;      // no summaries, no progress bar
+    bool quiet = false;        // no summaries, no progress bar
     unsigned threadCount = 0;  // 0: one per core
 };
 

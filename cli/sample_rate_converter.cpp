@@ -6,8 +6,8 @@
 
 namespace cli {
 
-std::unique_ptr<SampleRateConverter> SampleRateConverter::Create(int32_t channelCount, int32_t fromRate,
-                                                                 int32_t toRate, std::string& error) {
+std::unique_ptr<SampleRateConverter> SampleRateConverter::Create(int32_t channelCount, int32_t fromRate, int32_t toRate,
+                                                                 std::string& error) {
     const double ratio = double(toRate) / double(fromRate);
     int status = 0;
     SRC_STATE* state = nullptr;

@@ -54,7 +54,9 @@ bool CopyFile(const std::string& from, int toDescriptor, std::string& error) {
 int RunTag(HostSession& session, const std::string& path, const TagFields& changes) {
     std::string error;
     if (!changes.Any()) {
-        std::fprintf(stderr, "mp3host: nothing to write: give --title, --artist, --album, --year, --track, --genre or --comment\n");
+        std::fprintf(
+            stderr,
+            "mp3host: nothing to write: give --title, --artist, --album, --year, --track, --genre or --comment\n");
         return kExitUsage;
     }
     if (!CheckTagFields(changes, error)) {
