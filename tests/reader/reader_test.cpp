@@ -101,6 +101,25 @@ TEST_F(ReaderTest, SkipsID3v2TagsOfAnySizeAndDecodesAsTheLibraryDoes) {
     }
 }
 
+TEST_F(ReaderTest, AnID3v1TagIsPublishedFirstAndIsNoAudio) {
+    std::vector<uint8_t> tag(128, 0);
+    std::memcpy(tag.data(), "TAGSome Title", 13);
+    tag[126] = 9;  // track
+    tag[127] = 17;
+    ReaderSession plain(cbr_->bytes);
+    ReaderSession tagged(Concat(cbr_->bytes, tag));
+    ASSERT_EQ(tagged.openResult, 0);
+    EXPECT_EQ(tagged.FrameCount(), plain.FrameCount());
+    EXPECT_EQ(tagged.attributes->Text("MediaTrackTitle"), u"Some Title");
+    EXPECT_EQ(tagged.attributes->Integer("MediaTrackNumber"), 9);
+    const std::vector<std::string> keys = tagged.attributes->Keys();
+    const auto title = std::find(keys.begin(), keys.end(), "MediaTrackTitle");
+    const auto rate = std::find(keys.begin(), keys.end(), "AudioSampleRate");
+    ASSERT_NE(rate, keys.end());
+    EXPECT_LT(title, rate);
+    EXPECT_TRUE(StartsWithThenSilence(tagged.ReadAll(), Reference(*cbr_)));
+}
+
 TEST_F(ReaderTest, OpeningWithoutAnAttributeListPublishesNothingAndStillDecodes) {
     RefPtr<IHostStream> stream = RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(cbr_->bytes));
     ReaderSession session;
