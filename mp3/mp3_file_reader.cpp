@@ -21,7 +21,7 @@ constexpr int64_t kMachineByteOrder = 0;
 constexpr int64_t kInterleavedFrames = 0;
 constexpr int64_t kFloatSamples = 2;
 
-bool ReadExactly(IHostStream* stream, void* buffer, int32_t byteCount) {
+bool ReadInto(IHostStream* stream, void* buffer, int32_t byteCount) {
     int32_t bytesRead = 0;
     return stream->Read(buffer, byteCount, &bytesRead) == kResultOk;
 }
@@ -115,10 +115,10 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
 bool MP3FileReader::SkipID3v2Tag() {
     IHostStream* stream = stream_.get();
     uint8_t magic[4] = {};
-    if (!ReadExactly(stream, magic, 3)) return false;
+    if (!ReadInto(stream, magic, 3)) return false;
     if (std::memcmp(magic, "ID3", 3) != 0) return SeekFromStart(stream, audioStart_);
     uint8_t version[2] = {}, flags = 0, size[4] = {};
-    if (!ReadExactly(stream, version, 2) || !ReadExactly(stream, &flags, 1) || !ReadExactly(stream, size, 4))
+    if (!ReadInto(stream, version, 2) || !ReadInto(stream, &flags, 1) || !ReadInto(stream, size, 4))
         return false;
     const int64_t tagByteCount = (size[0] & 0x7F) << 21 | (size[1] & 0x7F) << 14 | (size[2] & 0x7F) << 7 | (size[3] & 0x7F);
     audioStart_ += tagByteCount + kID3v2HeaderByteCount;

@@ -91,7 +91,9 @@ TEST(InteropTest, FilesOfOtherToolsDecodeAsTheLibraryDecodesThem) {
         testaudio::WriteToneWav(wav, c.rate, c.channels, c.rate * 3 / 10);
         fs::remove(mp3);
         ASSERT_TRUE(testaudio::Run(Expand(c.makeCommand, wav, mp3))) << Expand(c.makeCommand, wav, mp3);
-        if (!c.tagCommand.empty()) ASSERT_TRUE(testaudio::Run(Expand(c.tagCommand, wav, mp3)));
+        if (!c.tagCommand.empty()) {
+            ASSERT_TRUE(testaudio::Run(Expand(c.tagCommand, wav, mp3)));
+        }
 
         ReaderSession session(testaudio::ReadFileBytes(mp3));
         ASSERT_EQ(session.openResult, 0);
@@ -100,7 +102,9 @@ TEST(InteropTest, FilesOfOtherToolsDecodeAsTheLibraryDecodesThem) {
         if (c.tag) {
             EXPECT_EQ(session.attributes->Text("MediaTrackTitle"), c.tag->title);
             EXPECT_EQ(session.attributes->Text("MediaArtist"), c.tag->artist);
-            if (c.tag->track >= 0) EXPECT_EQ(session.attributes->Integer("MediaTrackNumber"), c.tag->track);
+            if (c.tag->track >= 0) {
+                EXPECT_EQ(session.attributes->Integer("MediaTrackNumber"), c.tag->track);
+            }
         } else {
             EXPECT_FALSE(session.attributes->Has("MediaTrackTitle"));
         }
