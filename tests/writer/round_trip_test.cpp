@@ -119,7 +119,7 @@ TEST(RoundTripTest, InputRatesTheSettingsDoNotOfferAreResampledToTheScaledLength
 }
 
 TEST(RoundTripTest, LengthsAroundAndBelowOneEncodedFrame) {
-    for (const int64_t frameCount : {1, 2, 575, 576, 577, 1151, 1152, 1153, 2305, 10007}) {
+    for (const int64_t frameCount : {1, 2, 575, 576, 577, 1151, 1152, 1153, 2305, 8192, 10007}) {
         CheckRoundTrip({44100, 128000, 2, 0, frameCount});
         CheckRoundTrip({22050, 32000, 1, 1, frameCount});
     }

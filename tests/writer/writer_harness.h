@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,15 +98,26 @@ inline Import ImportBytes(HostFixture& host, const std::vector<uint8_t>& bytes) 
     if (result.channelCount <= 0) return result;
     constexpr int32_t kBlockFrameCount = 4096;
     std::vector<float> block(static_cast<size_t>(kBlockFrameCount * result.channelCount));
-    // A short read is the end; the bound keeps a reader that never ends from filling the memory.
-    const size_t sampleBound = static_cast<size_t>(std::max<int64_t>(result.reportedFrameCount, 0) * 2 + 100000) *
-                               static_cast<size_t>(result.channelCount);
-    while (result.samples.size() < sampleBound) {
+    // A short read ends the stream; after it the reader hands out blocks of zeros, which is also all that
+    // marks an end falling on a block boundary. The bound keeps a reader that never ends from filling the memory.
+    const int64_t frameBound = std::max<int64_t>(result.reportedFrameCount, 0) + 2 * kBlockFrameCount;
+    const size_t blockSampleCount = block.size();
+    bool endedShort = false;
+    while (static_cast<int64_t>(result.samples.size() / result.channelCount) < frameBound) {
         const int32_t got = reader->Read(block.data(), kBlockFrameCount);
         if (got <= 0) break;
         result.samples.insert(result.samples.end(), block.begin(), block.begin() + got * result.channelCount);
-        if (got < kBlockFrameCount) break;
+        if (got < kBlockFrameCount) {
+            endedShort = true;
+            break;
+        }
     }
+    while (!endedShort && result.samples.size() >= blockSampleCount &&
+           static_cast<int64_t>((result.samples.size() - blockSampleCount) / result.channelCount) >=
+               result.reportedFrameCount &&
+           std::all_of(result.samples.end() - static_cast<std::ptrdiff_t>(blockSampleCount), result.samples.end(),
+                       [](float sample) { return sample == 0.0f; }))
+        result.samples.resize(result.samples.size() - blockSampleCount);
     reader->Close();
     return result;
 }
