@@ -4,6 +4,8 @@
 # in the build folder, no display needed). The DLL lands in build/windows/mp3handler.dll.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Linux side too: the exchange below runs the Linux module and mp3host.
+bash scripts/install-deps.sh
 bash scripts/windows-deps.sh
 
 build=build/windows
