@@ -26,6 +26,16 @@ constexpr size_t kOutputSlackByteCount = 7200;
 // Its flush can produce more than the slack alone; this holds the largest seen with room to spare.
 constexpr size_t kFlushOutputByteCount = 16384;
 constexpr int32_t kFramesPerLibraryCall = 65536;  // keeps every call's buffer arithmetic far inside int
+// The library asserts (aborts the process) on a NaN and overflows its energy sums on huge values, so input
+// is cleaned first: NaN becomes silence, and samples are limited far beyond any real signal's peaks.
+constexpr float kSampleLimit = 8.0f;
+
+void CleanSamples(float* samples, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const float sample = samples[i];
+        samples[i] = sample == sample ? std::clamp(sample, -kSampleLimit, kSampleLimit) : 0.0f;
+    }
+}
 
 void Silent(const char*, va_list) {}  // the module keeps no log
 
@@ -142,6 +152,7 @@ struct Encoder {
                 static_cast<size_t>(std::ceil(kOutputBytesPerSampleFrame * callFrames)) + kOutputSlackByteCount;
             if (!ReserveLibraryOutput(capacity)) return kEncoderFailed;
             const int outputSize = static_cast<int>(libraryOutput.size());
+            CleanSamples(samples, static_cast<size_t>(callFrames) * static_cast<size_t>(format.channelCount));
             const int result =
                 format.channelCount == 2
                     ? lame_encode_buffer_interleaved_ieee_float(lame, samples, callFrames, libraryOutput.data(), outputSize)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,26 @@ TEST(WriterWriteTest, TheEncoderSeesOnlyWholeFramesBeforeTheEnd) {
     ASSERT_TRUE(header);
     EXPECT_EQ(stream->Bytes().size(), static_cast<size_t>(header->FrameByteCount()));
     writer->Close();
+}
+
+// The encoding library aborts the process on a NaN; a host's buffer may hold anything.
+TEST(WriterWriteTest, WildSampleValuesNeitherStopTheProcessNorBreakTheStream) {
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 8.0f, -8.0f, 1e-40f};
+    for (const float value : values) {
+        for (const size_t stride : {size_t{7}, size_t{1}}) {
+            SCOPED_TRACE(std::to_string(value) + " every " + std::to_string(stride));
+            std::vector<float> samples = testsignal::Make(5000, 2, 44100);
+            for (size_t i = 0; i < samples.size(); i += stride) samples[i] = value;
+            harness::HostFixture host;
+            const harness::Export exported = harness::ExportSamples(host, {}, samples);
+            ASSERT_TRUE(exported.opened);
+            EXPECT_TRUE(exported.allWritesTaken);
+            const harness::Import imported = harness::ImportBytes(host, exported.bytes);
+            EXPECT_EQ(imported.samples.size(), samples.size());
+            EXPECT_TRUE(testdecode::DecodeWithMpg123(exported.bytes).ok);
+        }
+    }
 }
 
 TEST(WriterCloseTest, CompletesTheHeaderFrameAndAppendsTheTagOnlyWhenAsked) {
