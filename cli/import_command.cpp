@@ -55,13 +55,20 @@ void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, 
                                     job.sampleRate, job.error);
     if (!writer) return;
 
-    // Past its end the reader delivers blocks of silence, so a host reads the frames it was told of;
-    // a short block before that means the stream ended early.
+    // The announced count is exact for files with a length record but only an estimate for others (a VBR file
+    // without a header can be much longer), so the stream is read to its end: the block that reaches it comes
+    // back short. Past the end the reader hands out blocks of silence, so past the announced count a block of
+    // pure zeros ends the reading too.
     std::vector<float> block(size_t(kBlockFrames) * size_t(job.channelCount));
-    while (job.framesOut < expected && !Interrupted()) {
-        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, expected - job.framesOut));
+    const int64_t announcedRest = std::max<int64_t>(0, job.announcedFrames - job.startFrame);
+    while (job.framesOut < wanted && !Interrupted()) {
+        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wanted - job.framesOut));
         const int32_t got = std::min(source->Reader()->Read(block.data(), asked), asked);
         if (got <= 0) break;
+        const size_t sampleCount = size_t(got) * size_t(job.channelCount);
+        if (job.framesOut >= announcedRest &&
+            std::all_of(block.begin(), block.begin() + ptrdiff_t(sampleCount), [](float s) { return s == 0.0f; }))
+            break;
         std::string writeError;
         if (!writer->Write(block.data(), got, writeError)) {
             job.error = "cannot write " + job.target + ": " + writeError;

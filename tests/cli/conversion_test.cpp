@@ -84,19 +84,44 @@ TEST_F(Conversion, ImportWritesTheChosenSampleFormatAndType) {
 // --start goes through the reader's Seek; --length cuts.
 TEST_F(Conversion, ImportStartAndLength) {
     RunOk({"export", MakeTone("tone.wav", 1, 44100, 2.0), PathOf("tone.mp3")});
+    // The reader's seek lands near the frame asked for (a frame of 1152 either way), and the rest is read to the end.
     const struct {
         std::vector<std::string> args;
         int64_t frames;
-    } cases[] = {{{"--start", "44100"}, 44100},
-                 {{"--length", "1000"}, 1000},
-                 {{"--start", "22050", "--length", "4410"}, 4410},
-                 {{"--start", "88200"}, 0}};
+        int64_t tolerance;
+    } cases[] = {{{"--start", "44100"}, 44100, 1152},
+                 {{"--length", "1000"}, 1000, 0},
+                 {{"--start", "22050", "--length", "4410"}, 4410, 0},
+                 {{"--start", "88200"}, 0, 1152}};
     for (const auto& c : cases) {
         std::vector<std::string> args = {"import", PathOf("tone.mp3"), PathOf("part.wav")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProgramResult result = RunOk(args);
-        EXPECT_EQ(ProbeSound(PathOf("part.wav")).frameCount, c.frames) << result.out;
+        EXPECT_NEAR(double(ProbeSound(PathOf("part.wav")).frameCount), double(c.frames), double(c.tolerance))
+            << result.out;
     }
+}
+
+// A VBR file without a header (made by lame) announces a length estimated from its first, loud frame: far too
+// short. The import still reads the whole stream.
+TEST_F(Conversion, ImportReadsPastAnUnderestimatedLength) {
+    const int sampleRate = 44100;
+    std::vector<float> samples = Tone(2, sampleRate, 3.0);  // 0.5 s of noise, then a faint tone
+    for (float& sample : samples) sample *= 0.002f;
+    uint32_t state = 12345;
+    for (size_t i = 0; i < size_t(sampleRate); ++i) {
+        state = state * 1664525u + 1013904223u;
+        samples[i] = float(int32_t(state >> 8) - (1 << 23)) / float(1 << 23) * 0.8f;
+    }
+    WriteWav(PathOf("loud_then_quiet.wav"), 2, sampleRate, samples);
+    const std::string lame = "lame -S -V 0 -t '" + PathOf("loud_then_quiet.wav") + "' '" + PathOf("vbr.mp3") + "'";
+    ASSERT_EQ(Shell(lame + " 2>/dev/null && echo ok"), "ok\n");
+    const int64_t announced = std::stoll(InfoValue(RunOk({"info", PathOf("vbr.mp3")}).out, "MediaFrameCount"));
+    RunOk({"import", PathOf("vbr.mp3"), PathOf("vbr.wav")});
+    const int64_t decoded = ProbeSound(PathOf("vbr.wav")).frameCount;
+    EXPECT_LT(announced, 3 * sampleRate);  // what makes the case
+    EXPECT_GE(decoded, 3 * sampleRate);    // all of it, with the encoder's delay and padding
+    EXPECT_LT(decoded, 3 * sampleRate + 4 * 1152);
 }
 
 TEST_F(Conversion, ExportedTagIsReadBack) {
