@@ -57,6 +57,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
         dup2(errWrite, STDERR_FILENO);
         const int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
+        for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
         if (run.fileSizeLimitBytes) {
             rlimit limit{rlim_t(*run.fileSizeLimitBytes), rlim_t(*run.fileSizeLimitBytes)};
             setrlimit(RLIMIT_FSIZE, &limit);

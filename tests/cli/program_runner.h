@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli_test {
@@ -20,6 +21,7 @@ struct ProgramRun {
     std::optional<long> fileSizeLimitBytes;   // RLIMIT_FSIZE for the child
     bool stderrOnTerminal = false;            // standard error on a pseudo-terminal
     std::function<void(pid_t)> whileRunning;  // called once the child runs
+    std::vector<std::pair<std::string, std::string>> environment;  // set for the child
 };
 
 // Runs the built mp3host (MP3HOST_PATH) and waits for it.
