@@ -120,8 +120,10 @@ struct Encoder {
     }
 
     bool AppendPending(const uint8_t* bytes, size_t byteCount) {
-        if (pendingStart == pending.size()) {
-            pending.clear();
+        // A frame's tail usually waits, so the buffer is rarely empty: drop what was handed out once it is
+        // half the buffer, which keeps the backlog at a few frames over any length of stream.
+        if (pendingStart > 0 && pendingStart * 2 >= pending.size()) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(pendingStart));
             pendingStart = 0;
         }
         try {
