@@ -255,6 +255,16 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
         durationMs = static_cast<float>(*decoder.vbr->frameCount) * static_cast<float>(samplesPerFrame) /
                      static_cast<float>(sampleRate) * 1000.0f;
         bitRate = static_cast<float>(decoder.dataByteCount) * 8.0f / (durationMs / 1000.0f);
+        // The counts include the header frame itself, which overstates a short constant-rate stream's bit
+        // rate; such a stream states its rate in every audio frame.
+        if (decoder.vbr->constantBitRate) {
+            const int32_t nextOffset = firstOffset + first->byteCount;
+            const auto audioFrame = nextOffset + 4 <= probeByteCount
+                                        ? LocateFrame(decoder, bytes + nextOffset, probeByteCount - nextOffset)
+                                        : std::nullopt;
+            if (audioFrame && audioFrame->header.bitRateIndex != 0)
+                bitRate = static_cast<float>(audioFrame->header.BitRate());
+        }
     } else if (bitRate > 0) {
         durationMs = static_cast<float>(decoder.dataByteCount) / (bitRate / 8.0f) * 1000.0f;
     }

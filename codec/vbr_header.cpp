@@ -28,6 +28,7 @@ std::optional<VbrHeader> ParseXing(const FrameHeader& header, const uint8_t* fra
     if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return std::nullopt;
     VbrHeader vbr;
     vbr.kind = VbrHeader::Kind::kXing;
+    vbr.constantBitRate = std::memcmp(tag, "Info", 4) == 0;
     const uint32_t flags = BigEndian(tag + 4, 4);
     const uint8_t* field = tag + 8;
     if (flags & kXingHasFrames) {

@@ -14,6 +14,7 @@ struct VbrHeader {
     static constexpr int32_t kXingTocEntryCount = 100;
 
     Kind kind = Kind::kXing;
+    bool constantBitRate = false;        // an "Info" tag: the encoder wrote it for a stream of one bit rate
     std::optional<uint32_t> frameCount;  // audio frames the header counts
     std::optional<uint32_t> byteCount;   // bytes of the stream the header counts
     std::optional<std::array<uint8_t, kXingTocEntryCount>> xingToc;  // byte position per percent, in 1/256 of the bytes
