@@ -18,6 +18,10 @@ namespace cli {
 
 std::string PreferencesFile::DefaultPath() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
+#ifdef _WIN32
+    // Windows keeps per-user settings under the roaming application data folder.
+    if (!(configHome && *configHome)) configHome = std::getenv("APPDATA");
+#endif
     std::string folder;
     if (configHome && *configHome) {
         folder = configHome;
