@@ -1,33 +1,21 @@
 #include "apphost/file_stream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "apphost/stream_position.h"
 
-static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit");
-
 namespace apphost {
 
 RefPtr<FileStream> FileStream::Open(const std::string& path, Mode mode, std::string& error) {
-    int flags = O_CLOEXEC;
-    switch (mode) {
-        case Mode::kRead: flags |= O_RDONLY; break;
-        case Mode::kReadWrite: flags |= O_RDWR; break;
-        case Mode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    }
-    const int descriptor = ::open(path.c_str(), flags, 0644);
+    std::string reason;
+    const int descriptor = file_descriptor::Open(path, mode, reason);
     if (descriptor < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = "cannot open " + path + ": " + reason;
         return {};
     }
     auto* stream = new (std::nothrow) FileStream(descriptor);
     if (!stream) {
-        ::close(descriptor);
+        file_descriptor::Close(descriptor);
         error = "cannot open " + path + ": out of memory";
         return {};
     }
@@ -36,7 +24,7 @@ RefPtr<FileStream> FileStream::Open(const std::string& path, Mode mode, std::str
 
 FileStream::FileStream(int descriptor) : HostObject(kIUnknownBaseId), descriptor_(descriptor) {}
 
-FileStream::~FileStream() { ::close(descriptor_); }
+FileStream::~FileStream() { file_descriptor::Close(descriptor_); }
 
 tresult FileStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) {
     if (bytesRead) *bytesRead = 0;
@@ -44,8 +32,7 @@ tresult FileStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     int32_t done = 0;
     while (done < byteCount) {
-        const ssize_t got = ::read(descriptor_, bytes + done, static_cast<size_t>(byteCount - done));
-        if (got < 0 && errno == EINTR) continue;
+        const int64_t got = file_descriptor::Read(descriptor_, bytes + done, byteCount - done);
         if (got < 0) {
             if (bytesRead) *bytesRead = done;
             return kStreamFailure;
@@ -63,8 +50,7 @@ tresult FileStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesW
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     int32_t done = 0;
     while (done < byteCount) {
-        const ssize_t put = ::write(descriptor_, bytes + done, static_cast<size_t>(byteCount - done));
-        if (put < 0 && errno == EINTR) continue;
+        const int64_t put = file_descriptor::Write(descriptor_, bytes + done, byteCount - done);
         if (put <= 0) {
             if (bytesWritten) *bytesWritten = done;
             return kStreamFailure;
@@ -76,14 +62,9 @@ tresult FileStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesW
 }
 
 tresult FileStream::Seek(int64_t offset, int32_t origin, int64_t* position) {
-    int whence = SEEK_SET;
-    switch (origin) {
-        case kFromStart: whence = SEEK_SET; break;
-        case kFromCurrent: whence = SEEK_CUR; break;
-        case kFromEnd: whence = SEEK_END; break;
-        default: return kInvalidArgument;
-    }
-    const off_t landed = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
+    if (origin != kFromStart && origin != kFromCurrent && origin != kFromEnd) return kInvalidArgument;
+    const int64_t landed =
+        file_descriptor::Seek(descriptor_, offset, static_cast<file_descriptor::Whence>(origin));
     if (landed < 0) return kInvalidArgument;
     if (position) *position = landed;
     return kResultOk;
@@ -91,7 +72,7 @@ tresult FileStream::Seek(int64_t offset, int32_t origin, int64_t* position) {
 
 tresult FileStream::Tell(int64_t* position) {
     if (!position) return kInvalidArgument;
-    const off_t current = ::lseek(descriptor_, 0, SEEK_CUR);
+    const int64_t current = file_descriptor::Seek(descriptor_, 0, file_descriptor::kFromCurrent);
     if (current < 0) return kStreamFailure;
     *position = current;
     return kResultOk;

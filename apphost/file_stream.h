@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "apphost/file_descriptor.h"
 #include "apphost/host_object.h"
 #include "base/ref_ptr.h"
 #include "host/host_stream.h"
@@ -11,11 +12,7 @@ namespace apphost {
 // A byte stream over a file, with 64-bit offsets. The file is closed with the last reference.
 class FileStream final : public HostObject<IHostStream> {
 public:
-    enum class Mode {
-        kRead,       // existing file, reading only
-        kReadWrite,  // existing file, reading and writing
-        kCreate,     // new or emptied file, reading and writing
-    };
+    using Mode = file_descriptor::OpenMode;
 
     // Null with a one-line reason in `error` when the file cannot be opened.
     static RefPtr<FileStream> Open(const std::string& path, Mode mode, std::string& error);
