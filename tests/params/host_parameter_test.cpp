@@ -8,27 +8,12 @@
 #include "apphost/host_context.h"
 #include "apphost/host_parameter.h"
 #include "base/ref_ptr.h"
+#include "tests/params/change_log.h"
 
 namespace {
 
 using apphost::HostParameter;
 using apphost::ParameterKind;
-
-class ChangeLog final : public IParameterController {
-public:
-    tresult QueryInterface(const InterfaceId&, void** object) override { return RefuseQuery(object); }
-    int32_t AddRef() override { return 2; }
-    int32_t Release() override { return 1; }
-    tresult FindParameter(const char*, IParameter** parameter) override {
-        *parameter = nullptr;
-        return kResultFalse;
-    }
-    tresult ParameterChanged(IParameter*, int32_t tag) override {
-        tags.push_back(tag);
-        return kResultOk;
-    }
-    std::vector<int32_t> tags;
-};
 
 RefPtr<IParameter> Make(ParameterKind kind, ChangeLog& log, int32_t tag) {
     auto parameter = RefPtr<IParameter>::Adopt(new HostParameter(kind));

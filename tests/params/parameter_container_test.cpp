@@ -9,27 +9,12 @@
 #include "apphost/host_parameter.h"
 #include "apphost/preference_store.h"
 #include "base/ref_ptr.h"
+#include "tests/params/change_log.h"
 #include "params/parameter_container.h"
 
 namespace {
 
 using apphost::HostParameter;
-
-class ChangeLog final : public IParameterController {
-public:
-    tresult QueryInterface(const InterfaceId&, void** object) override { return RefuseQuery(object); }
-    int32_t AddRef() override { return 2; }
-    int32_t Release() override { return 1; }
-    tresult FindParameter(const char*, IParameter** parameter) override {
-        *parameter = nullptr;
-        return kResultFalse;
-    }
-    tresult ParameterChanged(IParameter*, int32_t tag) override {
-        tags.push_back(tag);
-        return kResultOk;
-    }
-    std::vector<int32_t> tags;
-};
 
 std::u16string ValueText(IParameter* parameter) {
     char16_t text[IParameter::kValueTextCapacity] = {};
