@@ -1,5 +1,6 @@
 #include "id3/media_attributes.h"
 
+#include <array>
 #include <string>
 
 #include "base/identifiers.h"
@@ -20,16 +21,21 @@ constexpr char kTrackNumberKey[] = "MediaTrackNumber";
 constexpr int32_t kFirstMonth = 1;
 constexpr int32_t kFirstDay = 1;
 
+struct TextField {
+    const char* key;
+    TextValue& field;
+};
+
+std::array<TextField, 4> TextFields(ID3Tag& tag) {
+    return {{{kTitleKey, tag.Title()}, {kArtistKey, tag.Artist()}, {kAlbumKey, tag.Album()},
+             {kCommentKey, tag.Comment()}}};
+}
+
 }  // namespace
 
 bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list) {
     if (!list) return true;
-    const struct {
-        const char* key;
-        TextValue& field;
-    } texts[] = {
-        {kTitleKey, tag.Title()}, {kArtistKey, tag.Artist()}, {kAlbumKey, tag.Album()}, {kCommentKey, tag.Comment()},
-    };
+    const auto texts = TextFields(tag);
     for (const auto& text : texts) {
         AttributeValue value = MakeEmptyAttribute();
         text.field.ToAttributeValue(value);  // borrowed: the list copies it
@@ -56,12 +62,7 @@ bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list) {
 bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list) {
     if (!list) return false;
     bool taken = false;
-    const struct {
-        const char* key;
-        TextValue& field;
-    } texts[] = {
-        {kTitleKey, tag.Title()}, {kArtistKey, tag.Artist()}, {kAlbumKey, tag.Album()}, {kCommentKey, tag.Comment()},
-    };
+    const auto texts = TextFields(tag);
     for (const auto& text : texts) {
         ScopedAttributeValue value;
         if (list->GetValue(text.key, value.get()) == kResultOk) taken = text.field.AssignAttributeValue(*value);
