@@ -2,14 +2,12 @@
 
 #include <new>
 
-#include <new>
-
 #include "base/identifiers.h"
 #include "host/host_text.h"
 #include "mp3/encoder_settings.h"
 #include "mp3/format_description.h"
-#include "mp3/mp3_file_writer.h"
 #include "mp3/mp3_file_reader.h"
+#include "mp3/mp3_file_writer.h"
 
 namespace {
 constexpr const char* kSurroundMessage = "Export Surround MP3 file is not supported!";
