@@ -248,23 +248,27 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
                         ? static_cast<float>(decoder.freeFormatByteCount) * 8.0f * sampleRate / samplesPerFrame
                         : static_cast<float>(header.BitRate());
     decoder.vbr = ParseVbrHeader(header, bytes + firstOffset, probeByteCount - firstOffset);
+    // A header frame of a constant-rate stream (an "Info" tag, or the frame that carries the length info
+    // record) may have a bit rate of its own, and its counts include itself, which overstates a short
+    // stream's rate: the first audio frame states the stream's rate.
+    std::optional<float> audioBitRate;
+    if ((decoder.vbr && decoder.vbr->constantBitRate) ||
+        FindLengthInfo(*first, bytes + firstOffset, probeByteCount - firstOffset)) {
+        const int32_t nextOffset = firstOffset + first->byteCount;
+        const auto audioFrame = nextOffset + 4 <= probeByteCount
+                                    ? LocateFrame(decoder, bytes + nextOffset, probeByteCount - nextOffset)
+                                    : std::nullopt;
+        if (audioFrame && audioFrame->header.bitRateIndex != 0)
+            audioBitRate = static_cast<float>(audioFrame->header.BitRate());
+    }
+    if (audioBitRate) bitRate = *audioBitRate;
     decoder.dataByteCount = dataByteCount;
     if (decoder.vbr && decoder.vbr->byteCount) decoder.dataByteCount = *decoder.vbr->byteCount;
     float durationMs = 0;
     if (decoder.vbr && decoder.vbr->frameCount && *decoder.vbr->frameCount > 0) {
         durationMs = static_cast<float>(*decoder.vbr->frameCount) * static_cast<float>(samplesPerFrame) /
                      static_cast<float>(sampleRate) * 1000.0f;
-        bitRate = static_cast<float>(decoder.dataByteCount) * 8.0f / (durationMs / 1000.0f);
-        // The counts include the header frame itself, which overstates a short constant-rate stream's bit
-        // rate; such a stream states its rate in every audio frame.
-        if (decoder.vbr->constantBitRate) {
-            const int32_t nextOffset = firstOffset + first->byteCount;
-            const auto audioFrame = nextOffset + 4 <= probeByteCount
-                                        ? LocateFrame(decoder, bytes + nextOffset, probeByteCount - nextOffset)
-                                        : std::nullopt;
-            if (audioFrame && audioFrame->header.bitRateIndex != 0)
-                bitRate = static_cast<float>(audioFrame->header.BitRate());
-        }
+        if (!audioBitRate) bitRate = static_cast<float>(decoder.dataByteCount) * 8.0f / (durationMs / 1000.0f);
     } else if (bitRate > 0) {
         durationMs = static_cast<float>(decoder.dataByteCount) / (bitRate / 8.0f) * 1000.0f;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/encoded_sample_rate.h"
+#include "codec/frame_header.h"
 #include "tests/encoder/test_signal.h"
 #include "tests/writer/writer_harness.h"
 
@@ -35,6 +36,16 @@ double SnrFloorDb(int32_t bitRate, int32_t channelCount) {
     return bitRate / channelCount >= 100000 ? 40 : 17;
 }
 
+// The bit rate of the first audio frame, behind the header frame that carries the length record.
+int32_t EncodedBitRate(const std::vector<uint8_t>& bytes) {
+    const auto headerFrame = codec::ParseFrameHeader(bytes.data(), bytes.size());
+    if (!headerFrame) return 0;
+    const size_t offset = static_cast<size_t>(headerFrame->FrameByteCount());
+    if (offset >= bytes.size()) return 0;
+    const auto audioFrame = codec::ParseFrameHeader(bytes.data() + offset, bytes.size() - offset);
+    return audioFrame ? audioFrame->BitRate() : 0;
+}
+
 constexpr int32_t kMaxLag = 48;
 constexpr size_t kCorrelationSpan = 6000;
 
@@ -60,6 +71,7 @@ void CheckRoundTrip(const RoundTrip& t) {
         t.inputRate == outputRate ? t.frameCount
                                   : std::llround(static_cast<double>(t.frameCount) * outputRate / t.inputRate);
     EXPECT_EQ(imported.reportedFrameCount, expectedFrames);
+    EXPECT_EQ(imported.bitRateText, std::to_string(EncodedBitRate(exported.bytes) / 1000) + " kbps");
     const int64_t importedFrames = static_cast<int64_t>(imported.samples.size()) / t.channelCount;
     ASSERT_EQ(importedFrames, expectedFrames);
     if (expectedFrames < 500) return;  // too short to say more

@@ -82,6 +82,7 @@ struct Import {
     int64_t reportedFrameCount = -1;  // "MediaFrameCount"
     double sampleRate = 0;
     int64_t channelCount = 0;
+    std::string bitRateText;     // "AudioInfo"
     std::vector<float> samples;  // interleaved, everything Read delivered
 };
 
@@ -95,6 +96,7 @@ inline Import ImportBytes(HostFixture& host, const std::vector<uint8_t>& bytes) 
     result.reportedFrameCount = attributes->Integer("MediaFrameCount").value_or(-1);
     result.sampleRate = attributes->Float("AudioSampleRate").value_or(0);
     result.channelCount = attributes->Integer("AudioChannels").value_or(0);
+    result.bitRateText = attributes->Text8("AudioInfo").value_or("");
     if (result.channelCount <= 0) return result;
     constexpr int32_t kBlockFrameCount = 4096;
     std::vector<float> block(static_cast<size_t>(kBlockFrameCount * result.channelCount));
