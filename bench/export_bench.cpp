@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <numbers>
 #include <vector>
 
@@ -48,49 +49,47 @@ const std::vector<float>& Pcm() {
     return pcm;
 }
 
-void Report(benchmark::State& state, size_t byteCount) {
-    state.SetItemsProcessed(state.iterations() * kFrameCount);
-    state.SetBytesProcessed(state.iterations() * kFrameCount * kChannels * int64_t{sizeof(float)});
-    state.counters["mp3_bytes"] = static_cast<double>(byteCount);
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void BM_RawLame(benchmark::State& state) {
-    const int32_t quality = state.range(0) ? kHighQuality : kNormalQuality;
+// Seconds of this thread's processor time for one 10-minute export with libmp3lame alone.
+double EncodeRaw(bool highQuality, size_t& byteCount) {
     const std::vector<float>& pcm = Pcm();
-    size_t byteCount = 0;
-    for (auto _ : state) {
-        lame_global_flags* lame = lame_init();
-        lame_set_num_channels(lame, kChannels);
-        lame_set_in_samplerate(lame, kSampleRate);
-        lame_set_out_samplerate(lame, kSampleRate);
-        lame_set_VBR(lame, vbr_off);
-        lame_set_brate(lame, kBitRate / 1000);
-        lame_set_mode(lame, JOINT_STEREO);
-        lame_set_quality(lame, quality);
-        lame_set_bWriteVbrTag(lame, 0);
-        lame_set_write_id3tag_automatic(lame, 0);
-        if (lame_init_params(lame) < 0) std::abort();
-        std::vector<unsigned char> buffer(static_cast<size_t>(1.25 * kBlockFrameCount) + 7200);
-        std::vector<unsigned char> stream;
-        stream.reserve(12u << 20);
-        for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {
-            const int count = static_cast<int>(std::min<int64_t>(kBlockFrameCount, kFrameCount - frame));
-            const int produced = lame_encode_buffer_interleaved_ieee_float(
-                lame, pcm.data() + frame * kChannels, count, buffer.data(), static_cast<int>(buffer.size()));
-            if (produced < 0) std::abort();
-            stream.insert(stream.end(), buffer.begin(), buffer.begin() + produced);
-        }
-        const int produced = lame_encode_flush(lame, buffer.data(), static_cast<int>(buffer.size()));
+    const double start = ThreadCpuSeconds();
+    lame_global_flags* lame = lame_init();
+    lame_set_num_channels(lame, kChannels);
+    lame_set_in_samplerate(lame, kSampleRate);
+    lame_set_out_samplerate(lame, kSampleRate);
+    lame_set_VBR(lame, vbr_off);
+    lame_set_brate(lame, kBitRate / 1000);
+    lame_set_mode(lame, JOINT_STEREO);
+    lame_set_quality(lame, highQuality ? kHighQuality : kNormalQuality);
+    lame_set_bWriteVbrTag(lame, 0);
+    lame_set_write_id3tag_automatic(lame, 0);
+    if (lame_init_params(lame) < 0) std::abort();
+    std::vector<unsigned char> buffer(static_cast<size_t>(1.25 * kBlockFrameCount) + 7200);
+    std::vector<unsigned char> stream;
+    for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {
+        const int count = static_cast<int>(std::min<int64_t>(kBlockFrameCount, kFrameCount - frame));
+        const int produced = lame_encode_buffer_interleaved_ieee_float(
+            lame, pcm.data() + frame * kChannels, count, buffer.data(), static_cast<int>(buffer.size()));
         if (produced < 0) std::abort();
         stream.insert(stream.end(), buffer.begin(), buffer.begin() + produced);
-        lame_close(lame);
-        byteCount = stream.size();
-        benchmark::DoNotOptimize(stream.data());
     }
-    Report(state, byteCount);
+    const int produced = lame_encode_flush(lame, buffer.data(), static_cast<int>(buffer.size()));
+    if (produced < 0) std::abort();
+    stream.insert(stream.end(), buffer.begin(), buffer.begin() + produced);
+    lame_close(lame);
+    benchmark::DoNotOptimize(stream.data());
+    byteCount = stream.size();
+    return ThreadCpuSeconds() - start;
 }
 
-void BM_Writer(benchmark::State& state) {
+// The same through the writer, as a host drives it: 4096-frame blocks into a memory stream.
+double EncodeWithWriter(bool highQuality, size_t& byteCount) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
@@ -98,36 +97,64 @@ void BM_Writer(benchmark::State& state) {
     set("AudioSampleRate", MakeFloatAttribute(kSampleRate));
     set("AudioChannels", MakeIntegerAttribute(kChannels));
     set("AudioBitRate", MakeFloatAttribute(kBitRate));
-    set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(state.range(0) ? 1 : 0));
-    size_t byteCount = 0;
-    for (auto _ : state) {
-        int32_t surroundRefused = 0;
-        auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), &surroundRefused, 0));
-        auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
-        if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
-        for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {
-            const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, kFrameCount - frame));
-            if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();
-        }
-        writer->Close();
-        byteCount = stream->Bytes().size();
-        benchmark::DoNotOptimize(stream->Bytes().data());
+    set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
+    const double start = ThreadCpuSeconds();
+    int32_t surroundRefused = 0;
+    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), &surroundRefused, 0));
+    auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+    if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
+    for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, kFrameCount - frame));
+        if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();
     }
-    Report(state, byteCount);
+    writer->Close();
+    benchmark::DoNotOptimize(stream->Bytes().data());
+    byteCount = stream->Bytes().size();
+    return ThreadCpuSeconds() - start;
 }
 
-// One iteration is a whole 10-minute export. The fastest of the repetitions is the figure least disturbed
-// by other work on the machine; run with --benchmark_enable_random_interleaving=true so that the raw library
-// and the writer share the machine's ups and downs.
-double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
-
-void Configure(benchmark::internal::Benchmark* b) {
-    b->ArgName("high_quality")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-    b->ComputeStatistics("min", Fastest);
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-BENCHMARK(BM_RawLame)->Apply(Configure);
-BENCHMARK(BM_Writer)->Apply(Configure);
+// Each iteration is one pair of 10-minute exports, raw library and writer back to back (in alternating order),
+// so both meet the same load on a shared machine; the figure is the median of the pairs' throughput ratios.
+// Processor time of the thread, not wall time, so waiting for the processor does not count.
+void BM_WriterAgainstRawLibrary(benchmark::State& state) {
+    const bool highQuality = state.range(0) != 0;
+    Pcm();  // made before any timing
+    std::vector<double> ratios, rawSeconds, writerSeconds;
+    size_t rawBytes = 0, writerBytes = 0;
+    for (auto _ : state) {
+        double raw = 0, ours = 0;
+        if (ratios.size() % 2 == 0) {
+            raw = EncodeRaw(highQuality, rawBytes);
+            ours = EncodeWithWriter(highQuality, writerBytes);
+        } else {
+            ours = EncodeWithWriter(highQuality, writerBytes);
+            raw = EncodeRaw(highQuality, rawBytes);
+        }
+        state.SetIterationTime(ours);
+        rawSeconds.push_back(raw);
+        writerSeconds.push_back(ours);
+        ratios.push_back(raw / ours);
+    }
+    state.SetItemsProcessed(state.iterations() * kFrameCount);
+    state.counters["raw_s"] = Median(rawSeconds);
+    state.counters["writer_s"] = Median(writerSeconds);
+    state.counters["throughput_ratio"] = Median(ratios);  // writer frames per second / raw frames per second
+    state.counters["raw_mp3_bytes"] = static_cast<double>(rawBytes);
+    state.counters["writer_mp3_bytes"] = static_cast<double>(writerBytes);  // plus the header frame
+}
+
+BENCHMARK(BM_WriterAgainstRawLibrary)
+    ->ArgName("high_quality")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 
