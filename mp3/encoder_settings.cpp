@@ -3,16 +3,18 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "base/identifiers.h"
 #include "base/platform/platform.h"
 #include "base/text_value.h"
 #include "codec/codec_versions.h"
+#include "codec/encoded_sample_rate.h"
 #include "host/attribute_list.h"
 #include "id3/id3_editor.h"
 #include "id3/id3_tag.h"
 #include "id3/media_attributes.h"
-#include "mp3/encoder_rate_tables.h"
+#include "mp3/encoder_bit_rates.h"
 
 namespace {
 
@@ -187,15 +189,15 @@ void MP3EncoderSettings::RebuildSampleRates() {
     entries->ClearEntries();
     if (!Find("bitrate")) return;
     const int32_t bitsPerSecond = CurrentKilobitsPerSecond() * 1000;
-    const float* rates = encoder_rates::SampleRateList(bitsPerSecond, channelCount_);
-    if (!rates) return;
+    const std::span<const int32_t> rates = codec::OfferedSampleRates(bitsPerSecond, channelCount_);
+    if (rates.empty()) return;
 
     bool currentOffered = false;
-    const size_t rateCount = encoder_rates::SampleRateCount(rates);
-    for (size_t i = 0; i < rateCount; ++i) {
-        TextValue label = KilohertzLabel(rates[i]);
+    for (size_t i = 0; i < rates.size(); ++i) {
+        const float rate = static_cast<float>(rates[i]);
+        TextValue label = KilohertzLabel(rate);
         entries->AppendEntry(label.GetText16());
-        if (rates[i] == currentRate) {
+        if (rate == currentRate) {
             sampleRate->SetIntValue(static_cast<int32_t>(i));
             currentOffered = true;
         }
@@ -204,8 +206,8 @@ void MP3EncoderSettings::RebuildSampleRates() {
         IParameter* highQuality = Find("highquality");
         if (!highQuality || highQuality->GetIntValue() != 1) return;  // the user's choice stays
     }
-    const float fallback = encoder_rates::DefaultSampleRate(bitsPerSecond, channelCount_, sourceSampleRate_);
-    for (size_t i = 0; i < rateCount; ++i) {
+    const int32_t fallback = codec::DefaultSampleRate(bitsPerSecond, channelCount_, sourceSampleRate_);
+    for (size_t i = 0; i < rates.size(); ++i) {
         if (rates[i] == fallback) {
             sampleRate->SetIntValue(static_cast<int32_t>(i));
             return;
@@ -214,9 +216,9 @@ void MP3EncoderSettings::RebuildSampleRates() {
 }
 
 void MP3EncoderSettings::SampleRateChosen(int32_t index) {
-    const float* rates = encoder_rates::SampleRateList(CurrentKilobitsPerSecond() * 1000, channelCount_);
-    if (!rates || index < 0 || static_cast<size_t>(index) >= encoder_rates::SampleRateCount(rates)) return;
-    outputSampleRate_ = rates[index];
+    const std::span<const int32_t> rates = codec::OfferedSampleRates(CurrentKilobitsPerSecond() * 1000, channelCount_);
+    if (index < 0 || static_cast<size_t>(index) >= rates.size()) return;
+    outputSampleRate_ = static_cast<float>(rates[static_cast<size_t>(index)]);
 }
 
 void MP3EncoderSettings::HighQualityChanged(int32_t value) {
