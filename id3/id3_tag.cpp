@@ -83,6 +83,23 @@ bool WriteAll(IHostStream* stream, const void* bytes, int32_t byteCount) {
     return stream->Write(bytes, byteCount, &written) == kResultOk && written == byteCount;
 }
 
+enum class LastBlock { kTag, kNoTag, kUnreadable };
+
+// The stream's last 128 bytes: a tag, no tag (a shorter stream, or no "TAG"), or a stream that failed.
+LastBlock ReadLastBlock(IHostStream* stream, id3v1::Block& block) {
+    int64_t length = 0;
+    if (stream->Seek(0, IHostStream::kFromEnd, &length) != kResultOk) return LastBlock::kUnreadable;
+    if (length < static_cast<int64_t>(id3v1::kBlockBytes)) return LastBlock::kNoTag;
+    if (stream->Seek(-static_cast<int64_t>(id3v1::kBlockBytes), IHostStream::kFromEnd, nullptr) != kResultOk)
+        return LastBlock::kUnreadable;
+    int32_t readByteCount = 0;
+    // A read that delivers less than the block failed, whatever the stream says.
+    if (stream->Read(&block, sizeof block, &readByteCount) != kResultOk ||
+        readByteCount != static_cast<int32_t>(sizeof block))
+        return LastBlock::kUnreadable;
+    return std::memcmp(block.marker, "TAG", id3v1::kMarkerBytes) == 0 ? LastBlock::kTag : LastBlock::kNoTag;
+}
+
 }  // namespace
 
 ID3Tag::ID3Tag(IHostContext* context) : context_(context) {
@@ -96,16 +113,8 @@ ID3Tag::~ID3Tag() {
 
 bool ID3Tag::ReadV1Tag(IHostStream* stream, IAttributeList* attributes) {
     if (!stream) return false;
-    // A stream shorter than the block cannot seek there; reading from wherever it
-    // stands would take other bytes for the tag.
-    if (stream->Seek(-static_cast<int64_t>(id3v1::kBlockBytes), IHostStream::kFromEnd, nullptr) != kResultOk)
-        return false;
     id3v1::Block block;
-    int32_t readByteCount = 0;
-    if (stream->Read(&block, sizeof block, &readByteCount) != kResultOk ||
-        readByteCount != static_cast<int32_t>(sizeof block))
-        return false;
-    if (std::memcmp(block.marker, "TAG", id3v1::kMarkerBytes) != 0) return false;
+    if (ReadLastBlock(stream, block) != LastBlock::kTag) return false;
 
     title_ = DecodedField(block.title, sizeof block.title);
     artist_ = DecodedField(block.artist, sizeof block.artist);
@@ -155,9 +164,11 @@ bool ID3Tag::WriteV1Tag(IHostStream* stream, int32_t version) {
 
 bool ID3Tag::ReplaceV1Tag(IHostStream* stream) {
     if (!stream) return false;
-    ID3Tag existing(nullptr);
-    const bool found = existing.ReadV1Tag(stream, nullptr);
-    const int64_t offset = found ? -static_cast<int64_t>(id3v1::kBlockBytes) : 0;
+    // A stream that cannot say whether it ends in a tag gets none: appending could leave two.
+    id3v1::Block existing;
+    const LastBlock last = ReadLastBlock(stream, existing);
+    if (last == LastBlock::kUnreadable) return false;
+    const int64_t offset = last == LastBlock::kTag ? -static_cast<int64_t>(id3v1::kBlockBytes) : 0;
     if (stream->Seek(offset, IHostStream::kFromEnd, nullptr) != kResultOk) return false;
     return WriteV1Tag(stream, 1);
 }

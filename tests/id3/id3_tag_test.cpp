@@ -295,6 +295,27 @@ TEST(ID3TagReplace, OverwritesAnExistingTagOrAppendsOne) {
     EXPECT_FALSE(tag.ReplaceV1Tag(nullptr));
 }
 
+TEST(ID3TagReplace, WritesNothingWhenTheStreamCannotTellWhetherItEndsInATag) {
+    const std::vector<uint8_t> original = StreamEndingWith(MakeBlock({.title = "Old"}), 500)->Bytes();
+    const struct {
+        const char* name;
+        void (*spoil)(FaultyStream&);
+    } cases[] = {
+        {"read fails", [](FaultyStream& s) { s.FailRead(1); }},
+        {"read shortened", [](FaultyStream& s) { s.ShortenRead(1); }},
+        {"seek fails", [](FaultyStream& s) { s.FailSeek(1); }},
+    };
+    for (const auto& c : cases) {
+        auto memory = RefPtr<MemoryStream>::Adopt(new MemoryStream(original));
+        auto faulty = RefPtr<FaultyStream>::Adopt(new FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
+        c.spoil(*faulty.get());
+        ID3Tag tag(nullptr);
+        tag.Title().Assign16(u"New");
+        EXPECT_FALSE(tag.ReplaceV1Tag(faulty.get())) << c.name;
+        EXPECT_EQ(memory->Bytes(), original) << c.name << ": a second tag would follow the first";
+    }
+}
+
 TEST(ID3TagReplace, ProbeOnlyMovesTheStream) {
     ID3Tag tag(nullptr);
     auto tagged = StreamEndingWith(MakeBlock({.title = "Old"}), 500);
