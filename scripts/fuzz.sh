@@ -18,6 +18,6 @@ for target in $targets; do
   seeds=()
   [ -d "$corpus" ] && seeds+=("$corpus")
   [ -d "fuzz/seeds/$target" ] && seeds+=("fuzz/seeds/$target")
-  "build/fuzz/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
+  "build/fuzz/fuzz/$target" -max_total_time="$seconds" -max_len=32768 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
     "$work" "${seeds[@]}" 2>&1 | tail -n 15
 done
