@@ -62,7 +62,7 @@ int32_t FindFreeFormatByteCount(const FrameHeader& header, const uint8_t* bytes,
         const auto candidate = ParseFrameHeader(bytes + next, static_cast<size_t>(byteCount - next));
         if (candidate && candidate->bitRateIndex == 0 && candidate->SameStreamAs(header) &&
             candidate->channelMode == header.channelMode)
-            return next - (header.padded ? header.SlotByteCount() : 0);
+            return next - header.PaddingByteCount();
     }
     return 0;
 }
@@ -74,13 +74,11 @@ std::optional<LocatedFrame> LocateFrame(Decoder& decoder, const uint8_t* bytes, 
     if (decoder.initialised && header->layer != decoder.firstHeader.layer) return std::nullopt;
     LocatedFrame frame{*header, header->FrameByteCount()};
     if (header->bitRateIndex == 0) {
-        if (decoder.freeFormatByteCount > 0 && header->SameStreamAs(decoder.firstHeader)) {
-            frame.byteCount = decoder.freeFormatByteCount + (header->padded ? header->SlotByteCount() : 0);
-        } else {
-            const int32_t unpadded = FindFreeFormatByteCount(*header, bytes, byteCount);
-            if (unpadded <= 0) return std::nullopt;
-            frame.byteCount = unpadded + (header->padded ? header->SlotByteCount() : 0);
-        }
+        const int32_t unpadded = decoder.freeFormatByteCount > 0 && header->SameStreamAs(decoder.firstHeader)
+                                     ? decoder.freeFormatByteCount
+                                     : FindFreeFormatByteCount(*header, bytes, byteCount);
+        if (unpadded <= 0) return std::nullopt;
+        frame.byteCount = unpadded + header->PaddingByteCount();
     }
     if (frame.byteCount <= header->SideInfoEndOffset()) return std::nullopt;
     return frame;
@@ -240,7 +238,7 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     const FrameHeader& header = first->header;
     decoder.firstHeader = header;
     if (header.bitRateIndex == 0)
-        decoder.freeFormatByteCount = first->byteCount - (header.padded ? header.SlotByteCount() : 0);
+        decoder.freeFormatByteCount = first->byteCount - header.PaddingByteCount();
 
     const int32_t sampleRate = header.SampleRate();
     const int32_t samplesPerFrame = header.SamplesPerFrame();

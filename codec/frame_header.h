@@ -40,6 +40,7 @@ struct FrameHeader {
     int32_t FrameByteCount() const { return FrameByteCountForBitRate(BitRate()); }
     int32_t FrameByteCountForBitRate(int32_t bitRate) const;
     int32_t SlotByteCount() const { return layer == 1 ? 4 : 1; }
+    int32_t PaddingByteCount() const { return padded ? SlotByteCount() : 0; }
 
     // True when `other` can belong to the same stream: same version, layer and sample rate.
     bool SameStreamAs(const FrameHeader& other) const;
