@@ -126,13 +126,20 @@ int32_t ToInt32(double value) {
     return static_cast<int32_t>(value);
 }
 
-void ResetFeedState(Decoder& decoder) {
+// A fresh feed: the library forgets buffered input and decoding state, and so does the handle.
+int32_t RestartFeed(Decoder& decoder) {
+    mpg123_close(decoder.library);
+    if (!OpenFeed(decoder)) {
+        decoder.valid = false;
+        return kDecoderError;
+    }
     decoder.pendingByteCount = 0;
     decoder.pendingSwallowed = false;
     decoder.inSync = false;
     decoder.endOfInput = false;
     decoder.atEnd = false;
     decoder.trim.Reset();
+    return kDecoderOk;
 }
 
 // Decodes the frame that was just fed in full.
@@ -311,12 +318,7 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
         }
     }
 
-    mpg123_close(decoder.library);
-    if (!OpenFeed(decoder)) {
-        decoder.valid = false;
-        return kDecoderError;
-    }
-    ResetFeedState(decoder);
+    if (RestartFeed(decoder) != kDecoderOk) return kDecoderError;
     decoder.discardFirstFrame = info.vbriHeader == 1;
     decoder.initialised = true;
     return kDecoderOk;
@@ -397,13 +399,7 @@ uint32_t SeekPointForPercent(DecoderHandle handle, float percent) {
 
 int32_t ResetDecoder(DecoderHandle handle) {
     if (!Usable(handle)) return kDecoderError;
-    mpg123_close(handle->library);
-    if (!OpenFeed(*handle)) {
-        handle->valid = false;
-        return kDecoderError;
-    }
-    ResetFeedState(*handle);
-    return kDecoderOk;
+    return RestartFeed(*handle);
 }
 
 int32_t CloseDecoder(DecoderHandle handle) {
