@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/write_fully.h"
+
 namespace cli {
 
 constexpr tresult kStreamFailure = 1;
@@ -31,19 +33,12 @@ tresult DescriptorStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRe
 tresult DescriptorStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) {
     if (bytesWritten) *bytesWritten = 0;
     if (byteCount < 0 || (byteCount > 0 && !buffer)) return kInvalidArgument;
-    int32_t total = 0;
-    while (total < byteCount) {
-        const ssize_t put = write(descriptor_, static_cast<const char*>(buffer) + total, size_t(byteCount - total));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (bytesWritten) *bytesWritten = total;
-            if (writeErrno_ == 0) writeErrno_ = put < 0 ? errno : ENOSPC;
-            return kStreamFailure;
-        }
-        total += int32_t(put);
-    }
+    int failure = 0;
+    const auto total = int32_t(WriteFully(descriptor_, buffer, size_t(byteCount), failure));
     if (bytesWritten) *bytesWritten = total;
-    return kResultOk;
+    if (total == byteCount) return kResultOk;
+    if (writeErrno_ == 0) writeErrno_ = failure;
+    return kStreamFailure;
 }
 
 tresult DescriptorStream::Seek(int64_t offset, int32_t origin, int64_t* position) {

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "cli/write_fully.h"
 
 namespace cli {
 
@@ -88,17 +89,9 @@ sf_count_t IoRead(void* buffer, sf_count_t byteCount, void* data) {
 sf_count_t IoTell(void* data) { return lseek(DescriptorOf(data), 0, SEEK_CUR); }
 sf_count_t IoWrite(const void* buffer, sf_count_t byteCount, void* data) {
     auto* output = static_cast<DescriptorOutput*>(data);
-    sf_count_t total = 0;
-    while (total < byteCount) {
-        const ssize_t put =
-            write(output->descriptor, static_cast<const char*>(buffer) + total, size_t(byteCount - total));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (output->writeErrno == 0) output->writeErrno = put < 0 ? errno : ENOSPC;
-            break;
-        }
-        total += put;
-    }
+    int failure = 0;
+    const auto total = sf_count_t(WriteFully(output->descriptor, buffer, size_t(byteCount), failure));
+    if (total < byteCount && output->writeErrno == 0) output->writeErrno = failure;
     return total;
 }
 

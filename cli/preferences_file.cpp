@@ -1,7 +1,5 @@
 #include "cli/preferences_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "cli/atomic_output.h"
 #include "cli/text_convert.h"
+#include "cli/write_fully.h"
 
 namespace cli {
 
@@ -108,15 +107,10 @@ bool PreferencesFile::Save(const apphost::PreferenceStore& store, std::string& e
     auto output = AtomicOutput::Create(path_, error);
     if (!output) return false;
     const std::string text = json.dump(2) + "\n";
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = write(output->Descriptor(), text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            error = "cannot write preferences " + path_ + ": " + std::strerror(put < 0 ? errno : ENOSPC);
-            return false;
-        }
-        written += size_t(put);
+    int failure = 0;
+    if (WriteFully(output->Descriptor(), text.data(), text.size(), failure) < text.size()) {
+        error = "cannot write preferences " + path_ + ": " + std::strerror(failure);
+        return false;
     }
     return output->Commit(error);
 }

@@ -13,6 +13,7 @@
 #include "cli/export_settings.h"
 #include "cli/mp3_source.h"
 #include "cli/run_options.h"
+#include "cli/write_fully.h"
 #include "module/interfaces/audio_file_writer.h"
 
 namespace cli {
@@ -34,15 +35,10 @@ bool CopyFile(const std::string& from, int toDescriptor, std::string& error) {
             if (!copied) error = from + ": " + std::strerror(errno);
             break;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(toDescriptor, buffer + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                error = "cannot write beside " + from + ": " + std::strerror(put < 0 ? errno : ENOSPC);
-                copied = false;
-                break;
-            }
-            done += put;
+        int failure = 0;
+        if (WriteFully(toDescriptor, buffer, size_t(got), failure) < size_t(got)) {
+            error = "cannot write beside " + from + ": " + std::strerror(failure);
+            copied = false;
         }
     }
     close(fromDescriptor);
