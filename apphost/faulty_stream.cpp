@@ -18,22 +18,14 @@ tresult FaultyStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) 
     const int call = ++readCalls_;
     if (bytesRead) *bytesRead = 0;
     if (!inner_ || failedReads_.count(call)) return kStreamFailure;
-    if (!shortenedReads_.count(call)) return inner_->Read(buffer, byteCount, bytesRead);
-    int32_t moved = 0;
-    const tresult result = inner_->Read(buffer, Shortened(byteCount), &moved);
-    if (bytesRead) *bytesRead = moved;
-    return result;
+    return inner_->Read(buffer, shortenedReads_.count(call) ? Shortened(byteCount) : byteCount, bytesRead);
 }
 
 tresult FaultyStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) {
     const int call = ++writeCalls_;
     if (bytesWritten) *bytesWritten = 0;
     if (!inner_ || failedWrites_.count(call)) return kStreamFailure;
-    if (!shortenedWrites_.count(call)) return inner_->Write(buffer, byteCount, bytesWritten);
-    int32_t moved = 0;
-    const tresult result = inner_->Write(buffer, Shortened(byteCount), &moved);
-    if (bytesWritten) *bytesWritten = moved;
-    return result;
+    return inner_->Write(buffer, shortenedWrites_.count(call) ? Shortened(byteCount) : byteCount, bytesWritten);
 }
 
 tresult FaultyStream::Seek(int64_t offset, int32_t origin, int64_t* position) {
