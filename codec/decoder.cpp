@@ -109,11 +109,9 @@ std::optional<LengthInfo> FindLengthInfo(const LocatedFrame& frame, const uint8_
     const int32_t tagOffset = header.SideInfoEndOffset();
     if (header.layer != 3 || available < tagOffset + 8 || !SideInfoIsZero(header, bytes)) return std::nullopt;
     const uint8_t* tag = bytes + tagOffset;
-    if (std::memcmp(tag, "Info", 4) != 0 && std::memcmp(tag, "Xing", 4) != 0) return std::nullopt;
-    const uint32_t flags = tag[7];
-    const int32_t fieldsByteCount = 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
-                                    ((flags & 8) ? 4 : 0);
-    const int32_t recordOffset = tagOffset + fieldsByteCount + kGapByteCount;
+    if (!IsXingTag(tag)) return std::nullopt;
+    const uint32_t flags = tag[7];  // every flag sits in the last byte of the field
+    const int32_t recordOffset = tagOffset + XingTagByteCount(flags) + kGapByteCount;
     if (available < recordOffset + static_cast<int32_t>(kLengthInfoRecordByteCount)) return std::nullopt;
     return ParseLengthInfoRecord(bytes + recordOffset, kLengthInfoRecordByteCount);
 }

@@ -10,6 +10,8 @@ namespace {
 constexpr uint32_t kXingHasFrames = 0x1;
 constexpr uint32_t kXingHasBytes = 0x2;
 constexpr uint32_t kXingHasToc = 0x4;
+constexpr uint32_t kXingHasQuality = 0x8;
+constexpr int32_t kXingFieldByteCount = 4;  // the tag, the flags, each count and the quality
 constexpr uint16_t kVbriVersion = 1;
 constexpr int32_t kVbriFixedByteCount = 26;  // tag to the frames per entry
 constexpr int32_t kVbriMaxEntryByteCount = 4;
@@ -25,7 +27,7 @@ std::optional<VbrHeader> ParseXing(const FrameHeader& header, const uint8_t* fra
     const int32_t offset = header.SideInfoEndOffset();
     if (availableByteCount < offset + kXingMinimumByteCount) return std::nullopt;
     const uint8_t* tag = frame + offset;
-    if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return std::nullopt;
+    if (!IsXingTag(tag)) return std::nullopt;
     VbrHeader vbr;
     vbr.kind = VbrHeader::Kind::kXing;
     vbr.constantBitRate = std::memcmp(tag, "Info", 4) == 0;
@@ -77,6 +79,17 @@ uint32_t LimitedOffset(double offset, uint32_t dataByteCount) {
 }
 
 }  // namespace
+
+bool IsXingTag(const uint8_t* tag) { return std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0; }
+
+int32_t XingTagByteCount(uint32_t flags) {
+    int32_t byteCount = 2 * kXingFieldByteCount;
+    if (flags & kXingHasFrames) byteCount += kXingFieldByteCount;
+    if (flags & kXingHasBytes) byteCount += kXingFieldByteCount;
+    if (flags & kXingHasToc) byteCount += VbrHeader::kXingTocEntryCount;
+    if (flags & kXingHasQuality) byteCount += kXingFieldByteCount;
+    return byteCount;
+}
 
 std::optional<VbrHeader> ParseVbrHeader(const FrameHeader& header, const uint8_t* frame, int32_t availableByteCount) {
     if (auto vbri = ParseVbri(frame, availableByteCount)) return vbri;

@@ -28,6 +28,12 @@ inline constexpr int32_t kVbriOffset = 36;
 inline constexpr int32_t kVbriMinimumFrameByteCount = 62;  // from the frame start
 inline constexpr int32_t kXingMinimumSampleRate = 16000;
 
+// True when the four bytes at `tag` are "Xing" or its constant-bit-rate spelling "Info".
+bool IsXingTag(const uint8_t* tag);
+
+// Bytes from the start of a Xing/"Info" tag to the end of the fields its `flags` announce.
+int32_t XingTagByteCount(uint32_t flags);
+
 // Looks for either header in the first frame, given the bytes available from the frame start.
 std::optional<VbrHeader> ParseVbrHeader(const FrameHeader& header, const uint8_t* frame, int32_t availableByteCount);
 
