@@ -5,15 +5,19 @@
 #include <ctime>
 
 #include "base/identifiers.h"
+#include "base/platform/platform.h"
 #include "base/ref_ptr.h"
+#include "base/text_units.h"
 #include "host/preference_store.h"
 #include "id3/genre_list.h"
 #include "id3/id3v1_layout.h"
 #include "id3/media_attributes.h"
 
+using platform::kCodePageUtf8;
+using text_units::LengthBefore0;
+
 namespace {
 
-constexpr uint32_t kCodePageUtf8 = 65001;
 constexpr char kRememberedSection[] = "AudioFileHandler ID3Tag";
 
 int32_t CurrentLocalYear(int32_t fallback) {
@@ -26,12 +30,6 @@ int32_t CurrentLocalYear(int32_t fallback) {
     if (!localtime_r(&now, &local)) return fallback;
 #endif
     return local.tm_year + 1900;
-}
-
-size_t LengthBefore0(const char* bytes, size_t maxLength) {
-    size_t length = 0;
-    while (length < maxLength && bytes[length] != 0) ++length;
-    return length;
 }
 
 // A field of a fixed width: the bytes up to the first 0, decoded as UTF-8 when
