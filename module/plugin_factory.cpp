@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "base/bounded_copy.h"
@@ -14,16 +15,16 @@ ClassRecordWide MakeWideRecord(const ClassRecordEx& record) {
     wide.classId = record.classId;
     wide.cardinality = record.cardinality;
     wide.classFlags = record.classFlags;
-    // The 8-bit fields need not be terminated, so widen at most their own size.
-    auto widen = [](char16_t (&field)[64], const char (&text)[64]) {
-        for (size_t i = 0; i < 64 && text[i] != 0; ++i) field[i] = static_cast<unsigned char>(text[i]);
-    };
+    // The 8-bit fields need not be terminated; each wide field is as long as its source, so the copy stays inside.
+    static_assert(sizeof record.name == std::size(wide.name) && sizeof record.vendor == std::size(wide.vendor) &&
+                  sizeof record.version == std::size(wide.version) &&
+                  sizeof record.sdkVersion == std::size(wide.sdkVersion));
     BoundedCopy(wide.category, record.category);
     BoundedCopy(wide.subCategories, record.subCategories);
-    widen(wide.name, record.name);
-    widen(wide.vendor, record.vendor);
-    widen(wide.version, record.version);
-    widen(wide.sdkVersion, record.sdkVersion);
+    BoundedCopy(wide.name, record.name);
+    BoundedCopy(wide.vendor, record.vendor);
+    BoundedCopy(wide.version, record.version);
+    BoundedCopy(wide.sdkVersion, record.sdkVersion);
     return wide;
 }
 

@@ -112,7 +112,7 @@ TEST(FactoryRecords, WidenedTextsFillTheirFieldsAndNeverRunPastThem) {
     BoundedCopy(record.name, name.c_str());
     BoundedCopy(record.vendor, vendor.c_str());
     BoundedCopy(record.version, version.c_str());
-    BoundedCopy(record.sdkVersion, "1");
+    BoundedCopy(record.sdkVersion, "1\xE9");  // a byte above 0x7F widens to its own value, not sign-extended
     record.classFlags = 0x01020304;
     record.cardinality = -5;
 
@@ -125,7 +125,7 @@ TEST(FactoryRecords, WidenedTextsFillTheirFieldsAndNeverRunPastThem) {
                               .Text8(184, subCategories)
                               .Text16(312, vendor)
                               .Text16(440, version)
-                              .Text16(568, "1");
+                              .Text16(568, "1\xE9");
     EXPECT_EQ(BytesOf(wide), expected.Bytes());
 }
 
