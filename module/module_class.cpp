@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int32_t kFactoryFlags = 16;           // the host's meaning; the value is fixed
-constexpr uint32_t kClassFlags = 30;            // likewise; the handler reports the same
+constexpr uint32_t kClassFlags = MP3FileHandler::kHandlerFlags;  // the class record and the handler agree
 constexpr int32_t kAnyNumberOfInstances = 0x7FFFFFFF;
 }  // namespace
 
