@@ -39,15 +39,12 @@ IParameter* ParameterContainer::AddToggle(int32_t tag, const char* name, bool in
     RefPtr<IParameter> parameter = Make(kToggleParameterClassId);
     if (!parameter) return nullptr;
     parameter->SetInt(initial ? 1 : 0, false);
-    auto options = RefPtr<IParameterOptions>::Query(parameter.get(), kIParameterOptionsId);
-    if (options) {
+    if (auto options = RefPtr<IParameterOptions>::Query(parameter.get(), kIParameterOptionsId)) {
         options->SetDefaultValue(initial ? 1.0f : 0.0f);
         options->SetFlag(kFlagBit1, flag);
     }
     ConnectToListener(parameter.get(), tag);
-    IParameter* kept = Keep(std::move(parameter), name);
-    options.Reset();
-    return kept;
+    return Keep(std::move(parameter), name);
 }
 
 IParameter* ParameterContainer::AddInteger(int32_t tag, const char* name, int32_t minimum, int32_t maximum,
