@@ -18,6 +18,7 @@ using text_units::LengthBefore0;
 namespace {
 
 constexpr size_t kFormatCapacity = 4096;  // code units of formatted output, the 0 included
+constexpr size_t kAsciiCapacity = 512;    // the longest number text, the 0 included
 
 template <class Char>
 Char* AllocateUnits(size_t length) {
@@ -56,7 +57,7 @@ bool KeepsForTrim(int32_t mode, char16_t c) {
 
 // The decimal text of a number as the string value writes it; ASCII only.
 std::string NumberText(double number, uint32_t decimalLimit) {
-    char text[512];  // the longest fixed-point double with 16 decimals fits
+    char text[kAsciiCapacity];  // the longest fixed-point double with 16 decimals fits
     constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
     if (number >= -kInt64Bound && number < kInt64Bound) {
         const auto whole = static_cast<int64_t>(number);
@@ -115,12 +116,8 @@ TextValue::TextValue(TextValue&& other) noexcept : TextView() {
 
 TextValue& TextValue::operator=(const TextValue& other) {
     if (this != &other) {
-        if (!other.text_) {
-            Free();
-            SetText(nullptr, 0, other.IsWide());
-        } else {
-            Take(other.text_, other.Length(), other.IsWide());
-        }
+        if (!other.text_) Clear(other.IsWide());
+        else Take(other.text_, other.Length(), other.IsWide());
     }
     return *this;
 }
@@ -142,10 +139,14 @@ void TextValue::Free() {
     text_ = nullptr;
 }
 
+void TextValue::Clear(bool wide) {
+    Free();
+    SetText(nullptr, 0, wide);
+}
+
 bool TextValue::Take(const void* text, uint32_t length, bool wide) {
     if (length == 0) {
-        Free();
-        SetText(nullptr, 0, wide);
+        Clear(wide);
         return true;
     }
     void* buffer = wide ? static_cast<void*>(AllocateUnits<char16_t>(length)) : AllocateUnits<char>(length);
@@ -162,28 +163,23 @@ void TextValue::Adopt(void* buffer, uint32_t length, bool wide) {
     SetText(buffer, length, wide);
 }
 
-void TextValue::Assign8(const char* text, int32_t count, bool terminated) {
+template <class Char>
+void TextValue::AssignUnits(const Char* text, int32_t count, bool terminated) {
+    constexpr bool kWide = sizeof(Char) == sizeof(char16_t);
     if (text && text == text_) return;
     if (!text) {
-        Free();
-        SetText(nullptr, 0, false);
+        Clear(kWide);
         return;
     }
     size_t length = 0;
     if (!TakenLength(text, count, terminated, length) || length > kMaxLength) return;
-    Take(text, static_cast<uint32_t>(length), false);
+    Take(text, static_cast<uint32_t>(length), kWide);
 }
 
+void TextValue::Assign8(const char* text, int32_t count, bool terminated) { AssignUnits(text, count, terminated); }
+
 void TextValue::Assign16(const char16_t* text, int32_t count, bool terminated) {
-    if (text && text == text_) return;
-    if (!text) {
-        Free();
-        SetText(nullptr, 0, true);
-        return;
-    }
-    size_t length = 0;
-    if (!TakenLength(text, count, terminated, length) || length > kMaxLength) return;
-    Take(text, static_cast<uint32_t>(length), true);
+    AssignUnits(text, count, terminated);
 }
 
 void TextValue::Assign(const TextView& other, int32_t count) {
@@ -289,6 +285,16 @@ void TextValue::AssignWide(const char16_t* text, size_t length) {
 
 void TextValue::AssignNarrow(const char* text, size_t length) { Take(text, static_cast<uint32_t>(length), false); }
 
+void TextValue::AssignAscii(const char* text, size_t length) {
+    if (!IsWide()) {
+        AssignNarrow(text, length);
+        return;
+    }
+    char16_t wide[kAsciiCapacity];
+    for (size_t i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+    AssignWide(wide, length);
+}
+
 void TextValue::AssignNumber(double number, uint32_t decimalLimit) {
     std::string text;
     try {
@@ -296,13 +302,7 @@ void TextValue::AssignNumber(double number, uint32_t decimalLimit) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    if (!IsWide()) {
-        AssignNarrow(text.data(), text.size());
-        return;
-    }
-    char16_t wide[512];
-    for (size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<unsigned char>(text[i]);
-    AssignWide(wide, text.size());
+    AssignAscii(text.data(), text.size());
 }
 
 bool TextValue::AssignAttributeValue(const AttributeValue& value) {
@@ -310,14 +310,7 @@ bool TextValue::AssignAttributeValue(const AttributeValue& value) {
         case AttributeValue::kInteger: {
             char text[32];
             std::snprintf(text, sizeof text, "%" PRId64, value.integer);
-            if (IsWide()) {
-                char16_t wide[32];
-                const size_t length = std::strlen(text);
-                for (size_t i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
-                AssignWide(wide, length);
-            } else {
-                AssignNarrow(text, std::strlen(text));
-            }
+            AssignAscii(text, std::strlen(text));
             return true;
         }
         case AttributeValue::kFloat:
@@ -330,8 +323,7 @@ bool TextValue::AssignAttributeValue(const AttributeValue& value) {
             Assign16(value.text16, -1, true);
             return true;
         default:
-            Free();
-            SetText(nullptr, 0, IsWide());
+            Clear(IsWide());
             return false;
     }
 }

@@ -59,10 +59,16 @@ public:
 
 private:
     void Free();
+    // Empty, with no buffer, of the given width.
+    void Clear(bool wide);
+    template <class Char>
+    void AssignUnits(const Char* text, int32_t count, bool terminated);
     // Replaces the text by `length` units copied from `text`; false when memory ran out.
     bool Take(const void* text, uint32_t length, bool wide);
     // Takes ownership of a buffer of length + 1 units.
     void Adopt(void* buffer, uint32_t length, bool wide);
     void AssignWide(const char16_t* text, size_t length);
     void AssignNarrow(const char* text, size_t length);
+    // ASCII text of fewer than 512 bytes (a number's), in the value's current width.
+    void AssignAscii(const char* text, size_t length);
 };
