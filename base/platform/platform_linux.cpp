@@ -81,7 +81,7 @@ bool EncodeWindows1252(const char16_t* text, size_t unitCount, std::string& out)
         }
         size_t j = 0;
         while (j < 32 && kWindows1252High[j] != unit) ++j;
-        if (j == 32 || unit == 0) return false;
+        if (j == 32) return false;
         bytes.push_back(static_cast<char>(0x80 + j));
     }
     out = std::move(bytes);
