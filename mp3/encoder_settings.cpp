@@ -53,7 +53,7 @@ int32_t LowBits32(int64_t value) { return static_cast<int32_t>(static_cast<uint3
 
 // Truncation toward zero, held inside int32 (a NaN gives 0).
 int32_t TruncateToInt32(double value) {
-    if (!(value == value)) return 0;
+    if (std::isnan(value)) return 0;
     if (value >= 2147483647.0) return INT32_MAX;
     if (value <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(value);
