@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>

@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "base/ref_ptr.h"
 #include "codec/decoder.h"

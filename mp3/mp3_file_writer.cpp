@@ -1,7 +1,6 @@
 #include "mp3/mp3_file_writer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <new>
 
