@@ -5,11 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "apphost/stream_position.h"
 #include "cli/write_fully.h"
 
 namespace cli {
 
-constexpr tresult kStreamFailure = 1;
+using apphost::kStreamFailure;
 
 std::string DescriptorStream::WriteFailureText() const {
     return writeErrno_ ? std::strerror(writeErrno_) : std::string();
