@@ -28,7 +28,6 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::stri
     source->frameCount_ = list.Integer("MediaFrameCount").value_or(0);
     if (!opened || source->channelCount_ <= 0 || source->sampleRate_ <= 0) {
         error = path + ": not an MP3 file (the module's reader refused it)";
-        lock.unlock();
         return nullptr;
     }
     return source;
