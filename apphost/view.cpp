@@ -215,38 +215,34 @@ std::string View::Render() const {
     return out;
 }
 
-View::Control* View::FindShown(const char* const* elements, const std::string& name) {
+RefPtr<IParameter> View::ShownParameter(std::initializer_list<const char*> elements, const std::string& name) const {
     const Control* found = nullptr;
     if (root_) {
         root_->VisitShown(
             [&](const Control& control, int) {
                 if (found || control.name != name || !control.parameter) return;
-                for (const char* const* element = elements; *element; ++element)
-                    if (control.element == *element) found = &control;
+                for (const char* element : elements)
+                    if (control.element == element) found = &control;
             },
             0);
     }
-    if (!found) return nullptr;
-    if (HostParameter* host = HostParameter::From(found->parameter.get()); host && !host->Enabled()) return nullptr;
-    return const_cast<Control*>(found);
+    if (!found) return {};
+    if (HostParameter* host = HostParameter::From(found->parameter.get()); host && !host->Enabled()) return {};
+    return found->parameter;
 }
 
 bool View::MoveSlider(const std::string& name, int32_t position) {
-    static const char* const kElements[] = {"slider", nullptr};
-    Control* slider = FindShown(kElements, name);
-    if (!slider) return false;
-    if (auto entries = RefPtr<IParameterEntries>::Query(slider->parameter.get(), kIParameterEntriesId)) {
+    RefPtr<IParameter> parameter = ShownParameter({"slider"}, name);
+    if (!parameter) return false;
+    if (auto entries = RefPtr<IParameterEntries>::Query(parameter.get(), kIParameterEntriesId)) {
         if (position < 0 || position >= entries->GetEntryCount()) return false;
     }
-    RefPtr<IParameter> parameter = slider->parameter;  // the change may rebuild what the view shows
     return parameter->SetIntValue(position) == kResultOk;
 }
 
 bool View::PickMenuEntry(const std::string& name, const std::string& entryText) {
-    static const char* const kElements[] = {"optmenu", "option-tree", nullptr};
-    Control* menu = FindShown(kElements, name);
-    if (!menu) return false;
-    RefPtr<IParameter> parameter = menu->parameter;
+    RefPtr<IParameter> parameter = ShownParameter({"optmenu", "option-tree"}, name);
+    if (!parameter) return false;
     auto entries = RefPtr<IParameterEntries>::Query(parameter.get(), kIParameterEntriesId);
     if (!entries) return false;
     const std::u16string wanted = ToUtf16(entryText);
@@ -259,31 +255,22 @@ bool View::PickMenuEntry(const std::string& name, const std::string& entryText) 
 }
 
 bool View::Tick(const std::string& name, bool ticked) {
-    static const char* const kElements[] = {"checkbox", nullptr};
-    Control* box = FindShown(kElements, name);
-    if (!box) return false;
-    RefPtr<IParameter> parameter = box->parameter;
-    return parameter->SetIntValue(ticked ? 1 : 0) == kResultOk;
+    RefPtr<IParameter> parameter = ShownParameter({"checkbox"}, name);
+    return parameter && parameter->SetIntValue(ticked ? 1 : 0) == kResultOk;
 }
 
 bool View::Press(const std::string& name) {
-    static const char* const kElements[] = {"button", nullptr};
-    Control* button = FindShown(kElements, name);
-    if (!button) return false;
+    RefPtr<IParameter> parameter = ShownParameter({"button"}, name);
+    if (!parameter) return false;
     // A button gives its parameter 1 while pressed and 0 when let go, so every press is a change.
-    RefPtr<IParameter> parameter = button->parameter;
     const bool pressed = parameter->SetIntValue(1) == kResultOk;
     parameter->SetIntValue(0);
     return pressed;
 }
 
 bool View::Type(const std::string& name, const std::string& text) {
-    static const char* const kElements[] = {"text-entry", "valuebox", "value-box", nullptr};
-    Control* entry = FindShown(kElements, name);
-    if (!entry) return false;
-    RefPtr<IParameter> parameter = entry->parameter;
-    const std::u16string wide = ToUtf16(text);
-    return parameter->SetValueText(wide.c_str()) == kResultOk;
+    RefPtr<IParameter> parameter = ShownParameter({"text-entry", "valuebox", "value-box"}, name);
+    return parameter && parameter->SetValueText(ToUtf16(text).c_str()) == kResultOk;
 }
 
 void View::Close() {

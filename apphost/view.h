@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,9 @@ private:
 
     View();
 
-    Control* FindShown(const char* const* elements, const std::string& name);
+    // The parameter of the first shown, enabled control of one of `elements` with that name; held, since a change
+    // may rebuild what the view shows.
+    RefPtr<IParameter> ShownParameter(std::initializer_list<const char*> elements, const std::string& name) const;
 
     std::string templateName_;
     std::string title_;
