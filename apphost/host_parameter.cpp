@@ -79,12 +79,21 @@ std::u16string HostParameter::ValueText() const {
     return text_;
 }
 
-void HostParameter::Changed(const Value& before, bool notify) {
-    if (!notify || !listener_ || before == Current()) return;
+template <class Assignment>
+tresult HostParameter::Change(const Assignment& assignment, bool notify) {
+    Value before;
+    try {
+        before = {number_, text_};
+        if (!assignment()) return kResultFalse;
+    } catch (const std::bad_alloc&) {
+        return kResultFalse;
+    }
+    if (!notify || !listener_ || (before.number == number_ && before.text == text_)) return kResultOk;
     // The listener may drop the last other reference while it reacts.
     AddRef();
     listener_->ParameterChanged(this, tag_);
     Release();
+    return kResultOk;
 }
 
 int32_t HostParameter::Clamp(int64_t value) const {
@@ -180,25 +189,11 @@ tresult HostParameter::GetString(char16_t* buffer, int32_t* length) {
 }
 
 tresult HostParameter::SetString(const char16_t* text, bool notify) {
-    const Value before = Current();
-    try {
-        if (!AssignText(text)) return kResultFalse;
-    } catch (const std::bad_alloc&) {
-        return kResultFalse;
-    }
-    Changed(before, notify);
-    return kResultOk;
+    return Change([&] { return AssignText(text); }, notify);
 }
 
 tresult HostParameter::SetInt(int32_t value, bool notify) {
-    const Value before = Current();
-    try {
-        if (!AssignNumber(value)) return kResultFalse;
-    } catch (const std::bad_alloc&) {
-        return kResultFalse;
-    }
-    Changed(before, notify);
-    return kResultOk;
+    return Change([&] { return AssignNumber(value); }, notify);
 }
 
 tresult HostParameter::SetMinimum(int32_t minimum) {

@@ -91,12 +91,11 @@ private:
     struct Value {
         int32_t number;
         std::u16string text;
-        friend bool operator==(const Value&, const Value&) = default;
     };
 
-    Value Current() const { return {number_, text_}; }
-    // Reports to the listener when the value differs from `before`.
-    void Changed(const Value& before, bool notify);
+    // Runs `assignment` (false: refused) and reports to the listener when the value changed.
+    template <class Assignment>
+    tresult Change(const Assignment& assignment, bool notify);
     bool AssignText(const char16_t* text);
     bool AssignNumber(int64_t value);
     int32_t Clamp(int64_t value) const;
