@@ -10,7 +10,7 @@
 namespace apphost {
 
 HostContext::HostContext() : HostObject(kIHostContextId), preferences_(RefPtr<PreferenceStore>::Adopt(new PreferenceStore())) {
-    Provide(kIHostTextId, [] { return static_cast<IUnknownBase*>(new HostText()); });
+    Provide(kIHostTextId, [] { return static_cast<IHostText*>(new (std::nothrow) HostText()); });
     for (const InterfaceId& id : {kIPreferenceTextStoreId, kIPreferenceStoreId})
         Provide(id, [store = preferences_] { store->AddRef(); return static_cast<IPreferenceTextStore*>(store.get()); });
     Provide(kIMediaDateId, [] { return static_cast<IMediaDate*>(new (std::nothrow) MediaDate()); });
