@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/frame_header.h"
+#include "codec/header_frame.h"
 #include "codec/length_info_record.h"
 #include "codec/trim_window.h"
 #include "codec/vbr_header.h"
@@ -94,15 +95,14 @@ bool FollowedByFrame(const LocatedFrame& frame, const uint8_t* bytes, int32_t by
 }
 
 bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
-    const int32_t begin = static_cast<int32_t>(kFrameHeaderByteCount) + (header.hasCrc ? 2 : 0);
     const int32_t end = header.SideInfoEndOffset();
+    const int32_t begin = end - header.SideInfoByteCount();
     return std::all_of(frame + begin, frame + end, [](uint8_t b) { return b == 0; });
 }
 
 // The length info record of a header frame: a Layer III frame with zero side information, an
 // "Info"/"Xing" tag after it, 36 zero bytes after the tag's fields, then the record.
 std::optional<LengthInfo> FindLengthInfo(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
-    constexpr int32_t kGapByteCount = 36;  // keeps other decoders from reading an encoder tag there
     const FrameHeader& header = frame.header;
     const int32_t available = std::min(byteCount, frame.byteCount);
     const int32_t tagOffset = header.SideInfoEndOffset();
@@ -110,7 +110,7 @@ std::optional<LengthInfo> FindLengthInfo(const LocatedFrame& frame, const uint8_
     const uint8_t* tag = bytes + tagOffset;
     if (!IsXingTag(tag)) return std::nullopt;
     const uint32_t flags = tag[7];  // every flag sits in the last byte of the field
-    const int32_t recordOffset = tagOffset + XingTagByteCount(flags) + kGapByteCount;
+    const int32_t recordOffset = tagOffset + XingTagByteCount(flags) + HeaderFrameLayout::kGuardByteCount;
     if (available < recordOffset + static_cast<int32_t>(kLengthInfoRecordByteCount)) return std::nullopt;
     return ParseLengthInfoRecord(bytes + recordOffset, kLengthInfoRecordByteCount);
 }
