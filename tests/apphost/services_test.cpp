@@ -5,6 +5,7 @@
 
 #include "apphost/attribute_list.h"
 #include "apphost/host_context.h"
+#include "host/host_text.h"
 #include "apphost/media_date.h"
 #include "apphost/preference_store.h"
 
@@ -141,6 +142,27 @@ TEST(HostContext, MakesDatesThatAnswerBothInterfacesOnOneCount) {
     EXPECT_EQ(back.get(), date.get());
     EXPECT_EQ(date->AddRef(), 4) << "one count for both interfaces";
     date->Release();
+}
+
+TEST(HostContext, MakesTextObjectsThatWidenUtf8AndTakeOtherBytesOneByOne) {
+    auto context = RefPtr<HostContext>::Adopt(new HostContext());
+    auto text = CreateHostObject<IHostText>(context.get(), kIHostTextId);
+    ASSERT_TRUE(text);
+    const struct {
+        const char* given;
+        std::u16string expected;
+    } cases[] = {
+        {"plain", u"plain"},
+        {"Caf\xC3\xA9", u"Caf\u00E9"},
+        {"Caf\xE9", u"Caf\u00E9"},  // not UTF-8: Latin-1 bytes as they stand
+        {"", u""},
+        {nullptr, u""},
+    };
+    for (const auto& c : cases) {
+        const char16_t* wide = text->AssignText8(c.given);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(std::u16string(wide), c.expected) << (c.given ? c.given : "(null)");
+    }
 }
 
 }  // namespace
