@@ -55,6 +55,13 @@ bool KeepsForTrim(int32_t mode, char16_t c) {
     }
 }
 
+// Narrows [first, end) to the units that Trim keeps.
+template <class Char>
+void KeptRange(const Char* text, int32_t mode, uint32_t& first, uint32_t& end) {
+    while (first < end && !KeepsForTrim(mode, text[first])) ++first;
+    while (end > first && !KeepsForTrim(mode, text[end - 1])) --end;
+}
+
 // The decimal text of a number as the string value writes it; ASCII only.
 std::string NumberText(double number, uint32_t decimalLimit) {
     char text[kAsciiCapacity];  // the longest fixed-point double with 16 decimals fits
@@ -218,13 +225,8 @@ bool TextValue::Trim(int32_t mode) {
     const uint32_t length = Length();
     uint32_t first = 0;
     uint32_t end = length;
-    if (IsWide()) {
-        while (first < end && !KeepsForTrim(mode, Text16()[first])) ++first;
-        while (end > first && !KeepsForTrim(mode, Text16()[end - 1])) --end;
-    } else {
-        while (first < end && !KeepsForTrim(mode, Text8()[first])) ++first;
-        while (end > first && !KeepsForTrim(mode, Text8()[end - 1])) --end;
-    }
+    if (IsWide()) KeptRange(Text16(), mode, first, end);
+    else KeptRange(Text8(), mode, first, end);
     if (first == 0 && end == length) return false;
     const size_t unitSize = IsWide() ? sizeof(char16_t) : sizeof(char);
     const void* start = static_cast<const char*>(text_) + first * unitSize;
