@@ -367,7 +367,7 @@ TEST(WriterFaultTest, AFailingStreamGivesAClearResultAndKeepsWhatWasWritten) {
                 // Audio stays whole; only the patch or the tag can be missing.
                 ASSERT_GE(faulty.bytes.size(), audioEnd);
                 for (size_t i = 0; i < audioEnd; ++i)
-                    if (outsidePatch(i)) ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << i;
+                    if (outsidePatch(i)) { ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << i; }
                 const bool tagged = faulty.bytes.size() == audioEnd + 128;
                 EXPECT_TRUE(tagged || faulty.bytes.size() == audioEnd) << "a tag goes at the end or nowhere";
                 EXPECT_TRUE(testdecode::DecodeWithMpg123(faulty.bytes).ok);
@@ -391,7 +391,7 @@ TEST(WriterFaultTest, AFailingStreamGivesAClearResultAndKeepsWhatWasWritten) {
                                                             : audioEnd;
             ASSERT_GE(faulty.bytes.size(), keptEnd);
             for (size_t i = 0; i < keptEnd; ++i)
-                if (outsidePatch(i)) ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << "byte " << i;
+                if (outsidePatch(i)) { ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << "byte " << i; }
         }
     }
 }
