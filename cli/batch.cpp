@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "cli/interruption.h"
+#include "cli/run_options.h"
+
 namespace cli {
 
 unsigned ThreadCountFor(size_t jobCount, unsigned requested) {
@@ -41,6 +44,11 @@ void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<vo
     }
     for (std::thread& thread : threads) thread.join();
     progress.Finish();
+}
+
+int ReportInterruption() {
+    PrintError("interrupted; unfinished files were not written");
+    return kExitSignalBase + InterruptingSignal();
 }
 
 }  // namespace cli

@@ -15,4 +15,7 @@ unsigned ThreadCountFor(size_t jobCount, unsigned requested);
 void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job,
                    ProgressBar& progress);
 
+// After an interrupted run: tells that unfinished files were not written and gives the exit status.
+int ReportInterruption();
+
 }  // namespace cli

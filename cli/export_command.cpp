@@ -167,11 +167,11 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     std::string error;
     std::vector<std::string> targets;
     if (!ResolveOutputTargets(request.inputs, request.output, ".mp3", targets, error)) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitFailure;
     }
     if (!CheckTagFields(request.choices.tag, error)) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitUsage;
     }
 
@@ -183,12 +183,12 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         job.input = request.inputs[i];
         job.target = targets[i];
         if (!CheckReadable(job.input, error)) {
-            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            PrintError(error);
             return kExitFailure;
         }
         auto reader = PcmReader::Open(job.input, error);
         if (!reader) {
-            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            PrintError(error);
             return kExitFailure;
         }
         job.source = reader->Format();
@@ -198,7 +198,7 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
             PreparedSettings prepared = PrepareExportSettings(
                 session, SourceAudio{job.source.channelCount, job.source.sampleRate}, request.choices, false, error);
             if (!prepared.description) {
-                std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+                PrintError(error);
                 return kExitFailure;
             }
             description = prepared.description;
@@ -212,16 +212,13 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
         [&](size_t index) { Encode(session, jobs[index], progress); }, progress);
 
-    if (Interrupted()) {
-        std::fprintf(stderr, "mp3host: interrupted; unfinished files were not written\n");
-        return kExitSignalBase + InterruptingSignal();
-    }
+    if (Interrupted()) return ReportInterruption();
     int status = kExitSuccess;
     for (const ExportJob& job : jobs) {
         if (job.succeeded) {
             if (!options.quiet) std::printf("%s\n", Summary(job).c_str());
         } else {
-            std::fprintf(stderr, "mp3host: %s\n", job.error.c_str());
+            PrintError(job.error);
             status = kExitFailure;
         }
     }

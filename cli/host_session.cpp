@@ -1,6 +1,6 @@
 #include "cli/host_session.h"
 
-#include <cstdio>
+#include "cli/run_options.h"
 
 namespace cli {
 
@@ -10,7 +10,7 @@ std::unique_ptr<HostSession> HostSession::Open(const std::string& modulePath, co
     session->context_ = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
     std::string preferencesError;
     if (!session->preferences_.Load(session->context_->Preferences(), preferencesError))
-        std::fprintf(stderr, "mp3host: %s\n", preferencesError.c_str());
+        PrintError(preferencesError);
 
     session->module_ = apphost::LoadedModule::Load(modulePath, error);
     if (!session->module_) return nullptr;

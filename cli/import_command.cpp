@@ -93,11 +93,11 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
     std::string error;
     std::vector<std::string> targets;
     if (!ResolveOutputTargets(request.inputs, request.output, "." + request.folderType, targets, error)) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitFailure;
     }
     if ((request.startFrame && *request.startFrame < 0) || (request.frameCount && *request.frameCount < 0)) {
-        std::fprintf(stderr, "mp3host: --start and --length count frames from 0 up\n");
+        PrintError("--start and --length count frames from 0 up");
         return kExitUsage;
     }
     std::vector<ImportJob> jobs(request.inputs.size());
@@ -105,7 +105,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         jobs[i].input = request.inputs[i];
         jobs[i].target = targets[i];
         if (!CheckReadable(jobs[i].input, error) || !PcmWriter::CanHold(jobs[i].target, request.sampleFormat, error)) {
-            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            PrintError(error);
             return kExitFailure;
         }
     }
@@ -116,14 +116,11 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
         [&](size_t index) { Decode(session, request, jobs[index], progress); }, progress);
 
-    if (Interrupted()) {
-        std::fprintf(stderr, "mp3host: interrupted; unfinished files were not written\n");
-        return kExitSignalBase + InterruptingSignal();
-    }
+    if (Interrupted()) return ReportInterruption();
     int status = kExitSuccess;
     for (const ImportJob& job : jobs) {
         if (!job.succeeded) {
-            std::fprintf(stderr, "mp3host: %s\n", job.error.c_str());
+            PrintError(job.error);
             status = kExitFailure;
         } else if (!options.quiet) {
             std::printf("%s -> %s: MP3 %d ch %d Hz, %lld frames announced; %s %lld frames from frame %lld\n",

@@ -41,7 +41,7 @@ int RunInfo(HostSession& session, const std::string& path, bool asJson) {
     std::string error;
     auto source = Mp3Source::Open(session, path, error);
     if (!source) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitFailure;
     }
     const apphost::AttributeList& list = source->Attributes();

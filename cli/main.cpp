@@ -1,6 +1,5 @@
 // mp3host: converts, tags and inspects MP3 files through the MP3 module, loaded as a host application loads it.
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -159,7 +158,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "mp3host: %s (see mp3host --help)\n", e.what());
+        cli::PrintError(std::string(e.what()) + " (see mp3host --help)");
         return kExitUsage;
     }
 
@@ -168,11 +167,11 @@ int main(int argc, char** argv) {
     {
         auto session = cli::HostSession::Open(modulePath, preferencesPath, error);
         if (!session) {
-            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            cli::PrintError(error);
             return kExitFailure;
         }
         status = command(*session);
-        if (!session->SavePreferences(error)) std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        if (!session->SavePreferences(error)) cli::PrintError(error);
     }
     return status;
 }

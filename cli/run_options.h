@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdio>
+#include <string>
 
 namespace cli {
 
@@ -14,5 +16,8 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 // 128 + the signal, as shells report a program ended by one.
 constexpr int kExitSignalBase = 128;
+
+// One line on standard error, under the program's name.
+inline void PrintError(const std::string& message) { std::fprintf(stderr, "mp3host: %s\n", message.c_str()); }
 
 }  // namespace cli

@@ -9,7 +9,7 @@ namespace cli {
 int RunSettings(HostSession& session, const SettingsRequest& request) {
     std::string error;
     if (!CheckTagFields(request.choices.tag, error)) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitUsage;
     }
     PreparedSettings prepared;
@@ -18,7 +18,7 @@ int RunSettings(HostSession& session, const SettingsRequest& request) {
         prepared = PrepareExportSettings(session, request.source, request.choices, request.editTag, error);
     }
     if (!prepared.description) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitFailure;
     }
     std::printf("%s", prepared.renderedView.c_str());

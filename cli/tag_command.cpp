@@ -50,13 +50,11 @@ bool CopyFile(const std::string& from, int toDescriptor, std::string& error) {
 int RunTag(HostSession& session, const std::string& path, const TagFields& changes) {
     std::string error;
     if (!changes.Any()) {
-        std::fprintf(
-            stderr,
-            "mp3host: nothing to write: give --title, --artist, --album, --year, --track, --genre or --comment\n");
+        PrintError("nothing to write: give --title, --artist, --album, --year, --track, --genre or --comment");
         return kExitUsage;
     }
     if (!CheckTagFields(changes, error)) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitUsage;
     }
     if (changes.genre) {
@@ -68,8 +66,7 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         bool known = false;
         for (const std::string& name : genres) known = known || strcasecmp(name.c_str(), changes.genre->c_str()) == 0;
         if (!known && !changes.genre->empty()) {
-            std::fprintf(stderr, "mp3host: genre \"%s\" is not an ID3v1 genre (see mp3host settings --edit-tag)\n",
-                         changes.genre->c_str());
+            PrintError("genre \"" + *changes.genre + "\" is not an ID3v1 genre (see mp3host settings --edit-tag)");
             return kExitUsage;
         }
     }
@@ -80,7 +77,7 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
     {
         auto source = Mp3Source::Open(session, path, error);
         if (!source) {
-            std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+            PrintError(error);
             return kExitFailure;
         }
         fields.MergeFrom(TagFieldsFromMediaAttributes(source->Attributes()));
@@ -89,7 +86,7 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
 
     auto output = AtomicOutput::Create(path, error);
     if (!output || !CopyFile(path, output->Descriptor(), error)) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitFailure;
     }
     auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
@@ -103,12 +100,12 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         if (writer) result = writer->UpdateTag(stream.get(), attributes.get());
     }
     if (result != 0 || stream->WriteFailed()) {
-        std::fprintf(stderr, "mp3host: cannot write the tag of %s%s%s\n", path.c_str(),
-                     stream->WriteFailed() ? ": " : "", stream->WriteFailureText().c_str());
+        const std::string reason = stream->WriteFailed() ? ": " + stream->WriteFailureText() : std::string();
+        PrintError("cannot write the tag of " + path + reason);
         return kExitFailure;
     }
     if (!output->Commit(error)) {
-        std::fprintf(stderr, "mp3host: %s\n", error.c_str());
+        PrintError(error);
         return kExitFailure;
     }
     std::printf("%s: ID3v1 tag written\n", path.c_str());
