@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <functional>
 #include <new>
 
 #include "apphost/host_parameter.h"
@@ -78,6 +76,26 @@ struct View::Control {
         return state;
     }
 
+    // Takes the element, its parameter and, below it, its children's.
+    void Load(const pugi::xml_node& node, IParameterController* controller) {
+        element = node.name();
+        type = TypeOf(element);
+        name = node.attribute("name").value();
+        title = node.attribute("title").value();
+        placeholder = node.attribute("placeholder").value();
+        const bool binds = type != ControlType::kContainer && type != ControlType::kLabel;
+        if (binds && !name.empty() && controller) {
+            IParameter* found = nullptr;
+            if (controller->FindParameter(name.c_str(), &found) == kResultOk && found)
+                parameter = RefPtr<IParameter>::Retain(found);
+        }
+        for (const pugi::xml_node& child : node.children()) {
+            if (child.type() != pugi::node_element) continue;
+            children.emplace_back();
+            children.back().Load(child, controller);
+        }
+    }
+
     // The child that an alternative shows: the one its parameter's value selects.
     const Control* ShownAlternative() const {
         const int32_t index = parameter ? parameter->GetIntValue() : 0;
@@ -110,25 +128,7 @@ RefPtr<View> View::Build(const pugi::xml_node& templateNode, IParameterControlle
         view->title_ = templateNode.attribute("title").value();
         view->controller_ = RefPtr<IParameterController>::Retain(controller);
         view->root_ = std::make_unique<Control>();
-        std::function<void(const pugi::xml_node&, Control&)> build = [&](const pugi::xml_node& node, Control& control) {
-            control.element = node.name();
-            control.type = TypeOf(control.element);
-            control.name = node.attribute("name").value();
-            control.title = node.attribute("title").value();
-            control.placeholder = node.attribute("placeholder").value();
-            const bool binds = control.type != ControlType::kContainer && control.type != ControlType::kLabel;
-            if (binds && !control.name.empty() && controller) {
-                IParameter* parameter = nullptr;
-                if (controller->FindParameter(control.name.c_str(), &parameter) == kResultOk && parameter)
-                    control.parameter = RefPtr<IParameter>::Retain(parameter);
-            }
-            for (const pugi::xml_node& child : node.children()) {
-                if (child.type() != pugi::node_element) continue;
-                control.children.emplace_back();
-                build(child, control.children.back());
-            }
-        };
-        build(templateNode, *view->root_);
+        view->root_->Load(templateNode, controller);
         if (view->root_->children.empty()) {
             error = "template \"" + view->templateName_ + "\" has no controls";
             return {};
