@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace codec {
 namespace {
@@ -65,7 +66,11 @@ std::optional<VbrHeader> ParseVbri(const uint8_t* frame, int32_t availableByteCo
     const int32_t tableStart = kVbriOffset + kVbriFixedByteCount;
     if (entryByteCount >= 1 && entryByteCount <= kVbriMaxEntryByteCount && vbr.vbriFramesPerEntry > 0 &&
         int64_t{entryCount} * entryByteCount <= availableByteCount - tableStart) {
-        vbr.vbriEntryByteCounts.reserve(static_cast<size_t>(entryCount));
+        try {
+            vbr.vbriEntryByteCounts.reserve(static_cast<size_t>(entryCount));
+        } catch (const std::bad_alloc&) {
+            return vbr;  // without the table, seeking goes by the duration and the bit rate
+        }
         for (int32_t i = 0; i < entryCount; ++i)
             vbr.vbriEntryByteCounts.push_back(BigEndian(frame + tableStart + i * entryByteCount, entryByteCount) * scale);
     }
