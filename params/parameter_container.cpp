@@ -159,7 +159,13 @@ bool ParameterContainer::SaveValues(const char* section, IPreferenceStore* given
                     break;
                 }
                 // One unit more than asked for, so a host that terminates after the capacity stays inside.
-                std::u16string text(static_cast<size_t>(unitCount), u'\0');
+                // Saving runs from destructors: a length too large to hold skips the key instead of throwing.
+                std::u16string text;
+                try {
+                    text.assign(static_cast<size_t>(unitCount), u'\0');
+                } catch (const std::bad_alloc&) {
+                    break;
+                }
                 parameter->GetString(text.data(), &unitCount);
                 textStore->WriteText(section, key, text.c_str());
                 break;
