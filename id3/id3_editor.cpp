@@ -71,8 +71,7 @@ ID3EditorController::ID3EditorController(ID3Tag& tag) : record_(&tag) {
             entries->AppendEntry(row.name);
         }
     }
-    const std::u16string selected = ID3Tag::GenreName(tag.Genre());
-    genre->SetString(selected.c_str(), false);
+    genre->SetString(ID3Tag::GenreName(tag.Genre()), false);
 }
 
 ID3EditorController::~ID3EditorController() = default;

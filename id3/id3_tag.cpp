@@ -213,13 +213,12 @@ bool ID3Tag::StoreRemembered() {
     return true;
 }
 
-std::u16string ID3Tag::GenreName(uint8_t genre) {
-    if (genre >= kGenreCount) return {};
+const char16_t* ID3Tag::GenreName(uint8_t genre) {
     for (const GenreRow& row : kGenreList) {
         if (!row.name) break;
         if (row.value == genre) return row.name;
     }
-    return {};
+    return u"";
 }
 
 int32_t ID3Tag::GenreFromName(const char16_t* name) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "base/fobject.h"
 #include "base/text_value.h"
@@ -46,8 +45,8 @@ public:
     bool LoadRemembered();
     bool StoreRemembered();
 
-    // The empty text for a byte without a genre.
-    static std::u16string GenreName(uint8_t genre);
+    // A name from the genre list, never null: the empty text for a byte without a genre.
+    static const char16_t* GenreName(uint8_t genre);
     // Ignoring case; -1 for a null, empty or unknown name.
     static int32_t GenreFromName(const char16_t* name);
 

@@ -1,7 +1,6 @@
 #include "id3/media_attributes.h"
 
 #include <array>
-#include <string>
 
 #include "base/identifiers.h"
 #include "base/ref_ptr.h"
@@ -42,8 +41,7 @@ bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list) {
         list->SetValue(text.key, &value, 0);
     }
 
-    const std::u16string genre = ID3Tag::GenreName(tag.Genre());
-    const AttributeValue genreValue = MakeText16Attribute(genre.c_str());
+    const AttributeValue genreValue = MakeText16Attribute(ID3Tag::GenreName(tag.Genre()));
     list->SetValue(kGenreKey, &genreValue, 0);
 
     if (auto date = CreateHostObject<IMediaDate>(tag.HostContext(), kIMediaDateId)) {

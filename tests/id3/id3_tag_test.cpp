@@ -415,12 +415,12 @@ TEST(Genres, ListEveryByteOnceInMenuOrder) {
 }
 
 TEST(Genres, NameBytesAndFindNamesIgnoringCase) {
-    EXPECT_EQ(ID3Tag::GenreName(0), u"Blues");
-    EXPECT_EQ(ID3Tag::GenreName(17), u"Rock");
-    EXPECT_EQ(ID3Tag::GenreName(147), u"SynthPop");
-    EXPECT_EQ(ID3Tag::GenreName(148), u"");
-    EXPECT_EQ(ID3Tag::GenreName(200), u"");
-    EXPECT_EQ(ID3Tag::GenreName(255), u"");
+    EXPECT_EQ(std::u16string(ID3Tag::GenreName(0)), u"Blues");
+    EXPECT_EQ(std::u16string(ID3Tag::GenreName(17)), u"Rock");
+    EXPECT_EQ(std::u16string(ID3Tag::GenreName(147)), u"SynthPop");
+    EXPECT_EQ(std::u16string(ID3Tag::GenreName(148)), u"");
+    EXPECT_EQ(std::u16string(ID3Tag::GenreName(200)), u"");
+    EXPECT_EQ(std::u16string(ID3Tag::GenreName(255)), u"");
     struct Case {
         const char16_t* name;
         int32_t value;
