@@ -323,18 +323,4 @@ int32_t CloseEncoder(EncoderHandle handle) {
     return kEncoderOk;
 }
 
-EncoderVersion GetEncoderVersion() {
-    EncoderVersion version;
-    try {
-        const char* number = get_lame_version();
-        const char* bitness = get_lame_os_bitness();
-        const char* url = get_lame_url();
-        version.versionNumber = number ? number : "";
-        version.buildStamp = "LAME " + version.versionNumber + " " + (bitness ? bitness : "") + " (" + (url ? url : "") + ")";
-    } catch (const std::bad_alloc&) {
-        version = {};
-    }
-    return version;
-}
-
 }  // namespace codec

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "codec/header_frame.h"
 
@@ -69,11 +68,5 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, LengthInfoPatch** patch);
 void FreeLengthInfoPatch(LengthInfoPatch* patch);
 
 int32_t CloseEncoder(EncoderHandle handle);
-
-struct EncoderVersion {
-    std::string buildStamp;     // the library's name, version, word size and home
-    std::string versionNumber;  // e.g. "3.100"
-};
-EncoderVersion GetEncoderVersion();
 
 }  // namespace codec

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/codec_versions.h"
 #include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
 #include "codec/length_info_record.h"
@@ -349,10 +350,9 @@ TEST(EncoderUseTest, RefusesCallsOutOfOrderAndBadArguments) {
 }
 
 TEST(EncoderVersionTest, ReportsTheLibraryVersionNumber) {
-    const EncoderVersion version = GetEncoderVersion();
-    ASSERT_FALSE(version.versionNumber.empty());
-    EXPECT_NE(version.versionNumber.find('.'), std::string::npos);
-    EXPECT_NE(version.buildStamp.find(version.versionNumber), std::string::npos);
+    const std::string versionNumber = codec::EncoderVersionNumber();
+    ASSERT_FALSE(versionNumber.empty());
+    EXPECT_NE(versionNumber.find('.'), std::string::npos);
 }
 
 }  // namespace
