@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <string>
 
 #include "base/identifiers.h"
 #include "base/platform/platform.h"
@@ -40,9 +42,15 @@ TextValue DecodedField(const char* field, size_t width) {
     return text;
 }
 
-// A wide text with every unpaired surrogate replaced by U+FFFD, so that it has a UTF-8 form.
+// A wide text with every unpaired surrogate replaced by U+FFFD, so that it has a UTF-8 form;
+// empty when memory runs out, as a field that cannot be encoded is written empty.
 TextValue WithPairedSurrogates(TextValue& text) {
-    std::u16string units(text.GetText16(), text.GetLength());
+    std::u16string units;
+    try {
+        units.assign(text.GetText16(), text.GetLength());
+    } catch (const std::bad_alloc&) {
+        return TextValue();
+    }
     for (size_t i = 0; i < units.size(); ++i) {
         const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
         const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
