@@ -33,8 +33,6 @@ std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode
     layout.header.original = true;  // as the audio frames that follow
     layout.tagOffset = layout.header.SideInfoEndOffset();
     layout.patchOffset = layout.tagOffset + 2 * HeaderFrameLayout::kTagFieldByteCount;
-    layout.recordOffset = layout.patchOffset + HeaderFrameLayout::kPatchByteCount -
-                          static_cast<int32_t>(kLengthInfoRecordByteCount);
     const int32_t neededByteCount = layout.patchOffset + HeaderFrameLayout::kPatchByteCount;
 
     // The stream's own bit rate when it is large enough, else the next ones up.

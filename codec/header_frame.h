@@ -24,7 +24,6 @@ struct HeaderFrameLayout {
     int32_t frameByteCount = 0;
     int32_t tagOffset = 0;    // "Info", from the frame start
     int32_t patchOffset = 0;  // the frame count, from the frame start
-    int32_t recordOffset = 0; // the length info record, from the frame start
 };
 
 // The layout for a stream of `sampleRate` Hz, `channelMode` and `bitRate` bit/s: the frame takes the stream's
