@@ -43,25 +43,22 @@ std::string PendingModuleMessage(HostSession& session) {
     return Utf8FromUtf16(receiver->Messages().front());
 }
 
-// A writer whose session is closed and which is released under the host lock, however the job ends.
+// An opened writer whose session is closed and which is released under the host lock, however the job ends.
 class WriterSession {
 public:
-    WriterSession(HostSession& session, RefPtr<IAudioFileWriter> writer)
-        : session_(session), writer_(std::move(writer)) {}
+    WriterSession(HostSession& session, RefPtr<IAudioFileWriter> openedWriter)
+        : session_(session), writer_(std::move(openedWriter)) {}
     ~WriterSession() { Close(); }
     IAudioFileWriter* operator->() const { return writer_.get(); }
-    void MarkOpen() { open_ = true; }
     void Close() {
         auto lock = session_.Lock();
-        if (writer_ && open_) writer_->Close();
-        open_ = false;
+        if (writer_) writer_->Close();
         writer_.Reset();
     }
 
 private:
     HostSession& session_;
     RefPtr<IAudioFileWriter> writer_;
-    bool open_ = false;
 };
 
 void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
@@ -86,11 +83,9 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
                         (message.empty() ? "the encoder refused " + std::to_string(job.source.channelCount) +
                                                " channels at " + std::to_string(job.source.sampleRate) + " Hz"
                                          : message);
-            made.Reset();
             return;
         }
         writer = std::make_unique<WriterSession>(session, std::move(made));
-        writer->MarkOpen();
     }
     if (channelCount != job.source.channelCount) {
         job.error = job.input + ": the export description has " + std::to_string(channelCount) + " channels";
