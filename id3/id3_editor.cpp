@@ -91,9 +91,7 @@ int32_t ID3EditorController::Release() {
 }
 
 tresult ID3EditorController::FindParameter(const char* name, IParameter** parameter) {
-    if (!parameter) return kInvalidArgument;
-    *parameter = parameters_ ? parameters_->FindByName(name) : nullptr;
-    return *parameter ? kResultOk : kResultFalse;
+    return FindParameterIn(parameters_.get(), name, parameter);
 }
 
 tresult ID3EditorController::ParameterChanged(IParameter*, int32_t tag) {

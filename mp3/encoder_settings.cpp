@@ -242,9 +242,7 @@ tresult MP3EncoderSettings::ParameterChanged(IParameter* parameter, int32_t tag)
 }
 
 tresult MP3EncoderSettings::FindParameter(const char* name, IParameter** parameter) {
-    if (!parameter) return kInvalidArgument;
-    *parameter = Find(name);
-    return *parameter ? kResultOk : kResultFalse;
+    return FindParameterIn(parameters_.get(), name, parameter);
 }
 
 tresult MP3EncoderSettings::StoreAttributes(IAttributeList* list) {

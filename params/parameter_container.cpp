@@ -99,6 +99,12 @@ IParameter* ParameterContainer::FindByName(const char* name) const {
     return nullptr;
 }
 
+tresult FindParameterIn(const ParameterContainer* container, const char* name, IParameter** parameter) {
+    if (!parameter) return kInvalidArgument;
+    *parameter = container ? container->FindByName(name) : nullptr;
+    return *parameter ? kResultOk : kResultFalse;
+}
+
 IParameter* ParameterContainer::FindByTag(int32_t tag) const {
     for (const Entry& entry : entries_)
         if (entry.parameter && entry.parameter->GetTag() == tag) return entry.parameter.get();

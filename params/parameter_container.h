@@ -56,3 +56,7 @@ private:
     IParameterController* listener_;
     std::vector<Entry> entries_;  // in the order of adding
 };
+
+// IParameterController::FindParameter for the owner of a container, which may be missing:
+// 0 with the borrowed parameter, 1 with null when the name is unknown.
+tresult FindParameterIn(const ParameterContainer* container, const char* name, IParameter** parameter);

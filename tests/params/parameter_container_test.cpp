@@ -141,6 +141,30 @@ TEST_F(ParameterContainerTest, LoadingWithNotifyReportsEachChangedValue) {
     EXPECT_EQ(log_.tags, std::vector<int32_t>{1}) << "b kept its value";
 }
 
+TEST_F(ParameterContainerTest, ControllersFindParametersThroughTheirContainerWhichMayBeMissing) {
+    ParameterContainer container(context_.get(), &log_);
+    IParameter* toggle = container.AddToggle(1, "toggle", false, false);
+    ASSERT_NE(toggle, nullptr);
+    IParameter* const scribbled = reinterpret_cast<IParameter*>(0x1);
+    const struct {
+        const ParameterContainer* container;
+        const char* name;
+        tresult expected;
+        IParameter* found;
+    } cases[] = {
+        {&container, "toggle", kResultOk, toggle},
+        {&container, "Toggle", kResultFalse, nullptr},
+        {&container, nullptr, kResultFalse, nullptr},
+        {nullptr, "toggle", kResultFalse, nullptr},
+    };
+    for (const auto& c : cases) {
+        IParameter* parameter = scribbled;
+        EXPECT_EQ(FindParameterIn(c.container, c.name, &parameter), c.expected) << (c.name ? c.name : "null");
+        EXPECT_EQ(parameter, c.found) << "the out place is always written";
+    }
+    EXPECT_EQ(FindParameterIn(&container, "toggle", nullptr), kInvalidArgument);
+}
+
 // What a host is asked, in order, when each kind is added.
 class RecordingParameter final : public IParameter, public IParameterOptions, public IParameterEntries {
 public:
