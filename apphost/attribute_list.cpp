@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "apphost/stream_position.h"
 #include "base/platform/platform.h"
@@ -11,15 +12,8 @@ namespace apphost {
 namespace {
 
 template <class Char>
-size_t TextLength(const Char* text) {
-    size_t length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
-
-template <class Char>
 Char* MallocCopy(const Char* text) {
-    const size_t length = TextLength(text);
+    const size_t length = std::char_traits<Char>::length(text);
     auto* copy = static_cast<Char*>(std::malloc((length + 1) * sizeof(Char)));
     if (copy) std::memcpy(copy, text, (length + 1) * sizeof(Char));
     return copy;
