@@ -30,10 +30,12 @@ int32_t TrimWindow::Apply(float* samples, int32_t sampleCount, int32_t channels)
     }
     // The skip ends in this block; the total then bounds what follows it, even in the same block.
     const uint32_t first = remainingSkip_;
-    const uint32_t kept = std::min(frameCount - first, total_ - delivered_);
+    // A later record (two exports joined) may state a total below what is already out.
+    const uint32_t left = total_ > delivered_ ? total_ - delivered_ : 0;
+    const uint32_t kept = std::min(frameCount - first, left);
     remainingSkip_ = 0;
     delivered_ += kept;
-    if (delivered_ == total_) done_ = 1;
+    if (delivered_ >= total_) done_ = 1;
     const size_t channelCount = static_cast<size_t>(channels);
     if (first > 0 && kept > 0)
         std::memmove(samples, samples + first * channelCount, kept * channelCount * sizeof(float));

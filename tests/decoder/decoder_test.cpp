@@ -320,6 +320,16 @@ TEST(SeekPointTest, WithoutATableTheBitRateDecidesAndTheDataLengthLimits) {
     EXPECT_EQ(SeekOffsetForPercent(vbri, 100, 5000, 3 * entryMs, 0, 1152, 44100), 5000u);
 }
 
+TEST(TrimWindowTest, ALaterRecordWithASmallerTotalEndsTheOutput) {
+    TrimWindow window;
+    window.Set(0, 3000);
+    std::vector<float> samples(1152 * 2);
+    EXPECT_EQ(window.Apply(samples.data(), static_cast<int32_t>(samples.size()), 2), 1152 * 2);
+    window.Set(0, 1000);  // below the 1152 frames already delivered
+    EXPECT_EQ(window.Apply(samples.data(), static_cast<int32_t>(samples.size()), 2), 0);
+    EXPECT_EQ(window.Apply(samples.data(), static_cast<int32_t>(samples.size()), 2), 0);
+}
+
 TEST(TrimWindowTest, DropsTheSkipAndStopsAtTheTotal) {
     struct Case {
         const char* what;
