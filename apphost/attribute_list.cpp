@@ -138,14 +138,4 @@ IUnknownBase* AttributeList::Object(const std::string& key) const {
     return entry->value.object;
 }
 
-void AttributeList::Remove(const std::string& key) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->key == key) {
-            ClearAttributeValue(it->value);
-            entries_.erase(it);
-            return;
-        }
-    }
-}
-
 }  // namespace apphost

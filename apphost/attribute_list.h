@@ -33,7 +33,6 @@ public:
     // Only an 8-bit text, as its bytes.
     std::optional<std::string> Text8(const std::string& key) const;
     IUnknownBase* Object(const std::string& key) const;  // borrowed; null when absent or not an object
-    void Remove(const std::string& key);
 
 private:
     struct Entry {

@@ -15,7 +15,6 @@ public:
     // False with a reason in `error` when the file cannot be loaded.
     bool Open(const std::string& path, std::string& error);
     void* Symbol(const char* name) const;
-    bool IsOpen() const { return handle_ != nullptr; }
 
 private:
     void* handle_ = nullptr;

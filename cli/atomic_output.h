@@ -16,7 +16,6 @@ public:
     AtomicOutput& operator=(const AtomicOutput&) = delete;
 
     int Descriptor() const { return descriptor_; }
-    const std::string& TargetPath() const { return targetPath_; }
 
     // Flushes the data to the disk and renames; false with a message on failure.
     bool Commit(std::string& error);

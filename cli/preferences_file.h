@@ -14,7 +14,6 @@ public:
     static std::string DefaultPath();
 
     explicit PreferencesFile(std::string path) : path_(std::move(path)) {}
-    const std::string& Path() const { return path_; }
 
     // Fills the store; a missing file is an empty store. A file that cannot be
     // read or understood leaves the store empty, returns false and is never
