@@ -21,8 +21,11 @@ fi
 
 imports=$(sed -n 's/^\s*DLL Name: //p' <<< "$dump" | sort -u | xargs)
 echo "imports: $imports"
+# The listing is taken whole first: under pipefail, `ls | grep -q` fails whenever grep
+# stops reading before ls has written everything.
+system_dlls=$(ls "$system32")
 for name in $imports; do
-  if ! ls "$system32" | grep -qix "$name"; then
+  if ! grep -qix "$name" <<< "$system_dlls"; then
     echo "FAILED: the DLL imports $name, which is not a system DLL" >&2
     failed=1
   fi

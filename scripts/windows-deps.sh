@@ -25,7 +25,8 @@ packages=(
 )
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
@@ -60,8 +61,9 @@ cd "$work/src"
 # files arrived; whether they did is checked right after.
 apt-get source --download-only lame mpg123 libsndfile libsamplerate pugixml > "$work/fetch.log" 2>&1 || true
 for name in lame mpg123 libsndfile libsamplerate pugixml; do
-  dsc=$(ls ${name}_*.dsc 2>/dev/null | head -n1 || true)
-  if [ -z "$dsc" ]; then
+  dscs=("${name}"_*.dsc)
+  dsc=${dscs[0]}
+  if [ ! -f "$dsc" ]; then
     cat "$work/fetch.log"
     echo "windows-deps: the source package $name could not be fetched" >&2
     exit 1
