@@ -99,8 +99,7 @@ double EncodeWithWriter(bool highQuality, size_t& byteCount) {
     set("AudioBitRate", MakeFloatAttribute(kBitRate));
     set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
     const double start = ThreadCpuSeconds();
-    int32_t surroundRefused = 0;
-    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), &surroundRefused, 0));
+    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
     for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {

@@ -49,7 +49,7 @@ tresult MP3FileHandler::GetFormatDescription(FormatDescription* description) {
 
 IAudioFileWriter* MP3FileHandler::CreateWriter() {
     surroundRefused_ = 0;
-    return new (std::nothrow) MP3FileWriter(context_.get(), &surroundRefused_, writerFlag_);
+    return new (std::nothrow) MP3FileWriter(context_.get(), this, writerFlag_);
 }
 
 IAudioFileReader* MP3FileHandler::CreateReader() {

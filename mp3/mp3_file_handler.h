@@ -35,6 +35,9 @@ public:
     int32_t IsEnabled() override;
     tresult ReportPendingError(IMessageReceiver* receiver) override;
 
+    // A writer of this handler refused more than two channels.
+    void NoteSurroundRefusal() { surroundRefused_ = 1; }
+
 private:
     std::atomic<int32_t> refCount_{1};
     RefPtr<IHostContext> context_;

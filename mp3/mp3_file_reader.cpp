@@ -38,7 +38,7 @@ void SetAttribute(IAttributeList* attributes, const char* key, AttributeValue va
 }  // namespace
 
 MP3FileReader::MP3FileReader(IHostContext* context)
-    : context_(context), decodeBuffer_(new (std::nothrow) float[kDecodeBufferSampleCount]) {}
+    : context_(RefPtr<IHostContext>::Retain(context)), decodeBuffer_(new (std::nothrow) float[kDecodeBufferSampleCount]) {}
 
 MP3FileReader::~MP3FileReader() { Close(); }
 
@@ -91,7 +91,7 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     probeByteCount = std::clamp(probeByteCount, 0, kProbeByteCount);
 
     {
-        ID3Tag tag(context_);
+        ID3Tag tag(context_.get());
         if (tag.ReadV1Tag(stream, attributes)) dataByteCount_ -= kID3v1ByteCount;
     }
     if (dataByteCount_ <= 0 || !SeekFromStart(stream, audioStart_)) return 1;

@@ -22,7 +22,7 @@ public:
     static constexpr int32_t kSampleRingSlackSampleCount = 10000;  // room beyond a request for a frame's leftovers
     static constexpr int32_t kProbeByteCount = 4096;
 
-    explicit MP3FileReader(IHostContext* context);  // borrowed
+    explicit MP3FileReader(IHostContext* context);  // held while the reader lives
     virtual ~MP3FileReader();
     MP3FileReader(const MP3FileReader&) = delete;
     MP3FileReader& operator=(const MP3FileReader&) = delete;
@@ -54,7 +54,7 @@ private:
 
     std::atomic<int32_t> refCount_{1};
     std::unique_ptr<codec::Decoder, DecoderCloser> decoder_;
-    IHostContext* context_;  // borrowed from the handler; handed to the tag record
+    RefPtr<IHostContext> context_;  // handed to the tag record
     RefPtr<IHostStream> stream_;
     int32_t channels_ = 0;
     int32_t decodedChannels_ = 0;

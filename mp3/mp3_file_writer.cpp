@@ -8,6 +8,7 @@
 #include "host/attribute_value.h"
 #include "id3/id3_tag.h"
 #include "id3/media_attributes.h"
+#include "mp3/mp3_file_handler.h"
 
 namespace {
 
@@ -60,8 +61,10 @@ void MP3FileWriter::TagReleaser::operator()(ID3Tag* tag) const {
     if (tag) tag->Release();
 }
 
-MP3FileWriter::MP3FileWriter(IHostContext* context, int32_t* surroundRefusalFlag, uint8_t writerFlag)
-    : context_(context), surroundRefusalFlag_(surroundRefusalFlag), writerFlag_(writerFlag) {}
+MP3FileWriter::MP3FileWriter(IHostContext* context, MP3FileHandler* handler, uint8_t writerFlag)
+    : context_(RefPtr<IHostContext>::Retain(context)),
+      handler_(RefPtr<MP3FileHandler>::Retain(handler)),
+      writerFlag_(writerFlag) {}
 
 // An open session is not completed here, but its encoder and stream are let go rather than leaked.
 MP3FileWriter::~MP3FileWriter() = default;
@@ -97,7 +100,7 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
     codec::EncoderHandle handle = nullptr;
     if (codec::OpenEncoder(&handle, inputSampleRate, bitRate, channelCount_, highQualityFlag,
                            codec::kEncoderFixedBitRate) != codec::kEncoderOk) {
-        if (channelCount_ > 2 && surroundRefusalFlag_) *surroundRefusalFlag_ = 1;
+        if (channelCount_ > 2 && handler_) handler_->NoteSurroundRefusal();
         return kResultFalse;
     }
     encoder_.reset(handle);
@@ -107,13 +110,14 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
         return kResultFalse;
 
     stream_ = RefPtr<IHostStream>::Retain(stream);
+    sessionFailed_ = false;
     streamStart_ = 0;
     if (stream_->Tell(&streamStart_) != kResultOk || streamStart_ < 0) streamStart_ = 0;
 
     // A tag from an earlier session must not end up in this file.
     tag_.reset();
     if (IntegerOf(Get(attributes, kAddTagKey)) == 1) {
-        tag_.reset(new (std::nothrow) ID3Tag(context_));
+        tag_.reset(new (std::nothrow) ID3Tag(context_.get()));
         if (!tag_) return kResultFalse;
         FromMediaAttributes(*tag_, attributes);
     }
@@ -124,6 +128,8 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
 int32_t MP3FileWriter::Write(const float* samples, int32_t frameCount) {
     constexpr int32_t kFailed = -1;
     if (!encoder_ || frameCount < 0 || (frameCount > 0 && !samples)) return kFailed;
+    // Bytes after a failure would follow a gap in the file.
+    if (sessionFailed_) return kFailed;
     const float* next = samples;
     int64_t remaining = int64_t{frameCount} * channelCount_;
     while (remaining > 0) {
@@ -134,10 +140,10 @@ int32_t MP3FileWriter::Write(const float* samples, int32_t frameCount) {
         if (remaining == 0) break;
         // The ring is full: encoding its whole blocks makes room, in order.
         const int32_t storedBefore = ring_.Stored();
-        if (!EncodeBuffered(false)) return kFailed;
-        if (pushed == 0 && ring_.Stored() == storedBefore) return kFailed;  // no progress possible
+        if (!Succeeded(EncodeBuffered(false))) return kFailed;
+        if (!Succeeded(pushed > 0 || ring_.Stored() != storedBefore)) return kFailed;  // no progress possible
     }
-    return EncodeBuffered(frameCount == 0) ? frameCount : kFailed;
+    return Succeeded(EncodeBuffered(frameCount == 0)) ? frameCount : kFailed;
 }
 
 bool MP3FileWriter::EncodeBuffered(bool draining) {
@@ -177,27 +183,35 @@ bool MP3FileWriter::WriteOutput(uint32_t byteCount) {
     return stream_->Write(output_.data(), requested, &writtenCount) == kResultOk && writtenCount == requested;
 }
 
-// The header frame's counts and the length info record, one contiguous block; results are not examined.
-void MP3FileWriter::WriteLengthInfoPatch() {
+// The header frame's counts and the length info record, one contiguous block.
+bool MP3FileWriter::WriteLengthInfoPatch() {
     codec::LengthInfoPatch* raw = nullptr;
-    if (codec::GetLengthInfoPatch(encoder_.get(), &raw) != codec::kEncoderOk || !raw) return;
+    if (codec::GetLengthInfoPatch(encoder_.get(), &raw) != codec::kEncoderOk || !raw) return false;
     const std::unique_ptr<codec::LengthInfoPatch, PatchFreer> patch(raw);
-    if (stream_->Seek(streamStart_ + patch->offset, IHostStream::kFromStart, nullptr) != kResultOk) return;
+    if (stream_->Seek(streamStart_ + patch->offset, IHostStream::kFromStart, nullptr) != kResultOk) return false;
     int32_t writtenCount = 0;
-    stream_->Write(patch->bytes, patch->byteCount, &writtenCount);
+    return stream_->Write(patch->bytes, patch->byteCount, &writtenCount) == kResultOk &&
+           writtenCount == patch->byteCount;
 }
 
+bool MP3FileWriter::Succeeded(bool succeeded) {
+    if (!succeeded) sessionFailed_ = true;
+    return succeeded;
+}
+
+// 1 when any step of the session failed: the file is then incomplete, and nothing was written after the failure.
 int32_t MP3FileWriter::Close() {
-    if (encoder_) {
-        Write(nullptr, 0);  // drains and ends the stream
-        WriteLengthInfoPatch();
-        encoder_.reset();
-        // Without the end the tag would land on the frames behind the patch.
-        const bool atEnd = stream_->Seek(0, IHostStream::kFromEnd, nullptr) == kResultOk;
-        if (tag_ && atEnd) tag_->WriteV1Tag(stream_.get(), kTagVersion);
+    if (!encoder_) {
+        EndSession();
+        return kResultOk;
     }
+    // Each step runs only while everything before it succeeded; without the seek to the end the tag
+    // would land on the frames behind the patch.
+    const bool completed = Write(nullptr, 0) == 0 && Succeeded(WriteLengthInfoPatch()) &&
+                           Succeeded(stream_->Seek(0, IHostStream::kFromEnd, nullptr) == kResultOk) &&
+                           (!tag_ || Succeeded(tag_->WriteV1Tag(stream_.get(), kTagVersion)));
     EndSession();
-    return kResultOk;
+    return completed ? kResultOk : kResultFalse;
 }
 
 void MP3FileWriter::EndSession() {
@@ -213,7 +227,7 @@ int32_t MP3FileWriter::UpdateTag(IHostStream* stream, IAttributeList* attributes
     const ListValue addTag = Get(attributes, kAddTagKey);
     if (Get(attributes, kExportKey).present && addTag.present && IntegerOf(addTag) == 0)
         return kResultOk;  // an export whose settings asked for no tag
-    ID3Tag tag(context_);
+    ID3Tag tag(context_.get());
     if (!FromMediaAttributes(tag, attributes)) {
         tag.ProbeV1Tag(stream);
         return kResultFalse;

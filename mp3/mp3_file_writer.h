@@ -14,6 +14,7 @@
 #include "mp3/ring_buffer.h"
 
 class ID3Tag;
+class MP3FileHandler;
 
 // One export: encodes the host's interleaved float frames into MPEG audio Layer III frames as they
 // arrive, completes the header frame's counts and length info record at Close, and appends an ID3v1
@@ -22,9 +23,9 @@ class MP3FileWriter final : public IAudioFileWriter {
 public:
     static constexpr int32_t kOutputByteCount = 4096;  // one encode call's output, written to the stream at once
 
-    // `context` is borrowed; `surroundRefusalFlag` is the handler's, set to 1 when more than two channels are
-    // refused (the handler outlives its writers); `writerFlag` is kept and never read.
-    MP3FileWriter(IHostContext* context, int32_t* surroundRefusalFlag, uint8_t writerFlag);
+    // Both `context` and `handler` (told when more than two channels are refused) are held while the writer
+    // lives, so the host may release them first; either may be null. `writerFlag` is kept and never read.
+    MP3FileWriter(IHostContext* context, MP3FileHandler* handler, uint8_t writerFlag);
     virtual ~MP3FileWriter();
     MP3FileWriter(const MP3FileWriter&) = delete;
     MP3FileWriter& operator=(const MP3FileWriter&) = delete;
@@ -57,13 +58,17 @@ private:
     // what comes out; false on an encoder or stream failure.
     bool EncodeBuffered(bool draining);
     bool WriteOutput(uint32_t byteCount);
-    void WriteLengthInfoPatch();
+    bool WriteLengthInfoPatch();
+    // Notes a failed step of the session; the first one ends all writing.
+    bool Succeeded(bool succeeded);
     void EndSession();
 
     std::atomic<int32_t> refCount_{1};
     std::unique_ptr<codec::Encoder, EncoderCloser> encoder_;  // non-null from a successful Open to Close
-    IHostContext* context_;
+    RefPtr<IHostContext> context_;
+    RefPtr<MP3FileHandler> handler_;
     RefPtr<IHostStream> stream_;
+    bool sessionFailed_ = false;  // a write, seek or encode of this session failed or fell short
     int64_t streamStart_ = 0;  // where the encoder's first byte went
     std::unique_ptr<ID3Tag, TagReleaser> tag_;
     uint32_t neededCount_ = 0;       // interleaved samples that complete the encoder's next frame
@@ -72,6 +77,5 @@ private:
     int32_t channelCount_ = 0;
     RingBuffer<float> ring_;         // interleaved samples the encoder has not consumed yet
     std::array<uint8_t, kOutputByteCount> output_{};
-    int32_t* surroundRefusalFlag_;
     uint8_t writerFlag_;
 };

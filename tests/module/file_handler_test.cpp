@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "apphost/attribute_list.h"
 #include "apphost/host_context.h"
+#include "apphost/memory_stream.h"
 #include "apphost/message_receiver.h"
 #include "base/identifiers.h"
+#include "host/attribute_value.h"
+#include "module/interfaces/audio_file_reader.h"
+#include "module/interfaces/audio_file_writer.h"
+#include "module/interfaces/encoder_settings.h"
+#include "tests/encoder/test_signal.h"
 #include "module/module_class.h"
 #include "tests/module/record_bytes.h"
 
@@ -157,6 +164,52 @@ TEST(FileHandlerPendingError, NothingPendingDeliversNothing) {
     EXPECT_TRUE(receiver->Messages().empty());
     EXPECT_EQ(receiver->RefCount(), 1) << "the receiver is only borrowed";
     EXPECT_EQ(context->RefCount(), 1);
+}
+
+// The host may let go of the handler and of its context before the objects the handler made:
+// each of them keeps what it uses, whatever is released first.
+TEST(FileHandlerLifetime, ObjectsItMadeOutliveTheHandlerAndTheContext) {
+    const std::vector<float> samples = testsignal::Make(6000, 2, 44100);
+    const auto exportSettings = [](int64_t channelCount) {
+        auto list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
+        const AttributeValue values[] = {MakeFloatAttribute(44100.0), MakeIntegerAttribute(channelCount),
+                                         MakeFloatAttribute(128000.0), MakeIntegerAttribute(1),
+                                         MakeText8Attribute("Kept")};
+        const char* keys[] = {"AudioSampleRate", "AudioChannels", "AudioBitRate", "Add ID3v1 Tag", "MediaTrackTitle"};
+        for (size_t i = 0; i < std::size(keys); ++i) list->SetValue(keys[i], &values[i], 0);
+        return list;
+    };
+    for (const bool detachFirst : {true, false}) {
+        SCOPED_TRACE(detachFirst ? "detached, then released" : "released without Detach");
+        auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+        auto handler = NewHandler();
+        ASSERT_EQ(handler->Attach(context.get()), kResultOk);
+        auto surroundWriter = RefPtr<IAudioFileWriter>::Adopt(handler->CreateWriter());
+        auto writer = RefPtr<IAudioFileWriter>::Adopt(handler->CreateWriter());
+        auto reader = RefPtr<IAudioFileReader>::Adopt(handler->CreateReader());
+        auto settings = RefPtr<IEncoderSettings>::Adopt(handler->CreateSettings());
+        ASSERT_TRUE(surroundWriter && writer && reader && settings);
+        if (detachFirst) handler->Detach();
+        handler.Reset();
+        context.Reset();
+
+        auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+        EXPECT_EQ(surroundWriter->Open(stream.get(), exportSettings(6).get()), kResultFalse);
+        surroundWriter.Reset();
+        ASSERT_EQ(writer->Open(stream.get(), exportSettings(2).get()), kResultOk);
+        EXPECT_EQ(writer->Write(samples.data(), 6000), 6000);
+        EXPECT_EQ(writer->Close(), kResultOk);
+        writer.Reset();
+
+        auto imported = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(stream->Bytes()));
+        auto found = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
+        ASSERT_EQ(reader->Open(imported.get(), found.get()), kResultOk);
+        EXPECT_EQ(found->Text("MediaTrackTitle").value_or(u""), u"Kept");
+        reader->Close();
+        reader.Reset();
+        EXPECT_EQ(settings->LoadAttributes(found.get()), kResultOk);
+        settings.Reset();  // saves its choices through the context
+    }
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "apphost/attribute_list.h"
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
+#include "apphost/message_receiver.h"
 #include "base/ref_ptr.h"
 #include "host/attribute_value.h"
+#include "mp3/mp3_file_handler.h"
 #include "mp3/mp3_file_reader.h"
 #include "mp3/mp3_file_writer.h"
 
@@ -42,10 +44,17 @@ inline RefPtr<apphost::AttributeList> MakeAttributes(const ExportSettings& s) {
 
 struct HostFixture {
     RefPtr<apphost::HostContext> context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
-    int32_t surroundRefused = 0;
+    RefPtr<MP3FileHandler> handler = RefPtr<MP3FileHandler>::Adopt(new MP3FileHandler);
+
+    HostFixture() { handler->Attach(context.get()); }
 
     RefPtr<MP3FileWriter> NewWriter() {
-        return RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), &surroundRefused, 0));
+        return RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), handler.get(), 0));
+    }
+    // Whether a writer refused more than two channels; the handler's message is taken.
+    bool SurroundRefused() {
+        auto receiver = RefPtr<apphost::MessageReceiver>::Adopt(new apphost::MessageReceiver);
+        return handler->ReportPendingError(receiver.get()) == kResultOk;
     }
 };
 

@@ -115,13 +115,12 @@ TEST(WriterOpenTest, ReadsTheExportSettingsAndRefusesWhatTheEncoderCannotDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         harness::HostFixture host;
-        host.surroundRefused = 0;
         auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
         auto attributes = harness::MakeAttributes(c.settings);
         if (c.tweak) c.tweak(*attributes.get());
         RefPtr<MP3FileWriter> writer = host.NewWriter();
         EXPECT_EQ(writer->Open(stream.get(), attributes.get()), c.opens ? 0 : 1);
-        EXPECT_EQ(host.surroundRefused, c.surroundFlag);
+        EXPECT_EQ(host.SurroundRefused(), c.surroundFlag == 1);
         EXPECT_EQ(stream->RefCount(), c.opens ? 2 : 1) << "held only by an open session";
         EXPECT_EQ(writer->Close(), 0);
         EXPECT_EQ(stream->RefCount(), 1);
@@ -337,6 +336,7 @@ TEST(WriterFaultTest, AFailingStreamGivesAClearResultAndKeepsWhatWasWritten) {
 
     const Run clean = run(Fault::kNone, 0);
     for (int32_t result : clean.writeResults) ASSERT_EQ(result, kChunkFrameCount);
+    ASSERT_EQ(clean.closeResult, 0);
     ASSERT_GE(clean.writes.size(), 4u);
     // The patch is the one write that does not land at the end; the tag is the last.
     size_t patchIndex = 0;
@@ -362,27 +362,22 @@ TEST(WriterFaultTest, AFailingStreamGivesAClearResultAndKeepsWhatWasWritten) {
             SCOPED_TRACE(std::string(fault == Fault::kFailWrite ? "failed" : fault == Fault::kShortenWrite ? "short" : "seek") +
                          " call " + std::to_string(n));
             const Run faulty = run(fault, n);
-            EXPECT_EQ(faulty.closeResult, 0);
+            EXPECT_EQ(faulty.closeResult, 1) << "the session did not complete the file";
             if (fault == Fault::kFailSeek) {
-                // Audio stays whole; only the patch or the tag can be missing.
-                ASSERT_GE(faulty.bytes.size(), audioEnd);
+                // Audio stays whole; the patch may be missing, and nothing is written after the failed seek.
+                ASSERT_EQ(faulty.bytes.size(), audioEnd) << "no tag after a failed seek";
                 for (size_t i = 0; i < audioEnd; ++i)
                     if (outsidePatch(i)) { ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << i; }
-                const bool tagged = faulty.bytes.size() == audioEnd + 128;
-                EXPECT_TRUE(tagged || faulty.bytes.size() == audioEnd) << "a tag goes at the end or nowhere";
                 EXPECT_TRUE(testdecode::DecodeWithMpg123(faulty.bytes).ok);
                 continue;
             }
-            // The Write during which the stream failed says so; the ones before took everything.
+            // The Write during which the stream failed says so, and so does every later one; the ones
+            // before took everything. After the failed call the writer writes nothing more.
+            EXPECT_EQ(faulty.writeCalls, n);
             bool failedSeen = false;
             for (size_t chunk = 0; chunk < faulty.writeResults.size(); ++chunk) {
-                const bool hit = !failedSeen && faulty.writeCallsAtEachWrite[chunk] >= n;
-                if (hit) {
-                    EXPECT_EQ(faulty.writeResults[chunk], -1) << "Write " << chunk;
-                    failedSeen = true;
-                } else if (!failedSeen) {
-                    EXPECT_EQ(faulty.writeResults[chunk], kChunkFrameCount) << "Write " << chunk;
-                }
+                failedSeen = failedSeen || faulty.writeCallsAtEachWrite[chunk] >= n;
+                EXPECT_EQ(faulty.writeResults[chunk], failedSeen ? -1 : kChunkFrameCount) << "Write " << chunk;
             }
             // Every byte written before the fault is where it was in the clean run. The patch counts what
             // the encoder made before the session broke off, so it may differ.
