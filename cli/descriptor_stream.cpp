@@ -12,8 +12,8 @@ namespace cli {
 
 using apphost::kStreamFailure;
 
-std::string DescriptorStream::WriteFailureText() const {
-    return writeErrno_ ? std::strerror(writeErrno_) : std::string();
+std::string DescriptorStream::FailureText() const {
+    return failureErrno_ ? std::strerror(failureErrno_) : std::string();
 }
 
 tresult DescriptorStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) {
@@ -38,7 +38,7 @@ tresult DescriptorStream::Write(const void* buffer, int32_t byteCount, int32_t* 
     const auto total = int32_t(WriteFully(descriptor_, buffer, size_t(byteCount), failure));
     if (bytesWritten) *bytesWritten = total;
     if (total == byteCount) return kResultOk;
-    if (writeErrno_ == 0) writeErrno_ = failure;
+    if (failureErrno_ == 0) failureErrno_ = failure;
     return kStreamFailure;
 }
 
@@ -48,7 +48,10 @@ tresult DescriptorStream::Seek(int64_t offset, int32_t origin, int64_t* position
     else if (origin == kFromEnd) whence = SEEK_END;
     else if (origin != kFromStart) return kInvalidArgument;
     const off_t reached = lseek(descriptor_, off_t(offset), whence);
-    if (reached < 0) return kStreamFailure;
+    if (reached < 0) {
+        if (failureErrno_ == 0) failureErrno_ = errno;
+        return kStreamFailure;
+    }
     if (position) *position = reached;
     return kResultOk;
 }

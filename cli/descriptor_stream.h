@@ -7,8 +7,8 @@
 namespace cli {
 
 // A host stream over an open file descriptor (borrowed: the owner closes it).
-// It keeps the system's reason for the first failed write, so that a full disk
-// can be told to the user in words.
+// It keeps the system's reason for the first failed write or seek, so that a full
+// disk can be told to the user in words.
 class DescriptorStream final : public apphost::HostObject<IHostStream> {
 public:
     explicit DescriptorStream(int descriptor) : HostObject(kIUnknownBaseId), descriptor_(descriptor) {}
@@ -18,13 +18,13 @@ public:
     tresult Seek(int64_t offset, int32_t origin, int64_t* position) override;
     tresult Tell(int64_t* position) override;
 
-    bool WriteFailed() const { return writeErrno_ != 0; }
-    // The first failed write in words, empty when none failed.
-    std::string WriteFailureText() const;
+    bool Failed() const { return failureErrno_ != 0; }
+    // The first failed write or seek in words, empty when none failed.
+    std::string FailureText() const;
 
 private:
     int descriptor_;
-    int writeErrno_ = 0;
+    int failureErrno_ = 0;
 };
 
 }  // namespace cli

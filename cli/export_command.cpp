@@ -43,6 +43,11 @@ std::string PendingModuleMessage(HostSession& session) {
     return Utf8FromUtf16(receiver->Messages().front());
 }
 
+// The stream's failure in the system's words when it has one, else `otherwise`.
+std::string OutputError(const ExportJob& job, const DescriptorStream& stream, const std::string& otherwise) {
+    return stream.Failed() ? "cannot write " + job.target + ": " + stream.FailureText() : otherwise;
+}
+
 // An opened writer whose session is closed and which is released under the host lock, however the job ends.
 class WriterSession {
 public:
@@ -50,10 +55,12 @@ public:
         : session_(session), writer_(std::move(openedWriter)) {}
     ~WriterSession() { Close(); }
     IAudioFileWriter* operator->() const { return writer_.get(); }
-    void Close() {
+    // False when the writer could not complete the file.
+    bool Close() {
         auto lock = session_.Lock();
-        if (writer_) writer_->Close();
+        const bool completed = !writer_ || writer_->Close() == kResultOk;
         writer_.Reset();
+        return completed;
     }
 
 private:
@@ -108,8 +115,7 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
             job.framesEncoded += frameCount;
             return true;
         }
-        job.error = stream->WriteFailed() ? "cannot write " + job.target + ": " + stream->WriteFailureText()
-                                          : job.input + ": the encoder failed";
+        job.error = OutputError(job, *stream.get(), job.input + ": the encoder failed");
         return false;
     };
     while (!Interrupted()) {
@@ -131,13 +137,13 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
         if (last) break;
     }
     if (Interrupted()) return;
-    writer->Close();  // drains the encoder, completes the length record, appends the tag
-    if (stream->WriteFailed()) {
-        job.error = "cannot write " + job.target + ": " + stream->WriteFailureText();
+    // Drains the encoder, completes the length record, appends the tag.
+    const bool completed = writer->Close();
+    int64_t end = 0;
+    if (!completed || stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
+        job.error = OutputError(job, *stream.get(), job.input + ": the encoder could not complete " + job.target);
         return;
     }
-    int64_t end = 0;
-    stream->Seek(0, IHostStream::kFromEnd, &end);
     job.byteCount = end;
     job.succeeded = output->Commit(job.error);
 }

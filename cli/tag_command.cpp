@@ -90,7 +90,10 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         return kExitFailure;
     }
     auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
-    stream->Seek(0, IHostStream::kFromStart, nullptr);
+    if (stream->Seek(0, IHostStream::kFromStart, nullptr) != kResultOk) {
+        PrintError("cannot write the tag of " + path + ": " + stream->FailureText());
+        return kExitFailure;
+    }
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
     SetMediaAttributes(fields, session.Context(), *attributes.get());
     int32_t result = 1;
@@ -99,8 +102,8 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         auto writer = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
         if (writer) result = writer->UpdateTag(stream.get(), attributes.get());
     }
-    if (result != 0 || stream->WriteFailed()) {
-        const std::string reason = stream->WriteFailed() ? ": " + stream->WriteFailureText() : std::string();
+    if (result != 0 || stream->Failed()) {
+        const std::string reason = stream->Failed() ? ": " + stream->FailureText() : std::string();
         PrintError("cannot write the tag of " + path + reason);
         return kExitFailure;
     }
