@@ -86,9 +86,12 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
         }
         if (made->Open(stream.get(), job.description.get()) != 0) {
             const std::string message = PendingModuleMessage(session);
+            // The settings the writer was given, not the source's: they are what the encoder refused.
+            const int32_t kbps = int32_t(job.description->Float("AudioBitRate").value_or(0.0) / 1000.0);
             job.error = job.input + ": " +
-                        (message.empty() ? "the encoder refused " + std::to_string(job.source.channelCount) +
-                                               " channels at " + std::to_string(job.source.sampleRate) + " Hz"
+                        (message.empty() ? "the encoder refused " + std::to_string(kbps) + " kbit/s for " +
+                                               std::to_string(channelCount) + " channels at " +
+                                               std::to_string(encodedRate) + " Hz"
                                          : message);
             return;
         }

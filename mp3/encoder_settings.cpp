@@ -1,5 +1,6 @@
 #include "mp3/encoder_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -30,6 +31,17 @@ double ScanFirstNumber(const char16_t* text) {
     double value = 0.0;
     TextView(text, -1).ScanFloat(value, 0, true);
     return value;
+}
+
+// The table entry a bit-rate value text stands for: the largest not above its first number, a text
+// without a number counting as 0 (the lowest entry).
+size_t BitRateIndexFor(const char16_t* text) {
+    int32_t chosen = 0;
+    if (!ScanFirstInteger(text, chosen)) chosen = 0;
+    size_t index = 0;
+    for (size_t i = 0; i < encoder_rates::kBitRateCount; ++i)
+        if (encoder_rates::kBitRates[i].kilobitsPerSecond <= chosen) index = i;
+    return index;
 }
 
 TextValue KilohertzLabel(float rate) {
@@ -128,17 +140,9 @@ int32_t MP3EncoderSettings::Release() {
 }
 
 int32_t MP3EncoderSettings::CurrentKilobitsPerSecond() const {
-    int32_t chosen = 0;
-    if (IParameter* bitRate = Find("bitrate")) {
-        char16_t text[IParameter::kValueTextCapacity] = {};
-        bitRate->GetValueText(text);
-        // A text without a number counts as 0, the lowest entry.
-        if (!ScanFirstInteger(text, chosen)) chosen = 0;
-    }
-    size_t index = 0;
-    for (size_t i = 0; i < encoder_rates::kBitRateCount; ++i)
-        if (encoder_rates::kBitRates[i].kilobitsPerSecond <= chosen) index = i;
-    return encoder_rates::kBitRates[index].kilobitsPerSecond;
+    char16_t text[IParameter::kValueTextCapacity] = {};
+    if (IParameter* bitRate = Find("bitrate")) bitRate->GetValueText(text);
+    return encoder_rates::kBitRates[BitRateIndexFor(text)].kilobitsPerSecond;
 }
 
 tresult MP3EncoderSettings::CheckChannelsAndOfferBitRates() {
@@ -170,8 +174,9 @@ tresult MP3EncoderSettings::CheckChannelsAndOfferBitRates() {
         entries->ClearEntries();
         for (size_t i = first; i <= last; ++i) entries->AppendEntry(encoder_rates::kBitRates[i].label);
     }
-    // The previous choice stays selected when it is still offered.
-    bitRate->SetValueText(chosen);
+    // The previous choice stays selected when it is still offered; otherwise (a choice made for another
+    // channel count, or a text that is no bit rate) the nearest offered entry takes its place.
+    bitRate->SetValueText(encoder_rates::kBitRates[std::clamp(BitRateIndexFor(chosen), first, last)].label);
     ParameterChanged(bitRate, kBitRateTag);
     return kResultOk;
 }

@@ -68,4 +68,19 @@ TEST_F(Preferences, DamagedFileIsReportedAndLeftAlone) {
 }
 
 }  // namespace
+// A choice made for another channel count, or a remembered text that is no bit rate, gives way to the
+// nearest bit rate the new source offers.
+TEST_F(Preferences, ARememberedBitRateNotOfferedForTheNextSourceGivesWay) {
+    RunOk({"export", MakeTone("mono.wav", 1, 44100, 0.3), PathOf("mono.mp3"), "--bitrate", "8"});
+    const std::string stereo = MakeTone("stereo.wav", 2, 44100, 0.3);
+    const ProgramResult after = RunOk({"export", stereo, PathOf("stereo.mp3")});
+    EXPECT_NE(after.out.find("MP3 16 kbit/s"), std::string::npos) << after.out;
+
+    auto json = nlohmann::json::parse(ReadFileBytes(PreferencesPath()));
+    json["MP3EncoderSettings"]["bitrate"] = "abc";
+    WriteFileBytes(PreferencesPath(), json.dump());
+    const ProgramResult fromText = RunOk({"export", stereo, PathOf("text.mp3")});
+    EXPECT_NE(fromText.out.find("MP3 16 kbit/s"), std::string::npos) << fromText.out;
+}
+
 }  // namespace cli_test

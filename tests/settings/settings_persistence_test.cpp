@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "apphost/memory_stream.h"
 #include "apphost/preference_store.h"
 #include "settings_host.h"
 
@@ -134,6 +135,39 @@ TEST_F(SettingsPersistenceTest, WithoutListParametersOnlyThePcmDescriptionIsStor
     EXPECT_FALSE(view_->Find("slider", "bitrate")->bound);
     EXPECT_FALSE(view_->MoveSlider("bitrate", 0));
     EXPECT_TRUE(view_->Tick("addtag", true));
+}
+
+// A choice remembered from an export with another channel count (or a text that is no bit rate) gives way
+// to the nearest bit rate the new source offers, so the export that follows can be made.
+TEST_F(SettingsPersistenceTest, ARememberedBitRateNotOfferedNowBecomesTheNearestOffered) {
+    const struct {
+        const char16_t* remembered;
+        int64_t channelCount;
+        const char* chosen;
+    } cases[] = {
+        {u"8", 2, "16"},   {u"abc", 2, "16"}, {u"7", 2, "16"},  {u"", 2, "16"},    {u"999", 2, "320"},
+        {u"130", 2, "128"}, {u"18", 2, "18"},  {u"8", 1, "8"},   {u"abc", 1, "8"},  {u"320", 1, "320"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.remembered, c.remembered + std::char_traits<char16_t>::length(c.remembered)) +
+                     " with " + std::to_string(c.channelCount) + " channels");
+        view_.Reset();
+        settings_.Reset();
+        host_.Context().Preferences().Replace({{"MP3EncoderSettings", "bitrate", std::u16string(c.remembered)}});
+        settings_ = host_.NewSettings();
+        ASSERT_TRUE(settings_);
+        ASSERT_EQ(SettingsHost::Load(settings_.get(), {c.channelCount, 44100.0}), kResultOk);
+        view_ = SettingsHost::ViewOf(settings_.get());
+        ASSERT_TRUE(view_);
+        EXPECT_EQ(view_->Find("slider", "bitrate")->value, c.chosen);
+        EXPECT_FALSE(view_->Find("optmenu", "samplerate")->entries.empty());
+        auto list = SettingsHost::Store(settings_.get());
+        EXPECT_EQ(list->Float("AudioBitRate"), std::stod(c.chosen) * 1000.0);
+        auto writer = host_.NewWriter();
+        auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+        EXPECT_EQ(writer->Open(stream.get(), list.get()), kResultOk) << "the export can be made";
+        writer->Close();
+    }
 }
 
 }  // namespace
