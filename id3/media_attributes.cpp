@@ -1,11 +1,15 @@
 #include "id3/media_attributes.h"
 
 #include <array>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "base/identifiers.h"
 #include "base/ref_ptr.h"
 #include "host/media_date.h"
 #include "id3/id3_tag.h"
+#include "id3/id3v2_texts.h"
 
 namespace {
 
@@ -30,6 +34,17 @@ std::array<TextField, 4> TextFields(ID3Tag& tag) {
              {kCommentKey, tag.Comment()}}};
 }
 
+// Nothing without a host context or when the host cannot make a date object.
+void SetReleaseDate(IAttributeList* list, IHostContext* context, int32_t year, int32_t month, int32_t day) {
+    auto date = CreateHostObject<IMediaDate>(context, kIMediaDateId);
+    if (!date) return;
+    date->SetYear(year);
+    date->SetMonth(month);
+    date->SetDay(day);
+    const AttributeValue dateValue = MakeObjectAttribute(date.get());  // the list takes its own reference
+    list->SetValue(kReleaseDateKey, &dateValue, 0);
+}
+
 }  // namespace
 
 bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list) {
@@ -44,13 +59,7 @@ bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list) {
     const AttributeValue genreValue = MakeText16Attribute(ID3Tag::GenreName(tag.Genre()));
     list->SetValue(kGenreKey, &genreValue, 0);
 
-    if (auto date = CreateHostObject<IMediaDate>(tag.HostContext(), kIMediaDateId)) {
-        date->SetYear(tag.Year());
-        date->SetMonth(kFirstMonth);
-        date->SetDay(kFirstDay);
-        const AttributeValue dateValue = MakeObjectAttribute(date.get());  // the list takes its own reference
-        list->SetValue(kReleaseDateKey, &dateValue, 0);
-    }
+    SetReleaseDate(list, tag.HostContext(), tag.Year(), kFirstMonth, kFirstDay);
 
     const AttributeValue trackValue = MakeIntegerAttribute(tag.Track());
     list->SetValue(kTrackNumberKey, &trackValue, 0);
@@ -93,4 +102,25 @@ bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list) {
         }
     }
     return taken;
+}
+
+void ID3v2ToMediaAttributes(const id3v2::Texts& texts, IHostContext* context, IAttributeList* list) {
+    if (!list) return;
+    const std::pair<const char*, const std::optional<std::u16string>&> strings[] = {
+        {kTitleKey, texts.title}, {kArtistKey, texts.artist}, {kAlbumKey, texts.album},
+        {kCommentKey, texts.comment}, {kGenreKey, texts.genre}};
+    for (const auto& [key, text] : strings) {
+        if (!text) continue;
+        const AttributeValue value = MakeText16Attribute(text->c_str());
+        list->SetValue(key, &value, 0);
+    }
+    if (texts.date) {
+        const int32_t month = texts.date->month > 0 ? texts.date->month : kFirstMonth;
+        const int32_t day = texts.date->day > 0 ? texts.date->day : kFirstDay;
+        SetReleaseDate(list, context, texts.date->year, month, day);
+    }
+    if (texts.track) {
+        const AttributeValue value = MakeIntegerAttribute(*texts.track);
+        list->SetValue(kTrackNumberKey, &value, 0);
+    }
 }

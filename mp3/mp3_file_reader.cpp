@@ -10,11 +10,12 @@
 #include "codec/length_info_record.h"
 #include "host/attribute_value.h"
 #include "id3/id3_tag.h"
+#include "id3/id3v2_texts.h"
+#include "id3/media_attributes.h"
 
 namespace {
 
 constexpr int32_t kID3v1ByteCount = 128;
-constexpr int32_t kID3v2HeaderByteCount = 10;
 constexpr int32_t kAudioInfoBufferByteCount = 1024;
 constexpr int32_t kSampleBitCount = 32;
 constexpr int64_t kMachineByteOrder = 0;
@@ -76,7 +77,9 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     sampleRing_.Clear();
 
     if (stream->Tell(&audioStart_) != kResultOk) return 1;
-    if (!SkipID3v2Tag()) return 1;
+    const int64_t tagStart = audioStart_;
+    std::optional<id3v2::Header> tagHeader;
+    if (!SkipID3v2Tag(tagHeader)) return 1;
 
     int64_t streamByteCount = 0;
     if (stream->Seek(0, IHostStream::kFromEnd, nullptr) != kResultOk || stream->Tell(&streamByteCount) != kResultOk)
@@ -94,6 +97,9 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
         ID3Tag tag(context_.get());
         if (tag.ReadV1Tag(stream, attributes)) dataByteCount_ -= kID3v1ByteCount;
     }
+    // Over the ID3v1 fields: where both tags have a field, the ID3v2 one is the whole text.
+    if (attributes && tagHeader)
+        ID3v2ToMediaAttributes(id3v2::ReadTexts(stream, tagStart, *tagHeader), context_.get(), attributes);
     if (dataByteCount_ <= 0 || !SeekFromStart(stream, audioStart_)) return 1;
 
     const uint32_t dataByteCount32 =
@@ -112,16 +118,17 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     return 0;
 }
 
-bool MP3FileReader::SkipID3v2Tag() {
+bool MP3FileReader::SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader) {
     IHostStream* stream = stream_.get();
-    uint8_t magic[4] = {};
-    if (!ReadInto(stream, magic, 3)) return false;
-    if (std::memcmp(magic, "ID3", 3) != 0) return SeekFromStart(stream, audioStart_);
-    uint8_t version[2] = {}, flags = 0, size[4] = {};
-    if (!ReadInto(stream, version, 2) || !ReadInto(stream, &flags, 1) || !ReadInto(stream, size, 4))
+    uint8_t header[id3v2::kHeaderByteCount] = {};
+    if (!ReadInto(stream, header, 3)) return false;
+    if (std::memcmp(header, "ID3", 3) != 0) return SeekFromStart(stream, audioStart_);
+    // Version, flags and size, each read on its own as hosts have always seen them read.
+    if (!ReadInto(stream, header + 3, 2) || !ReadInto(stream, header + 5, 1) || !ReadInto(stream, header + 6, 4))
         return false;
-    const int64_t tagByteCount = (size[0] & 0x7F) << 21 | (size[1] & 0x7F) << 14 | (size[2] & 0x7F) << 7 | (size[3] & 0x7F);
-    audioStart_ += tagByteCount + kID3v2HeaderByteCount;
+    const auto parsed = id3v2::ParseHeader(header);
+    audioStart_ += parsed->header.TotalByteCount();
+    if (parsed->readableVersion) readableHeader = parsed->header;
     return true;
 }
 

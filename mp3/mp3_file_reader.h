@@ -2,16 +2,18 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/ref_ptr.h"
 #include "codec/decoder.h"
 #include "host/attribute_list.h"
 #include "host/host_context.h"
 #include "host/host_stream.h"
+#include "id3/id3v2_header.h"
 #include "module/interfaces/audio_file_reader.h"
 #include "mp3/ring_buffer.h"
 
-// One import: skips an ID3v2 tag, publishes the ID3v1 tag and the format, then
+// One import: skips an ID3v2 tag, publishes its texts over those of an ID3v1 tag, then the format;
 // decodes frame by frame into the host's blocks and seeks by sample frame.
 class MP3FileReader final : public IAudioFileReader {
 public:
@@ -46,7 +48,8 @@ private:
     };
 
     int32_t OpenStream(IHostStream* stream, IAttributeList* attributes);
-    bool SkipID3v2Tag();
+    // Past an ID3v2 tag at the audio start; the tag's header when its frames can be read.
+    bool SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader);
     void PublishFormat(IAttributeList* attributes) const;
     int64_t FrameCountFromProbe(const uint8_t* probe, int32_t probeByteCount) const;
     void Refill();

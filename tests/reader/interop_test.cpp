@@ -16,8 +16,8 @@ using testreader::ReaderSession;
 using testreader::StartsWithThenSilence;
 
 struct Tag {
-    std::u16string title, artist;
-    int64_t track = -1;  // -1: not checked
+    std::optional<std::u16string> title, artist;  // nullopt: not published
+    int64_t track = -1;                           // -1: not checked
 };
 
 struct Case {
@@ -60,7 +60,7 @@ std::vector<Case> Cases() {
         cases.push_back({"lame id3v2 padding " + std::to_string(padding), 44100, 2,
                          "lame --quiet -b 128 --id3v2-only --pad-id3v2-size " + std::to_string(padding) +
                              " --tt Padded --ta Nobody %in %out",
-                         "", std::nullopt});
+                         "", Tag{u"Padded", u"Nobody", -1}});
     }
     cases.push_back({"lame id3v1", 44100, 2,
                      "lame --quiet -b 128 --id3v1-only --tt 'Lame Title' --ta 'Lame Artist' --tl Album --ty 1999 "
@@ -71,7 +71,8 @@ std::vector<Case> Cases() {
     cases.push_back({"id3v2 tool both tags", 44100, 1, "lame --quiet -b 64 %in %out",
                      "id3v2 -t 'Both' -a 'Tags' %out", Tag{u"Both", u"Tags", -1}});
     cases.push_back({"ffmpeg lame with tags and Xing", 44100, 2,
-                     "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 128k -metadata title=Ff %out", "", std::nullopt});
+                     "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 128k -metadata title=Ff %out", "",
+                     Tag{u"Ff", std::nullopt, -1}});
     cases.push_back({"ffmpeg lame without Xing or tags", 24000, 1,
                      "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 48k -write_xing 0 -id3v2_version 0 %out", "",
                      std::nullopt});
