@@ -21,6 +21,7 @@
 #include "module/interfaces/audio_file_reader.h"
 #include "module/interfaces/audio_file_writer.h"
 #include "tests/encoder/test_signal.h"
+#include "tests/support/tagged_files.h"
 #include "tests/writer/writer_harness.h"
 
 namespace {
@@ -79,14 +80,21 @@ protected:
         return writer->Close() == 0 && written;
     }
 
-    Decode Import(const std::string& path) {
-        Decode result;
-        auto reader = RefPtr<IAudioFileReader>::Adopt(handler_->CreateReader());
+    // What the module's reader publishes when it opens the file; null when it cannot.
+    RefPtr<apphost::AttributeList> OpenAttributes(const std::string& path, RefPtr<IAudioFileReader>& reader) {
+        reader = RefPtr<IAudioFileReader>::Adopt(handler_->CreateReader());
         std::string error;
         auto stream = apphost::FileStream::Open(path, apphost::FileStream::Mode::kRead, error);
         auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
-        if (!reader || !stream) return result;
-        result.opened = reader->Open(stream.get(), attributes.get()) == 0;
+        if (!reader || !stream || reader->Open(stream.get(), attributes.get()) != 0) return {};
+        return attributes;
+    }
+
+    Decode Import(const std::string& path) {
+        Decode result;
+        RefPtr<IAudioFileReader> reader;
+        const auto attributes = OpenAttributes(path, reader);
+        result.opened = static_cast<bool>(attributes);
         if (!result.opened) return result;
         result.reportedFrameCount = attributes->Integer("MediaFrameCount").value_or(-1);
         if (attributes->Integer("AudioChannels").value_or(0) != kChannelCount) return result;
@@ -162,6 +170,23 @@ TEST_F(ModuleExchange, TheOtherSystemsFileImportsAsItDecodedIt) {
     for (size_t i = 0; i < theirs.size(); ++i)
         if (ours.samples[i] != theirs[i]) ++differing;
     EXPECT_EQ(differing, 0u) << "samples that differ from the " << kOtherSystem << " decode, of " << theirs.size();
+}
+
+TEST_F(ModuleExchange, TaggedFilesOfOtherToolsPublishTheirTextsWhole) {
+    const char* exchangeDir = std::getenv("MP3_EXCHANGE_DIR");
+    const char* expected = std::getenv("MP3_EXCHANGE_EXPECT_OTHER");
+    if (!exchangeDir || !*exchangeDir || !expected || !*expected) GTEST_SKIP() << "no exchange with another system";
+    for (const auto& tool : taggedfiles::Tools()) {
+        for (const auto& script : taggedfiles::Scripts()) {
+            const std::string name = taggedfiles::FileName(tool, script);
+            SCOPED_TRACE(name);
+            RefPtr<IAudioFileReader> reader;
+            const auto attributes = OpenAttributes(std::string(exchangeDir) + "/" + name, reader);
+            ASSERT_TRUE(attributes) << "the Linux build left no file " << name << " that opens";
+            taggedfiles::ExpectPublished(*attributes.get(), tool, script);
+            reader->Close();
+        }
+    }
 }
 
 }  // namespace
