@@ -32,6 +32,8 @@ struct Decoder {
     bool lengthInfoEnabled = false;
     TrimWindow trim;
     bool discardFirstFrame = false;  // a VBRI frame plays as audio; only the very first decode drops it
+    std::optional<LengthInfo> probedLengthInfo;  // the record the probe found, trimmed by once enabled
+    uint64_t discardFrameCount = 0;  // warm-up after a jump, dropped before the trim window
 
     int32_t pendingByteCount = 0;  // bytes of the current frame not given yet
     bool pendingSwallowed = false; // the current frame is a header frame and never reaches the library
@@ -94,6 +96,12 @@ bool FollowedByFrame(const LocatedFrame& frame, const uint8_t* bytes, int32_t by
     return header && header->layer == frame.header.layer;
 }
 
+// Bytes before the next sync byte cannot start a frame.
+int32_t JunkByteCount(const uint8_t* input, int32_t inputByteCount) {
+    const void* next = std::memchr(input + 1, 0xFF, static_cast<size_t>(inputByteCount - 1));
+    return next ? static_cast<int32_t>(static_cast<const uint8_t*>(next) - input) : inputByteCount;
+}
+
 bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
     const int32_t end = header.SideInfoEndOffset();
     const int32_t begin = end - header.SideInfoByteCount();
@@ -136,6 +144,7 @@ int32_t RestartFeed(Decoder& decoder) {
     decoder.endOfInput = false;
     decoder.atEnd = false;
     decoder.trim.Reset();
+    decoder.discardFrameCount = 0;
     return kDecoderOk;
 }
 
@@ -172,6 +181,14 @@ int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, 
         if (decoder.discardFirstFrame) {
             decoder.discardFirstFrame = false;
             return kDecoderOk;
+        }
+        if (decoder.discardFrameCount > 0) {
+            const uint64_t frameCount = static_cast<uint64_t>(sampleCount / channels);
+            const uint64_t dropped = std::min(decoder.discardFrameCount, frameCount);
+            decoder.discardFrameCount -= dropped;
+            sampleCount -= static_cast<int32_t>(dropped) * channels;
+            std::memmove(output, output + dropped * static_cast<uint64_t>(channels),
+                         static_cast<size_t>(sampleCount) * sizeof(float));
         }
         if (decoder.lengthInfoEnabled && decoder.trim.Active())
             sampleCount = decoder.trim.Apply(output, sampleCount, channels);
@@ -231,6 +248,7 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     const uint8_t* bytes = decoder.probe.data();
 
     decoder.freeFormatByteCount = 0;
+    decoder.probedLengthInfo.reset();
     std::optional<LocatedFrame> first;
     int32_t firstOffset = 0;
     for (; firstOffset + 4 <= probeByteCount; ++firstOffset) {
@@ -309,7 +327,10 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
             const auto frame = LocateFrame(decoder, bytes + offset, probeByteCount - offset);
             if (!frame) break;
             const auto lengthInfo = FindLengthInfo(*frame, bytes + offset, probeByteCount - offset);
-            if (lengthInfo && LengthKnown(lengthInfo->lengthFrameCount)) info.lengthInfo = 1;
+            if (lengthInfo && LengthKnown(lengthInfo->lengthFrameCount)) {
+                info.lengthInfo = 1;
+                decoder.probedLengthInfo = lengthInfo;
+            }
             offset += frame->byteCount;
             if (offset + 4 > probeByteCount) break;
         }
@@ -327,6 +348,9 @@ int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable) {
     if (!Usable(handle)) return kDecoderError;
     handle->lengthInfoEnabled = enable != 0;
     handle->trim.Reset();
+    // Known before the first frame is decoded, so that a jump made before any reading trims too.
+    if (handle->lengthInfoEnabled && handle->probedLengthInfo)
+        handle->trim.Set(handle->probedLengthInfo->delayFrameCount, handle->probedLengthInfo->lengthFrameCount);
     return kDecoderOk;
 }
 
@@ -352,9 +376,7 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
         const auto frame = LocateFrame(decoder, input, inputByteCount);
         if (!frame || (!decoder.inSync && !FollowedByFrame(*frame, input, inputByteCount))) {
             decoder.inSync = false;
-            // Bytes before the next sync byte cannot start a frame: take them as junk at once.
-            const void* next = std::memchr(input + 1, 0xFF, static_cast<size_t>(inputByteCount - 1));
-            *consumedByteCount = next ? static_cast<int32_t>(static_cast<const uint8_t*>(next) - input) : inputByteCount;
+            *consumedByteCount = JunkByteCount(input, inputByteCount);
             return kDecoderOk;
         }
         decoder.inSync = true;
@@ -384,6 +406,57 @@ bool IsAtEnd(DecoderHandle handle) { return Usable(handle) && handle->atEnd; }
 int32_t SignalEndOfInput(DecoderHandle handle) {
     if (!Usable(handle)) return kDecoderError;
     handle->endOfInput = true;
+    return kDecoderOk;
+}
+
+FrameStep ExamineInput(DecoderHandle handle, const uint8_t* input, int32_t inputByteCount, bool inSync,
+                       bool firstFrame) {
+    FrameStep step;
+    if (!handle || !handle->initialised || !input || inputByteCount <= 0) return step;
+    Decoder& decoder = *handle;
+    const auto frame = LocateFrame(decoder, input, inputByteCount);
+    if (!frame || (!inSync && !FollowedByFrame(*frame, input, inputByteCount))) {
+        step.byteCount = JunkByteCount(input, inputByteCount);
+        return step;
+    }
+    step.frame = true;
+    step.byteCount = frame->byteCount;
+    step.header = frame->header;
+    if (FindLengthInfo(*frame, input, inputByteCount)) return step;
+    // The library swallows a Xing or "Info" frame at the start, at every rate; a VBRI frame it plays, and
+    // it is dropped.
+    const int32_t tagOffset = frame->header.SideInfoEndOffset();
+    step.synthesized = !(firstFrame && frame->header.layer == 3 && inputByteCount >= tagOffset + 4 &&
+                         IsXingTag(input + tagOffset));
+    if (step.synthesized && !(firstFrame && decoder.info.vbriHeader == 1))
+        step.sampleFrameCount = frame->header.SamplesPerFrame();
+    const int32_t sideInfoOffset = frame->header.SideInfoEndOffset() - frame->header.SideInfoByteCount();
+    if (frame->header.layer == 3 && inputByteCount >= sideInfoOffset + 2) {
+        const uint8_t* sideInfo = input + sideInfoOffset;
+        step.mainDataBegin = frame->header.version == MpegVersion::kMpeg1 ? (sideInfo[0] << 1 | sideInfo[1] >> 7)
+                                                                          : sideInfo[0];
+        step.mainDataByteCount = frame->byteCount - frame->header.SideInfoEndOffset();
+    }
+    return step;
+}
+
+std::optional<TrimRange> GetTrimRange(DecoderHandle handle) {
+    if (!handle || !handle->lengthInfoEnabled || !handle->trim.Active()) return std::nullopt;
+    return TrimRange{handle->trim.SkipFrameCount(), handle->trim.TotalFrameCount()};
+}
+
+int32_t RestartDecoderAt(DecoderHandle handle, bool streamStart, uint64_t discardFrameCount,
+                         uint32_t deliveredFrameCount) {
+    // A fatal error ended the decoding before; from a new feed the stream decodes up to it again.
+    if (!handle || !handle->library || !handle->initialised) return kDecoderError;
+    Decoder& decoder = *handle;
+    const TrimWindow window = decoder.trim;
+    decoder.valid = true;
+    if (RestartFeed(decoder) != kDecoderOk) return kDecoderError;
+    decoder.trim = window;
+    decoder.trim.ResumeAt(deliveredFrameCount);
+    decoder.discardFrameCount = discardFrameCount;
+    decoder.discardFirstFrame = streamStart && decoder.info.vbriHeader == 1;
     return kDecoderOk;
 }
 

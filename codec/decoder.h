@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "codec/frame_header.h"
 
 // The decoding facility: MPEG audio frames in, interleaved 32-bit float samples out,
 // one frame per step, over a handle per stream. Nothing here exposes the decoding library.
@@ -62,6 +65,34 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
 
 bool IsAtEnd(DecoderHandle handle);
 int32_t SignalEndOfInput(DecoderHandle handle);
+
+// What DecodeFrame would make of the same bytes at a frame boundary: junk to pass over, or one frame
+// with what a jump to it needs to know. `inSync`: a frame ended where these bytes start; `firstFrame`:
+// no frame came before in the stream.
+struct FrameStep {
+    int32_t byteCount = 0;          // the frame, or the junk before the next place a frame could start
+    bool frame = false;
+    FrameHeader header;
+    bool synthesized = false;       // the library decodes it (header frames it never sees or swallows)
+    int32_t sampleFrameCount = 0;   // sample frames it yields before trimming
+    int32_t mainDataBegin = 0;      // Layer III: bytes of earlier frames its main data starts in
+    int32_t mainDataByteCount = 0;  // Layer III: bytes after its side information
+};
+FrameStep ExamineInput(DecoderHandle handle, const uint8_t* input, int32_t inputByteCount, bool inSync,
+                       bool firstFrame);
+
+struct TrimRange {
+    uint32_t skipFrameCount = 0;
+    uint32_t totalFrameCount = 0;
+};
+// The trim window's range while trimming applies; nothing while the stream is delivered as decoded.
+std::optional<TrimRange> GetTrimRange(DecoderHandle handle);
+
+// Restarts decoding for a jump, also after a fatal error, the stream to be given from a frame boundary on (`streamStart`: its first
+// frame). The trim window keeps its range and goes on as if `deliveredFrameCount` frames were out; the
+// first `discardFrameCount` decoded sample frames, the warm-up before the target, are dropped before it.
+int32_t RestartDecoderAt(DecoderHandle handle, bool streamStart, uint64_t discardFrameCount,
+                         uint32_t deliveredFrameCount);
 
 // A byte offset from the start of the audio data, never beyond the data length.
 uint32_t SeekPointForPercent(DecoderHandle handle, float percent);

@@ -14,6 +14,13 @@ void TrimWindow::Set(uint32_t skipFrameCount, uint32_t totalFrameCount) {
 
 void TrimWindow::Reset() { *this = TrimWindow(); }
 
+void TrimWindow::ResumeAt(uint32_t deliveredFrameCount) {
+    restart_ = 0;
+    remainingSkip_ = 0;
+    delivered_ = std::min(deliveredFrameCount, total_);
+    done_ = Active() && delivered_ >= total_ ? 1 : 0;
+}
+
 bool TrimWindow::Active() const { return total_ != 0 && total_ != kLengthUnknown; }
 
 int32_t TrimWindow::Apply(float* samples, int32_t sampleCount, int32_t channels) {

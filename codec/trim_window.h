@@ -11,6 +11,11 @@ public:
     void Set(uint32_t skipFrameCount, uint32_t totalFrameCount);
     void Reset();
     bool Active() const;
+    uint32_t SkipFrameCount() const { return skip_; }
+    uint32_t TotalFrameCount() const { return total_; }
+
+    // Goes on after a jump as if the skip were behind and `deliveredFrameCount` frames were out.
+    void ResumeAt(uint32_t deliveredFrameCount);
 
     // Trims one decoded block of interleaved samples in place; returns the samples kept,
     // which now start at the beginning of `samples`.

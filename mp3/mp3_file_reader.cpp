@@ -75,6 +75,8 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     endOfInput_ = false;
     inputRing_.Clear();
     sampleRing_.Clear();
+    frameIndex_.reset();
+    frameIndexTried_ = false;
 
     if (stream->Tell(&audioStart_) != kResultOk) return 1;
     const int64_t tagStart = audioStart_;
@@ -211,26 +213,72 @@ int32_t MP3FileReader::Read(float* buffer, int32_t frameCount) {
     return sampleRing_.ReadMany(buffer, wantedSampleCount) / channels_;
 }
 
-int64_t MP3FileReader::Seek(int64_t framePosition) {
-    if (!stream_) return -1;
-    if (codec::IsAtEnd(decoder_.get())) {
-        RefPtr<IHostStream> stream = stream_;
-        Close();
-        SeekFromStart(stream.get(), 0);
-        endOfInput_ = false;
-        OpenStream(stream.get(), nullptr);
-        if (!stream_) return -1;
+// Walks the frames from the audio start to the end of the stream once, as the decoder takes them.
+bool MP3FileReader::BuildFrameIndex() {
+    auto index = std::unique_ptr<codec::FrameIndex>(new (std::nothrow) codec::FrameIndex);
+    std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[kIndexReadByteCount]);
+    if (!index || !window || !SeekFromStart(stream_.get(), audioStart_)) return false;
+    int64_t windowOffset = 0;  // of window[0], from the audio start
+    int32_t held = 0, position = 0;
+    bool streamEnded = false, inSync = false, firstFrame = true;
+    for (;;) {
+        // Keep room for the largest frame ahead, so a frame in the window is whole unless the stream ends.
+        if (!streamEnded && held - position < kIndexReadByteCount / 4) {
+            std::memmove(window.get(), window.get() + position, static_cast<size_t>(held - position));
+            windowOffset += position;
+            held -= position;
+            position = 0;
+            while (!streamEnded && held < kIndexReadByteCount) {
+                int32_t bytesRead = 0;
+                stream_->Read(window.get() + held, kIndexReadByteCount - held, &bytesRead);  // only the count matters
+                if (bytesRead <= 0) streamEnded = true;
+                else held += std::min(bytesRead, kIndexReadByteCount - held);
+            }
+        }
+        const int32_t available = std::min(held - position, kDecodeChunkByteCount);
+        if (available <= 0) break;
+        const codec::FrameStep step =
+            codec::ExamineInput(decoder_.get(), window.get() + position, available, inSync, firstFrame);
+        if (step.byteCount <= 0 || (step.frame && position + step.byteCount > held)) break;  // cut off by the end
+        if (step.frame && !index->Add(step, windowOffset + position)) return false;
+        inSync = step.frame;
+        firstFrame = firstFrame && !step.frame;
+        position += step.byteCount;
     }
-    float percent = 0.0f;
-    if (framePosition != 0)
-        percent = frameCount_ > 0 ? static_cast<float>(framePosition) / static_cast<float>(frameCount_) * 100.0f
-                                  : 100.0f;
-    const uint32_t offset = codec::SeekPointForPercent(decoder_.get(), percent);
-    if (percent != 100.0f) endOfInput_ = false;
-    SeekFromStart(stream_.get(), audioStart_ + offset);
-    codec::ResetDecoder(decoder_.get());
-    // Input that already ended stays ended: the decoder must report the end, not wait for more.
-    if (endOfInput_) codec::SignalEndOfInput(decoder_.get());
+    frameIndex_ = std::move(index);
+    return true;
+}
+
+// Nothing comes until the stream is read from elsewhere again: the decoder reports the end at once.
+int64_t MP3FileReader::SeekToTheEnd(int64_t framePosition) {
+    if (stream_->Seek(0, IHostStream::kFromEnd, nullptr) != kResultOk ||
+        codec::RestartDecoderAt(decoder_.get(), false, 0, 0) != codec::kDecoderOk)
+        return -1;
+    codec::SignalEndOfInput(decoder_.get());
+    endOfInput_ = true;
+    inputRing_.Clear();
+    sampleRing_.Clear();
+    return framePosition;
+}
+
+int64_t MP3FileReader::Seek(int64_t framePosition) {
+    if (!stream_ || !decoder_ || framePosition < 0) return -1;
+    if (!frameIndexTried_) {
+        frameIndexTried_ = true;
+        if (!BuildFrameIndex()) frameIndex_.reset();
+    }
+    if (!frameIndex_) return -1;
+    // Positions count delivered frames; the index counts decoded ones, the trim window's skip before them.
+    const std::optional<codec::TrimRange> trim = codec::GetTrimRange(decoder_.get());
+    if (trim && framePosition >= trim->totalFrameCount) return SeekToTheEnd(framePosition);
+    const int64_t decodedPosition = framePosition + (trim ? trim->skipFrameCount : 0);
+    const std::optional<codec::FrameIndex::Jump> jump = frameIndex_->JumpTo(decodedPosition);
+    if (!jump) return SeekToTheEnd(framePosition);
+    if (!SeekFromStart(stream_.get(), audioStart_ + jump->byteOffset) ||
+        codec::RestartDecoderAt(decoder_.get(), jump->streamStart, static_cast<uint64_t>(jump->discardFrameCount),
+                                static_cast<uint32_t>(trim ? framePosition : 0)) != codec::kDecoderOk)
+        return -1;
+    endOfInput_ = false;
     inputRing_.Clear();
     sampleRing_.Clear();
     return framePosition;

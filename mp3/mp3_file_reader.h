@@ -6,6 +6,7 @@
 
 #include "base/ref_ptr.h"
 #include "codec/decoder.h"
+#include "codec/frame_index.h"
 #include "host/attribute_list.h"
 #include "host/host_context.h"
 #include "host/host_stream.h"
@@ -23,6 +24,7 @@ public:
     static constexpr int32_t kDecodeChunkByteCount = 1024;      // compressed bytes offered per decoding step
     static constexpr int32_t kSampleRingSlackSampleCount = 10000;  // room beyond a request for a frame's leftovers
     static constexpr int32_t kProbeByteCount = 4096;
+    static constexpr int32_t kIndexReadByteCount = 65536;  // the index walk's reads of the stream
 
     explicit MP3FileReader(IHostContext* context);  // held while the reader lives
     virtual ~MP3FileReader();
@@ -52,6 +54,8 @@ private:
     bool SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader);
     void PublishFormat(IAttributeList* attributes) const;
     int64_t FrameCountFromProbe(const uint8_t* probe, int32_t probeByteCount) const;
+    bool BuildFrameIndex();
+    int64_t SeekToTheEnd(int64_t framePosition);
     void Refill();
     bool TakeSamples(int32_t sampleCount);
 
@@ -70,4 +74,7 @@ private:
     std::unique_ptr<uint8_t[]> readBuffer_;  // allocated at the first refill
     std::unique_ptr<float[]> decodeBuffer_;
     bool endOfInput_ = false;
+    // Made by the first seek; a stream that could not be walked to its end has none.
+    std::unique_ptr<codec::FrameIndex> frameIndex_;
+    bool frameIndexTried_ = false;
 };

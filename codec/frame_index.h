@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "codec/decoder.h"
+
+namespace codec {
+
+// Where each frame of a stream starts and which decoded sample frames it yields, made once from the
+// stream's frames in order, so that a jump can start decoding early enough to come out exactly as
+// reading from the start does.
+class FrameIndex {
+public:
+    // The frame a jump starts decoding at, and the sample frames it yields before the target.
+    struct Jump {
+        int64_t byteOffset = 0;  // from the start of the audio data
+        bool streamStart = false;
+        int64_t discardFrameCount = 0;
+    };
+
+    // `byteOffset`: where the frame starts, from the start of the audio data. False when memory ran out.
+    bool Add(const FrameStep& frame, int64_t byteOffset);
+
+    // Sample frames of the whole stream before trimming.
+    int64_t SampleFrameCount() const { return sampleFrameCount_; }
+
+    // The jump that makes sample frame `position` (before trimming) the next one out; nothing at or
+    // beyond the end.
+    std::optional<Jump> JumpTo(int64_t position) const;
+
+private:
+    struct Entry {
+        int64_t byteOffset;
+        int64_t firstSampleFrame;
+    };
+    static constexpr int32_t kReservoirHistoryFrameCount = 64;
+
+    int64_t SynthesizedBefore(size_t frameIndex) const;
+
+    std::vector<Entry> entries_;
+    std::vector<size_t> unsynthesized_;  // frames the library never decodes (header frames)
+    int64_t sampleFrameCount_ = 0;
+    bool historyDependent_ = false;      // Layer III of MPEG-2 and 2.5, or of one channel
+    // Main data bytes of the last frames the library decoded, newest last, and the most frames back
+    // any frame's bit reservoir reached.
+    std::vector<int32_t> recentMainDataByteCounts_;
+    int32_t reservoirReachFrameCount_ = 0;
+};
+
+}  // namespace codec
