@@ -1,5 +1,5 @@
 // Import through the reader against libmpg123 alone on the same files, in the same run:
-// throughput, peak heap while reading, and the cost of a seek near the start and near the end.
+// throughput, peak heap while reading, the cost of a seek across the file and of the one-time frame walk.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mpg123.h>
@@ -16,6 +16,7 @@
 #include "apphost/attribute_list.h"
 #include "apphost/file_stream.h"
 #include "apphost/host_context.h"
+#include "apphost/host_object.h"
 #include "mp3/mp3_file_reader.h"
 
 namespace {
@@ -103,17 +104,43 @@ size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
+// Counts the bytes read through it, to show that the frame walk reads the file once.
+class CountingStream final : public apphost::HostObject<IHostStream> {
+public:
+    explicit CountingStream(RefPtr<IHostStream> inner) : HostObject(kIUnknownBaseId), inner_(std::move(inner)) {}
+    int64_t BytesRead() const { return bytesRead_; }
+    tresult Read(void* buffer, int32_t byteCount, int32_t* bytesRead) override {
+        int32_t got = 0;
+        const tresult result = inner_->Read(buffer, byteCount, &got);
+        bytesRead_ += got;
+        if (bytesRead) *bytesRead = got;
+        return result;
+    }
+    tresult Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) override {
+        return inner_->Write(buffer, byteCount, bytesWritten);
+    }
+    tresult Seek(int64_t offset, int32_t origin, int64_t* position) override { return inner_->Seek(offset, origin, position); }
+    tresult Tell(int64_t* position) override { return inner_->Tell(position); }
+
+private:
+    RefPtr<IHostStream> inner_;
+    int64_t bytesRead_ = 0;
+};
+
 struct OpenReader {
     RefPtr<apphost::HostContext> context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
     RefPtr<MP3FileReader> reader;
+    RefPtr<CountingStream> stream;
     int64_t frameCount = 0;
 
     explicit OpenReader(const std::string& path) {
         std::string error;
-        RefPtr<apphost::FileStream> stream = apphost::FileStream::Open(path, apphost::FileStream::Mode::kRead, error);
+        RefPtr<apphost::FileStream> file = apphost::FileStream::Open(path, apphost::FileStream::Mode::kRead, error);
+        if (!file) std::abort();
+        stream = RefPtr<CountingStream>::Adopt(new CountingStream(RefPtr<IHostStream>::Retain(file.get())));
         RefPtr<apphost::AttributeList> attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
         reader = RefPtr<MP3FileReader>::Adopt(new MP3FileReader(context.get()));
-        if (!stream || reader->Open(stream.get(), attributes.get()) != 0) std::abort();
+        if (reader->Open(stream.get(), attributes.get()) != 0) std::abort();
         frameCount = attributes->Integer("MediaFrameCount").value_or(0);
     }
 };
@@ -213,15 +240,35 @@ void BM_ReaderPeakHeap(benchmark::State& state) {
         (static_cast<double>(readerPeak) - static_cast<double>(libraryState)) / 1024.0;
 }
 
-// Seek plus one Read at 1 percent and at 99 percent of the 60-minute file.
-void BM_SeekAndRead(benchmark::State& state) {
+// Seek plus one second of Read at a percentage of the 60-minute file; the frame walk is done before.
+void BM_SeekAndReadOneSecond(benchmark::State& state) {
     OpenReader open(BenchFiles::Get().Minutes(60));
     const int64_t position = open.frameCount * state.range(0) / 100;
     std::vector<float> block(kBlockFrameCount * kChannels);
+    if (open.reader->Seek(0) != 0) std::abort();
     for (auto _ : state) {
         open.reader->Seek(position);
-        benchmark::DoNotOptimize(open.reader->Read(block.data(), kBlockFrameCount));
+        for (int32_t delivered = 0; delivered < kSampleRate;)
+            delivered += open.reader->Read(block.data(), std::min(kBlockFrameCount, kSampleRate - delivered));
+        benchmark::DoNotOptimize(block.data());
     }
+}
+
+// The first seek of a reader walks the frame headers of the whole 60-minute file.
+void BM_FirstSeekWalksTheFile(benchmark::State& state) {
+    const std::string& path = BenchFiles::Get().Minutes(60);
+    int64_t walkBytesRead = 0, fileByteCount = static_cast<int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenReader open(path);
+        const int64_t before = open.stream->BytesRead();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(open.reader->Seek(open.frameCount / 2));
+        state.PauseTiming();
+        walkBytesRead = open.stream->BytesRead() - before;
+        state.ResumeTiming();
+    }
+    state.counters["walk_bytes_per_file_byte"] = static_cast<double>(walkBytesRead) / static_cast<double>(fileByteCount);
 }
 
 }  // namespace
@@ -229,6 +276,7 @@ void BM_SeekAndRead(benchmark::State& state) {
 BENCHMARK(BM_ImportThroughReader)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ImportRawLibrary)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ReaderPeakHeap)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SeekAndRead)->Arg(1)->Arg(99)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeekAndReadOneSecond)->Arg(1)->Arg(50)->Arg(99)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_FirstSeekWalksTheFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();
