@@ -81,23 +81,41 @@ TEST_F(Conversion, ImportWritesTheChosenSampleFormatAndType) {
     }
 }
 
-// --start goes through the reader's Seek; --length cuts.
+// The samples of a WAV file: its data chunk.
+std::string WavData(const std::string& bytes) {
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<uint8_t>(bytes[at + 4 + size_t(i)]);
+        if (bytes.compare(at, 4, "data") == 0) return bytes.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// --start goes through the reader's Seek and --length cuts: each part is exactly those frames of the full import.
 TEST_F(Conversion, ImportStartAndLength) {
     RunOk({"export", MakeTone("tone.wav", 1, 44100, 2.0), PathOf("tone.mp3")});
-    // The reader's seek lands near the frame asked for (a frame of 1152 either way), and the rest is read to the end.
+    RunOk({"import", PathOf("tone.mp3"), PathOf("full.wav")});
+    const std::string full = WavData(ReadFileBytes(PathOf("full.wav")));
+    const SoundInfo info = ProbeSound(PathOf("full.wav"));
+    ASSERT_EQ(info.frameCount, 88200);
+    const size_t frameByteCount = size_t(info.channelCount * info.bitsPerSample / 8);
     const struct {
         std::vector<std::string> args;
-        int64_t frames;
-        int64_t tolerance;
-    } cases[] = {{{"--start", "44100"}, 44100, 1152},
-                 {{"--length", "1000"}, 1000, 0},
-                 {{"--start", "22050", "--length", "4410"}, 4410, 0},
-                 {{"--start", "88200"}, 0, 1152}};
+        size_t start, frames;
+    } cases[] = {{{"--start", "44100"}, 44100, 44100},
+                 {{"--length", "1000"}, 0, 1000},
+                 {{"--start", "22050", "--length", "4410"}, 22050, 4410},
+                 {{"--start", "1", "--length", "1"}, 1, 1},
+                 {{"--start", "88199"}, 88199, 1},
+                 {{"--start", "88200"}, 88200, 0}};
     for (const auto& c : cases) {
         std::vector<std::string> args = {"import", PathOf("tone.mp3"), PathOf("part.wav")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProgramResult result = RunOk(args);
-        EXPECT_NEAR(double(ProbeSound(PathOf("part.wav")).frameCount), double(c.frames), double(c.tolerance))
+        EXPECT_EQ(ProbeSound(PathOf("part.wav")).frameCount, int64_t(c.frames)) << result.out;
+        EXPECT_TRUE(WavData(ReadFileBytes(PathOf("part.wav"))) ==
+                    full.substr(c.start * frameByteCount, c.frames * frameByteCount))
             << result.out;
     }
 }
