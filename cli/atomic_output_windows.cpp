@@ -61,7 +61,7 @@ AtomicOutput::~AtomicOutput() {
     if (!committed_) _unlink(temporaryPath_.c_str());
 }
 
-bool AtomicOutput::Commit(std::string& error) {
+bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
     if (_commit(descriptor_) != 0) {
         error = "cannot write " + targetPath_ + ": " + std::strerror(errno);
         return false;
@@ -72,8 +72,8 @@ bool AtomicOutput::Commit(std::string& error) {
         error = "cannot write " + targetPath_ + ": " + std::strerror(errno);
         return false;
     }
-    // Replaces an existing file in one step, as rename does on POSIX systems.
-    if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // Replaces an existing file in one step, as rename does on POSIX systems, or refuses to.
+    if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(), (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
         error = "cannot replace " + targetPath_ + ": " + SystemErrorText(GetLastError());
         return false;
     }

@@ -23,7 +23,10 @@ tresult DescriptorStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRe
     while (total < byteCount) {
         const ssize_t got = read(descriptor_, static_cast<char*>(buffer) + total, size_t(byteCount - total));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return kStreamFailure;
+        if (got < 0) {
+            if (failureErrno_ == 0) failureErrno_ = errno;
+            return kStreamFailure;
+        }
         if (got == 0) break;
         total += int32_t(got);
     }

@@ -7,8 +7,8 @@
 namespace cli {
 
 // A host stream over an open file descriptor (borrowed: the owner closes it).
-// It keeps the system's reason for the first failed write or seek, so that a full
-// disk can be told to the user in words.
+// It keeps the system's reason for the first failed read, write or seek, so that
+// a full disk or a failing drive can be told to the user in words.
 class DescriptorStream final : public apphost::HostObject<IHostStream> {
 public:
     explicit DescriptorStream(int descriptor) : HostObject(kIUnknownBaseId), descriptor_(descriptor) {}
@@ -19,7 +19,7 @@ public:
     tresult Tell(int64_t* position) override;
 
     bool Failed() const { return failureErrno_ != 0; }
-    // The first failed write or seek in words, empty when none failed.
+    // The first failed read, write or seek in words, empty when none failed.
     std::string FailureText() const;
 
 private:

@@ -2,16 +2,18 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "apphost/message_receiver.h"
-#include "cli/atomic_output.h"
 #include "cli/batch.h"
 #include "cli/descriptor_stream.h"
+#include "cli/input_file.h"
 #include "cli/interruption.h"
+#include "cli/mpeg_stream_facts.h"
+#include "cli/output_file.h"
 #include "cli/output_targets.h"
 #include "cli/pcm_file.h"
 #include "cli/progress_bar.h"
@@ -25,13 +27,16 @@ namespace {
 constexpr int64_t kBlockFrames = 4096;
 
 struct ExportJob {
-    std::string input, target;
+    Conversion conversion;
+    std::unique_ptr<InputFile> input;
+    std::unique_ptr<PcmReader> reader;
     PcmFormat source;
     RefPtr<apphost::AttributeList> description;
     // Results.
     bool succeeded = false;
     std::string error;
     int64_t framesIn = 0, framesEncoded = 0, byteCount = 0;
+    std::optional<MpegStreamFacts> written;  // what the finished file's frames say
 };
 
 // The module's own words for a refused export, when it has some.
@@ -44,8 +49,8 @@ std::string PendingModuleMessage(HostSession& session) {
 }
 
 // The stream's failure in the system's words when it has one, else `otherwise`.
-std::string OutputError(const ExportJob& job, const DescriptorStream& stream, const std::string& otherwise) {
-    return stream.Failed() ? "cannot write " + job.target + ": " + stream.FailureText() : otherwise;
+std::string OutputError(const std::string& targetName, const DescriptorStream& stream, const std::string& otherwise) {
+    return stream.Failed() ? "cannot write " + targetName + ": " + stream.FailureText() : otherwise;
 }
 
 // An opened writer whose session is closed and which is released under the host lock, however the job ends.
@@ -69,8 +74,10 @@ private:
 };
 
 void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
+    const std::string inputName = job.input->Name();
+    const std::string targetName = TargetName(job.conversion.target);
     FileProgress fileProgress(progress, job.source.frameCount);
-    auto output = AtomicOutput::Create(job.target, job.error);
+    auto output = OutputFile::Create(job.conversion, job.error);
     if (!output) return;
     auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
 
@@ -88,7 +95,7 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
             const std::string message = PendingModuleMessage(session);
             // The settings the writer was given, not the source's: they are what the encoder refused.
             const int32_t kbps = int32_t(job.description->Float("AudioBitRate").value_or(0.0) / 1000.0);
-            job.error = job.input + ": " +
+            job.error = inputName + ": " +
                         (message.empty() ? "the encoder refused " + std::to_string(kbps) + " kbit/s for " +
                                                std::to_string(channelCount) + " channels at " +
                                                std::to_string(encodedRate) + " Hz"
@@ -98,12 +105,10 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
         writer = std::make_unique<WriterSession>(session, std::move(made));
     }
     if (channelCount != job.source.channelCount) {
-        job.error = job.input + ": the export description has " + std::to_string(channelCount) + " channels";
+        job.error = inputName + ": the export description has " + std::to_string(channelCount) + " channels";
         return;
     }
 
-    auto reader = PcmReader::Open(job.input, job.error);
-    if (!reader) return;
     std::unique_ptr<SampleRateConverter> converter;
     if (encodedRate != job.source.sampleRate) {
         converter = SampleRateConverter::Create(channelCount, job.source.sampleRate, encodedRate, job.error);
@@ -118,13 +123,13 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
             job.framesEncoded += frameCount;
             return true;
         }
-        job.error = OutputError(job, *stream.get(), job.input + ": the encoder failed");
+        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder failed");
         return false;
     };
     while (!Interrupted()) {
-        const int64_t got = reader->Read(block.data(), kBlockFrames);
+        const int64_t got = job.reader->Read(block.data(), kBlockFrames);
         if (got < 0) {
-            job.error = job.input + ": " + reader->ErrorText();
+            job.error = inputName + ": " + job.reader->ErrorText();
             return;
         }
         job.framesIn += got;
@@ -144,33 +149,45 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
     const bool completed = writer->Close();
     int64_t end = 0;
     if (!completed || stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
-        job.error = OutputError(job, *stream.get(), job.input + ": the encoder could not complete " + job.target);
+        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder could not complete " + targetName);
         return;
     }
     job.byteCount = end;
+    job.written = ScanMpegStream(output->Descriptor());
     job.succeeded = output->Commit(job.error);
 }
 
+// The bit rate and rate the file has, as its frames state them.
 std::string Summary(const ExportJob& job) {
     const auto& d = *job.description.get();
-    const int32_t encodedRate = int32_t(d.Float("AudioSampleRate").value_or(0.0));
-    const int32_t kbps = int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
+    const int32_t encodedRate =
+        job.written ? job.written->sampleRate : int32_t(d.Float("AudioSampleRate").value_or(0.0));
+    const int32_t kbps = job.written ? job.written->bitRateKbps
+                                     : int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
     char line[1024];
     std::snprintf(
         line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s, %lld frames, %lld bytes",
-        job.input.c_str(), job.target.c_str(), job.source.channelCount, job.source.sampleRate, (long long)job.framesIn,
-        kbps, encodedRate, d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
+        job.input->Name().c_str(), TargetName(job.conversion.target).c_str(), job.source.channelCount,
+        job.source.sampleRate, (long long)job.framesIn, kbps, encodedRate,
+        d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
         d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "", (long long)job.framesEncoded,
         (long long)job.byteCount);
     return line;
 }
 
+const ConversionKind kExportKind{
+    ".mp3",
+    {".wav", ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus", ".au", ".snd", ".caf", ".w64",
+     ".rf64", ".voc", ".mat", ".paf", ".sf", ".sd2", ".wv"},
+    {".wav", ".wave", ".flac", ".aif", ".aiff", ".aifc", ".ogg", ".oga", ".opus", ".au", ".caf", ".w64"},
+    "MP3"};
+
 }  // namespace
 
 int RunExport(HostSession& session, const ExportRequest& request, const RunOptions& options) {
     std::string error;
-    std::vector<std::string> targets;
-    if (!ResolveOutputTargets(request.inputs, request.output, ".mp3", targets, error)) {
+    std::vector<Conversion> conversions;
+    if (!PlanConversions(request.inputs, request.output, kExportKind, conversions, error)) {
         PrintError(error);
         return kExitFailure;
     }
@@ -180,36 +197,35 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     }
 
     // Every input is looked at, and every choice checked, before anything is written.
-    std::vector<ExportJob> jobs(request.inputs.size());
-    std::map<std::pair<int32_t, int32_t>, RefPtr<apphost::AttributeList>> descriptions;
+    std::vector<ExportJob> jobs(conversions.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
         ExportJob& job = jobs[i];
-        job.input = request.inputs[i];
-        job.target = targets[i];
-        if (!CheckReadable(job.input, error)) {
+        job.conversion = conversions[i];
+        job.input = InputFile::Open(job.conversion.input, error);
+        if (job.input) job.reader = PcmReader::Open(*job.input, error);
+        if (!job.reader) {
+            PrintError(error);
+            return Interrupted() ? ReportInterruption() : kExitFailure;
+        }
+        job.source = job.reader->Format();
+        auto lock = session.Lock();
+        PreparedSettings prepared = PrepareExportSettings(
+            session, SourceAudio{job.source.channelCount, job.source.sampleRate}, request.choices, false, error);
+        if (!prepared.description) {
             PrintError(error);
             return kExitFailure;
         }
-        auto reader = PcmReader::Open(job.input, error);
-        if (!reader) {
-            PrintError(error);
-            return kExitFailure;
-        }
-        job.source = reader->Format();
-        auto& description = descriptions[{job.source.channelCount, job.source.sampleRate}];
-        if (!description) {
-            auto lock = session.Lock();
-            PreparedSettings prepared = PrepareExportSettings(
-                session, SourceAudio{job.source.channelCount, job.source.sampleRate}, request.choices, false, error);
-            if (!prepared.description) {
-                PrintError(error);
-                return kExitFailure;
-            }
-            description = prepared.description;
-        }
-        job.description = description;
+        job.description = prepared.description;
     }
+    if (!SettleExistingTargets(conversions, options.overwrite, error) || !MakeTargetFolders(conversions, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].conversion = conversions[i];
+    std::erase_if(jobs, [](const ExportJob& job) { return job.conversion.skipped; });
 
+    // A summary on standard output would mix with the MP3 data there.
+    FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;
     int64_t totalUnits = int64_t(jobs.size()) * FileProgress::kUnitsPerFile;
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export", totalUnits);
     RunInParallel(
@@ -220,7 +236,7 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     int status = kExitSuccess;
     for (const ExportJob& job : jobs) {
         if (job.succeeded) {
-            if (!options.quiet) std::printf("%s\n", Summary(job).c_str());
+            if (!options.quiet) std::fprintf(summaries, "%s\n", Summary(job).c_str());
         } else {
             PrintError(job.error);
             status = kExitFailure;

@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "apphost/ui_service.h"
 #include "apphost/view.h"
@@ -17,6 +19,9 @@ std::string SampleRateLabel(int32_t sampleRateHz) {
 }
 
 namespace {
+
+// Where the module remembers the last tag.
+constexpr const char* kRememberedTagSection = "AudioFileHandler ID3Tag";
 
 std::string ChannelWord(int32_t channelCount) { return channelCount == 1 ? "mono" : "stereo"; }
 
@@ -92,11 +97,44 @@ bool FillEditor(apphost::View& editor, const TagFields& tag, std::string& error)
     return true;
 }
 
+// Without a choice, the offered rate nearest to the source's (the higher of two as near), as a user would pick.
+bool ChooseNearestSampleRate(apphost::View& view, int32_t sourceRate) {
+    const auto menu = view.Find("optmenu", "samplerate");
+    if (!menu || !menu->enabled || menu->entries.empty()) return true;
+    std::string nearest;
+    double nearestDistance = 0;
+    for (const std::string& entry : menu->entries) {
+        const double distance = std::fabs(std::atof(entry.c_str()) * 1000.0 - sourceRate);
+        if (nearest.empty() || distance <= nearestDistance) {
+            nearest = entry;
+            nearestDistance = distance;
+        }
+    }
+    return nearest == menu->value || view.PickMenuEntry("samplerate", nearest);
+}
+
+// The tag holds what was given: a year and a genre only when given (or a genre the preferences remember).
+void LeaveOutFieldsNotGiven(HostSession& session, const TagFields& tag, apphost::AttributeList& description) {
+    if (description.Integer("Add ID3v1 Tag").value_or(0) != 1) return;
+    if (!tag.year) {
+        TagFields noYear;
+        noYear.year = 0;
+        SetMediaAttributes(noYear, session.Context(), description);
+    }
+    int32_t rememberedGenre = 0;
+    if (!tag.genre && !session.Context()->Preferences().ReadInt(kRememberedTagSection, "ID3 Genre", &rememberedGenre)) {
+        // A name that is no genre is written as 255, "no genre".
+        const AttributeValue noGenre = MakeText16Attribute(u"");
+        description.SetValue("MediaGenre", &noGenre, 0);
+    }
+}
+
 }  // namespace
 
 PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
                                        bool openEditor, std::string& error) {
     PreparedSettings prepared;
+    session.RestoreStartingPreferences();
     auto settings = RefPtr<IEncoderSettings>::Adopt(session.Handler()->CreateSettings());
     if (!settings) {
         error = "the module made no encoder settings";
@@ -131,6 +169,10 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
         }
         if (choices.sampleRateHz && !ChooseSampleRate(*view, *choices.sampleRateHz, source.channelCount, error))
             return prepared;
+        if (!choices.sampleRateHz && !ChooseNearestSampleRate(*view, source.sampleRate)) {
+            error = "the settings view took no sample rate";
+            return prepared;
+        }
         const bool addTag = choices.addTag.value_or(false) || (!choices.addTag && choices.tag.Any());
         if ((choices.addTag || choices.tag.Any()) && !view->Tick("addtag", addTag)) {
             error = "the settings view has no tag box";
@@ -157,6 +199,7 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
             }
         }
     }
+    prepared.channelsRefused = !channelsTaken;
     prepared.renderedView = view->Render();
     view->Close();
     viewObject.Reset();
@@ -166,6 +209,7 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
         error = "the encoder settings wrote no export description";
         return prepared;
     }
+    LeaveOutFieldsNotGiven(session, choices.tag, *description.get());
     prepared.description = description;
     return prepared;
 }

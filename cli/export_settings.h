@@ -11,8 +11,8 @@
 
 namespace cli {
 
-// What the user asks for on the command line; absent choices keep what the
-// settings remember from the last run.
+// What the user asks for on the command line; absent choices keep the module's
+// defaults (or, with a preference file, what the settings remember).
 struct ExportChoices {
     std::optional<int32_t> bitRateKbps;
     std::optional<int32_t> sampleRateHz;
@@ -30,11 +30,15 @@ struct SourceAudio {
 // object loads the source's format, the user's choices are made in its view
 // (the slider, the menu, the boxes, the editor dialog behind the button), and
 // StoreAttributes writes the export description, the only thing the writer gets.
+// Each export starts from the preferences the run started with. Unless asked
+// otherwise the MP3 keeps the source's sample rate, or the nearest one offered;
+// a tag holds only the fields given (no year, no genre).
 // Call with the session's lock held.
 struct PreparedSettings {
     RefPtr<apphost::AttributeList> description;  // null on failure
     std::string renderedView;                    // the view after the choices
     std::string renderedEditor;                  // the editor dialog as it closed, when it ran
+    bool channelsRefused = false;                // the view shows that MP3 cannot take the source's channels
 };
 PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
                                        bool openEditor, std::string& error);

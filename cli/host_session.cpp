@@ -4,13 +4,17 @@
 
 namespace cli {
 
-std::unique_ptr<HostSession> HostSession::Open(const std::string& modulePath, const std::string& preferencesPath,
-                                               std::string& error) {
-    std::unique_ptr<HostSession> session(new HostSession(preferencesPath));
+std::unique_ptr<HostSession> HostSession::Open(const std::string& modulePath,
+                                               const std::optional<std::string>& preferencesPath, std::string& error) {
+    std::unique_ptr<HostSession> session(new HostSession());
     session->context_ = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
-    std::string preferencesError;
-    if (!session->preferences_.Load(session->context_->Preferences(), preferencesError))
-        PrintError(preferencesError);
+    if (preferencesPath) {
+        session->preferences_.emplace(*preferencesPath);
+        std::string preferencesError;
+        if (!session->preferences_->Load(session->context_->Preferences(), preferencesError))
+            PrintError(preferencesError);
+        session->startingPreferences_ = session->context_->Preferences().Entries();
+    }
 
     session->module_ = apphost::LoadedModule::Load(modulePath, error);
     if (!session->module_) return nullptr;
@@ -31,6 +35,10 @@ HostSession::~HostSession() {
     module_.reset();
 }
 
-bool HostSession::SavePreferences(std::string& error) { return preferences_.Save(context_->Preferences(), error); }
+void HostSession::RestoreStartingPreferences() { context_->Preferences().Replace(startingPreferences_); }
+
+bool HostSession::SavePreferences(std::string& error) {
+    return !preferences_ || preferences_->Save(context_->Preferences(), error);
+}
 
 }  // namespace cli

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
-#include "cli/atomic_output.h"
 #include "cli/batch.h"
+#include "cli/input_file.h"
 #include "cli/interruption.h"
 #include "cli/mp3_source.h"
+#include "cli/mpeg_stream_facts.h"
+#include "cli/output_file.h"
 #include "cli/output_targets.h"
 #include "cli/progress_bar.h"
 
@@ -17,30 +20,37 @@ namespace {
 constexpr int32_t kBlockFrames = 4096;
 
 struct ImportJob {
-    std::string input, target;
+    Conversion conversion;
+    std::string typeName;  // the name whose extension says the file type
+    std::shared_ptr<InputFile> input;
     bool succeeded = false;
     std::string error;
+    std::string damage;  // what is wrong with the input, when something is
     int32_t channelCount = 0, sampleRate = 0;
     int64_t announcedFrames = 0, startFrame = 0, framesOut = 0;
 };
 
-void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, ProgressBar& progress) {
+void Decode(HostSession& session, const ImportRequest& request, const RunOptions& options, ImportJob& job,
+            ProgressBar& progress) {
+    const std::string targetName = TargetName(job.conversion.target);
+    if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
     auto source = Mp3Source::Open(session, job.input, job.error);
     if (!source) return;
+    const std::string& inputName = source->Input().Name();
     job.channelCount = source->ChannelCount();
     job.sampleRate = source->SampleRate();
     job.announcedFrames = source->FrameCount();
 
     if (request.startFrame) {
         if (*request.startFrame > job.announcedFrames) {
-            job.error = job.input + ": --start " + std::to_string(*request.startFrame) + " is past the end (" +
+            job.error = inputName + ": --start " + std::to_string(*request.startFrame) + " is past the end (" +
                         std::to_string(job.announcedFrames) + " frames)";
             return;
         }
         auto lock = session.Lock();
         const int64_t reached = source->Reader()->Seek(*request.startFrame);
         if (reached < 0) {
-            job.error = job.input + ": the reader could not seek to frame " + std::to_string(*request.startFrame);
+            job.error = inputName + ": the reader could not seek to frame " + std::to_string(*request.startFrame);
             return;
         }
         job.startFrame = reached;
@@ -49,9 +59,9 @@ void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, 
     const int64_t expected = std::min(wanted, std::max<int64_t>(0, job.announcedFrames - job.startFrame));
     FileProgress fileProgress(progress, expected);
 
-    auto output = AtomicOutput::Create(job.target, job.error);
+    auto output = OutputFile::Create(job.conversion, job.error);
     if (!output) return;
-    auto writer = PcmWriter::Create(output->Descriptor(), job.target, request.sampleFormat, job.channelCount,
+    auto writer = PcmWriter::Create(output->Descriptor(), job.typeName, request.sampleFormat, job.channelCount,
                                     job.sampleRate, job.error);
     if (!writer) return;
 
@@ -64,6 +74,10 @@ void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, 
     while (job.framesOut < wanted && !Interrupted()) {
         const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wanted - job.framesOut));
         const int32_t got = std::min(source->Reader()->Read(block.data(), asked), asked);
+        if (source->Stream().Failed()) {
+            job.error = "cannot read " + inputName + ": " + source->Stream().FailureText();
+            return;
+        }
         if (got <= 0) break;
         const size_t sampleCount = size_t(got) * size_t(job.channelCount);
         if (job.framesOut >= announcedRest &&
@@ -71,7 +85,7 @@ void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, 
             break;
         std::string writeError;
         if (!writer->Write(block.data(), got, writeError)) {
-            job.error = "cannot write " + job.target + ": " + writeError;
+            job.error = "cannot write " + targetName + ": " + writeError;
             return;
         }
         job.framesOut += got;
@@ -79,20 +93,28 @@ void Decode(HostSession& session, const ImportRequest& request, ImportJob& job, 
         if (got < asked) break;
     }
     if (Interrupted()) return;
+    if (!job.damage.empty() && options.strict) {
+        job.error = inputName + ": " + job.damage + "; nothing written (--strict)";
+        return;
+    }
     std::string finishError;
     if (!writer->Finish(finishError)) {
-        job.error = "cannot write " + job.target + ": " + finishError;
+        job.error = "cannot write " + targetName + ": " + finishError;
         return;
     }
     job.succeeded = output->Commit(job.error);
 }
 
+const ConversionKind kImportKind{".wav", {".mp3"}, {".mp3", ".mp2", ".mpga"}, "WAV, FLAC or AIFF"};
+
 }  // namespace
 
 int RunImport(HostSession& session, const ImportRequest& request, const RunOptions& options) {
     std::string error;
-    std::vector<std::string> targets;
-    if (!ResolveOutputTargets(request.inputs, request.output, "." + request.folderType, targets, error)) {
+    ConversionKind kind = kImportKind;
+    kind.targetExtension = "." + request.folderType;
+    std::vector<Conversion> conversions;
+    if (!PlanConversions(request.inputs, request.output, kind, conversions, error)) {
         PrintError(error);
         return kExitFailure;
     }
@@ -100,21 +122,31 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         PrintError("--start and --length count frames from 0 up");
         return kExitUsage;
     }
-    std::vector<ImportJob> jobs(request.inputs.size());
+    std::vector<ImportJob> jobs(conversions.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
-        jobs[i].input = request.inputs[i];
-        jobs[i].target = targets[i];
-        if (!CheckReadable(jobs[i].input, error) || !PcmWriter::CanHold(jobs[i].target, request.sampleFormat, error)) {
+        ImportJob& job = jobs[i];
+        job.typeName = conversions[i].target == InputFile::kStandardStream ? kind.targetExtension : conversions[i].target;
+        job.input = InputFile::Open(conversions[i].input, error);
+        // The reader looks at each input before anything is written; the conversion opens it again.
+        if (!job.input || !Mp3Source::Open(session, job.input, error) ||
+            !PcmWriter::CanHold(job.typeName, request.sampleFormat, error)) {
             PrintError(error);
-            return kExitFailure;
+            return Interrupted() ? ReportInterruption() : kExitFailure;
         }
     }
+    if (!SettleExistingTargets(conversions, options.overwrite, error) || !MakeTargetFolders(conversions, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].conversion = conversions[i];
+    std::erase_if(jobs, [](const ImportJob& job) { return job.conversion.skipped; });
 
+    FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "import",
                          int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
     RunInParallel(
         jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
-        [&](size_t index) { Decode(session, request, jobs[index], progress); }, progress);
+        [&](size_t index) { Decode(session, request, options, jobs[index], progress); }, progress);
 
     if (Interrupted()) return ReportInterruption();
     int status = kExitSuccess;
@@ -122,11 +154,16 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         if (!job.succeeded) {
             PrintError(job.error);
             status = kExitFailure;
-        } else if (!options.quiet) {
-            std::printf("%s -> %s: MP3 %d ch %d Hz, %lld frames announced; %s %lld frames from frame %lld\n",
-                        job.input.c_str(), job.target.c_str(), job.channelCount, job.sampleRate,
-                        (long long)job.announcedFrames, SampleFormatName(request.sampleFormat),
-                        (long long)job.framesOut, (long long)job.startFrame);
+            continue;
+        }
+        if (!job.damage.empty())
+            PrintWarning(InputName(job.conversion.input) + ": " + job.damage + "; imported what could be read (" +
+                         std::to_string(job.framesOut) + " frames)");
+        if (!options.quiet) {
+            std::fprintf(summaries, "%s -> %s: MP3 %d ch %d Hz, %lld frames announced; %s %lld frames from frame %lld\n",
+                         InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(),
+                         job.channelCount, job.sampleRate, (long long)job.announcedFrames,
+                         SampleFormatName(request.sampleFormat), (long long)job.framesOut, (long long)job.startFrame);
         }
     }
     return status;

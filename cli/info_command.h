@@ -2,11 +2,18 @@
 #include <string>
 
 #include "cli/host_session.h"
+#include "cli/run_options.h"
 
 namespace cli {
 
-// Prints the format and media attributes that the reader's Open publishes, in
-// the order it publishes them; as one JSON object with `asJson`.
-int RunInfo(HostSession& session, const std::string& path, bool asJson);
+struct InfoRequest {
+    std::string path;
+    bool asJson = false;         // one JSON object with everything
+    bool rawAttributes = false;  // the reader's attributes as it publishes them, instead of the summary
+};
+
+// Shows the file's format (from its frame headers and the reader's Open) and
+// its tag; a damaged or truncated file is told on standard error.
+int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& options);
 
 }  // namespace cli

@@ -1,33 +1,40 @@
 #include "cli/mp3_source.h"
 
-#include "apphost/file_stream.h"
-#include "cli/output_targets.h"
+#include <unistd.h>
 
 namespace cli {
 
 std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::string& path, std::string& error) {
-    if (!CheckReadable(path, error)) return nullptr;
-    std::string streamError;
-    RefPtr<apphost::FileStream> stream = apphost::FileStream::Open(path, apphost::FileStream::Mode::kRead, streamError);
-    if (!stream) {
-        error = path + ": " + streamError;
-        return nullptr;
-    }
+    std::shared_ptr<InputFile> input = InputFile::Open(path, error);
+    return input ? Open(session, std::move(input), error) : nullptr;
+}
+
+std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr<InputFile> input,
+                                           std::string& error) {
     std::unique_ptr<Mp3Source> source(new Mp3Source(session));
+    source->input_ = std::move(input);
+    // The reader starts where the stream is.
+    lseek(source->input_->Descriptor(), 0, SEEK_SET);
+    source->stream_ = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(source->input_->Descriptor()));
     source->attributes_ = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    const std::string& name = source->input_->Name();
     auto lock = session.Lock();
     source->reader_ = RefPtr<IAudioFileReader>::Adopt(session.Handler()->CreateReader());
     if (!source->reader_) {
         error = "the module made no reader";
         return nullptr;
     }
-    const bool opened = source->reader_->Open(stream.get(), source->attributes_.get()) == 0;
+    const bool opened = source->reader_->Open(source->stream_.get(), source->attributes_.get()) == 0;
     const auto& list = *source->attributes_.get();
     source->channelCount_ = int32_t(list.Integer("AudioChannels").value_or(0));
     source->sampleRate_ = int32_t(list.Float("AudioSampleRate").value_or(0.0));
     source->frameCount_ = list.Integer("MediaFrameCount").value_or(0);
+    if (source->stream_->Failed()) {
+        error = "cannot read " + name + ": " + source->stream_->FailureText();
+        return nullptr;
+    }
     if (!opened || source->channelCount_ <= 0 || source->sampleRate_ <= 0) {
-        error = path + ": not an MP3 file (the module's reader refused it)";
+        error = name + ": not an MP3 file (the module's reader refused it)";
         return nullptr;
     }
     return source;

@@ -1,24 +1,31 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "apphost/attribute_list.h"
 #include "base/ref_ptr.h"
+#include "cli/descriptor_stream.h"
 #include "cli/host_session.h"
+#include "cli/input_file.h"
 #include "module/interfaces/audio_file_reader.h"
 
 namespace cli {
 
-// An MP3 file opened by the module's reader, which published the file's format
-// and media attributes into `attributes`. The reader is closed and released
-// under the host lock.
+// An MP3 input opened by the module's reader, which published the file's
+// format and media attributes into `attributes`. The reader is closed and
+// released under the host lock.
 class Mp3Source {
 public:
     // Null with a one-line reason: unreadable, or refused by the reader.
+    static std::unique_ptr<Mp3Source> Open(HostSession& session, std::shared_ptr<InputFile> input, std::string& error);
     static std::unique_ptr<Mp3Source> Open(HostSession& session, const std::string& path, std::string& error);
     ~Mp3Source();
 
     IAudioFileReader* Reader() const { return reader_.get(); }
+    const InputFile& Input() const { return *input_; }
+    // The reader's stream: whether one of its reads failed, and why.
+    const DescriptorStream& Stream() const { return *stream_.get(); }
     const apphost::AttributeList& Attributes() const { return *attributes_.get(); }
     int32_t ChannelCount() const { return channelCount_; }
     int32_t SampleRate() const { return sampleRate_; }
@@ -28,6 +35,8 @@ private:
     explicit Mp3Source(HostSession& session) : session_(session) {}
 
     HostSession& session_;
+    std::shared_ptr<InputFile> input_;
+    RefPtr<DescriptorStream> stream_;
     RefPtr<IAudioFileReader> reader_;
     RefPtr<apphost::AttributeList> attributes_;
     int32_t channelCount_ = 0;

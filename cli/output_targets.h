@@ -2,17 +2,44 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_options.h"
+
 namespace cli {
 
-// Where each input of a conversion goes. One input and an output that is not a
-// folder: that file. Several inputs, or an existing folder, or a name ending in
-// '/': the folder (made when missing), each input's name with `extension`.
-// Two inputs that would write one file, or an input that would be overwritten,
-// are refused with a one-line reason.
-bool ResolveOutputTargets(const std::vector<std::string>& inputs, const std::string& output,
-                          const std::string& extension, std::vector<std::string>& targets, std::string& error);
+// One input and where it goes; "-" stands for standard input or output.
+struct Conversion {
+    std::string input;
+    std::string target;
+    bool replaceExisting = false;  // the target exists and may be replaced
+    bool skipped = false;          // the target exists and is kept: nothing to do
+};
 
-// Opens the file for reading once to tell a missing or unreadable input in the system's words.
-bool CheckReadable(const std::string& path, std::string& error);
+// What a command converts from and to.
+struct ConversionKind {
+    std::string targetExtension;                 // given to each file written into a folder (".mp3")
+    std::vector<std::string> inputExtensions;    // the files a folder's tree offers
+    std::vector<std::string> refusedExtensions;  // output names that name another format
+    std::string targetFormat;                    // for messages: "MP3"
+};
+
+// Where each input goes. One input and an output that is not a folder: that
+// file (or "-"). Several inputs, an input folder, an existing folder or a name
+// ending in '/': the folder, each file under its name with the target
+// extension, the subfolders of an input folder mirrored. Refused with a
+// one-line reason: an output name of another format, two inputs that would
+// write one file, an input that would be overwritten.
+bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
+                     std::vector<Conversion>& conversions, std::string& error);
+
+// Makes the folders the targets go into.
+bool MakeTargetFolders(const std::vector<Conversion>& conversions, std::string& error);
+
+// Applies the policy to targets that exist: replaced, skipped with a notice
+// (-n, or "no" at the question), or refused with a reason (no terminal to ask).
+bool SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy policy, std::string& error);
+
+// For messages: "standard input" / "standard output" for "-".
+std::string InputName(const std::string& input);
+std::string TargetName(const std::string& target);
 
 }  // namespace cli

@@ -25,11 +25,11 @@ const char* SampleFormatName(SampleFormat format) {
     return "?";
 }
 
-std::unique_ptr<PcmReader> PcmReader::Open(const std::string& path, std::string& error) {
+std::unique_ptr<PcmReader> PcmReader::Open(const InputFile& input, std::string& error) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(input.Descriptor(), SFM_READ, &info, SF_FALSE);
     if (!file) {
-        error = path + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) + ")";
+        error = input.Name() + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) + ")";
         return nullptr;
     }
     PcmFormat format;

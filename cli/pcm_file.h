@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/input_file.h"
+
 namespace cli {
 
 // How written PCM samples are stored.
@@ -23,7 +25,8 @@ struct PcmFormat {
 // delivered as interleaved 32-bit floats at full scale +-1.0.
 class PcmReader {
 public:
-    static std::unique_ptr<PcmReader> Open(const std::string& path, std::string& error);
+    // Reads from the input's descriptor, which the input keeps open (and closes) itself.
+    static std::unique_ptr<PcmReader> Open(const InputFile& input, std::string& error);
     ~PcmReader();
 
     const PcmFormat& Format() const { return format_; }

@@ -112,7 +112,7 @@ bool PreferencesFile::Save(const apphost::PreferenceStore& store, std::string& e
         error = "cannot write preferences " + path_ + ": " + std::strerror(failure);
         return false;
     }
-    return output->Commit(error);
+    return output->Commit(true, error);
 }
 
 }  // namespace cli

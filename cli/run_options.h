@@ -4,10 +4,19 @@
 
 namespace cli {
 
+// What to do with an output file that exists already.
+enum class OverwritePolicy {
+    kAsk,      // ask on a terminal; elsewhere keep it and fail
+    kReplace,  // -y
+    kKeep,     // -n: never replace; the file is skipped with a message
+};
+
 // What every conversion command shares.
 struct RunOptions {
     bool quiet = false;        // no summaries, no progress bar
     unsigned threadCount = 0;  // 0: one per core
+    OverwritePolicy overwrite = OverwritePolicy::kAsk;
+    bool strict = false;       // a damaged or truncated input fails the run instead of a warning
 };
 
 // Exit statuses.
@@ -19,5 +28,8 @@ constexpr int kExitSignalBase = 128;
 
 // One line on standard error, under the program's name.
 inline void PrintError(const std::string& message) { std::fprintf(stderr, "mp3host: %s\n", message.c_str()); }
+inline void PrintWarning(const std::string& message) {
+    std::fprintf(stderr, "mp3host: warning: %s\n", message.c_str());
+}
 
 }  // namespace cli

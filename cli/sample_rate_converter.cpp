@@ -2,9 +2,15 @@
 
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace cli {
+namespace {
+
+constexpr int64_t kSilenceBlockFrames = 4096;  // fed after the input until the filter has given out its tail
+
+}  // namespace
 
 std::unique_ptr<SampleRateConverter> SampleRateConverter::Create(int32_t channelCount, int32_t fromRate, int32_t toRate,
                                                                  std::string& error) {
@@ -17,20 +23,20 @@ std::unique_ptr<SampleRateConverter> SampleRateConverter::Create(int32_t channel
                 (status ? std::string(": ") + src_strerror(status) : std::string());
         return nullptr;
     }
-    return std::unique_ptr<SampleRateConverter>(new SampleRateConverter(state, channelCount, ratio));
+    return std::unique_ptr<SampleRateConverter>(new SampleRateConverter(state, channelCount, fromRate, toRate));
 }
 
 SampleRateConverter::~SampleRateConverter() { src_delete(static_cast<SRC_STATE*>(state_)); }
 
-bool SampleRateConverter::Convert(const float* frames, int64_t frameCount, bool last, std::vector<float>& out,
+bool SampleRateConverter::Process(const float* frames, int64_t frameCount, std::vector<float>& out,
                                   std::string& error) {
-    const long outputCapacity = long(std::ceil(double(frameCount) * ratio_)) + 1024;
+    const double ratio = double(toRate_) / double(fromRate_);
+    const long outputCapacity = long(std::ceil(double(frameCount) * ratio)) + 1024;
     std::vector<float> block(size_t(outputCapacity) * size_t(channelCount_));
     SRC_DATA data{};
     data.data_in = frames;
     data.input_frames = long(frameCount);
-    data.src_ratio = ratio_;
-    data.end_of_input = last ? 1 : 0;
+    data.src_ratio = ratio;
     while (true) {
         data.data_out = block.data();
         data.output_frames = outputCapacity;
@@ -39,11 +45,31 @@ bool SampleRateConverter::Convert(const float* frames, int64_t frameCount, bool 
             return false;
         }
         out.insert(out.end(), block.data(), block.data() + data.output_frames_gen * channelCount_);
+        framesOut_ += data.output_frames_gen;
         data.data_in += data.input_frames_used * channelCount_;
         data.input_frames -= data.input_frames_used;
-        // Done when the input is taken and, at the end, nothing more comes out.
-        if (data.input_frames == 0 && (!last || data.output_frames_gen == 0)) return true;
+        if (data.input_frames == 0 && data.output_frames_gen == 0) return true;
     }
+}
+
+bool SampleRateConverter::Convert(const float* frames, int64_t frameCount, bool last, std::vector<float>& out,
+                                  std::string& error) {
+    const size_t before = out.size();
+    framesIn_ += frameCount;
+    if (!Process(frames, frameCount, out, error)) return false;
+    if (!last) return true;
+    // The filter holds back its last frames until more input comes: silence pushes them out, and the output
+    // ends at exactly the length the input's duration gives.
+    const int64_t wanted = (framesIn_ * toRate_ + fromRate_ / 2) / fromRate_;
+    const std::vector<float> silence(size_t(kSilenceBlockFrames) * size_t(channelCount_), 0.0f);
+    while (framesOut_ < wanted) {
+        if (!Process(silence.data(), kSilenceBlockFrames, out, error)) return false;
+    }
+    const int64_t surplus = framesOut_ - wanted;
+    const size_t kept = out.size() - size_t(surplus) * size_t(channelCount_);
+    out.resize(std::max(before, kept));
+    framesOut_ = wanted;
+    return true;
 }
 
 }  // namespace cli

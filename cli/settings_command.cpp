@@ -23,6 +23,10 @@ int RunSettings(HostSession& session, const SettingsRequest& request) {
     }
     std::printf("%s", prepared.renderedView.c_str());
     if (!prepared.renderedEditor.empty()) std::printf("\n%s", prepared.renderedEditor.c_str());
+    if (prepared.channelsRefused) {
+        PrintError(std::to_string(request.source.channelCount) + " channels cannot be exported to MP3 (mono or stereo only)");
+        return kExitFailure;
+    }
     return kExitSuccess;
 }
 

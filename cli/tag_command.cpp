@@ -1,6 +1,7 @@
 #include "cli/tag_command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
     TagFields fields;
     fields.title = fields.artist = fields.album = fields.comment = fields.genre = std::string();
     fields.track = 0;
+    fields.year = 0;
     {
         auto source = Mp3Source::Open(session, path, error);
         if (!source) {
@@ -84,30 +86,51 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
     }
     fields.MergeFrom(changes);
 
-    auto output = AtomicOutput::Create(path, error);
-    if (!output || !CopyFile(path, output->Descriptor(), error)) {
-        PrintError(error);
-        return kExitFailure;
-    }
-    auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
-    if (stream->Seek(0, IHostStream::kFromStart, nullptr) != kResultOk) {
-        PrintError("cannot write the tag of " + path + ": " + stream->FailureText());
-        return kExitFailure;
-    }
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
     SetMediaAttributes(fields, session.Context(), *attributes.get());
+
+    // A file with several names is changed where it is, so that every name sees the new tag; otherwise the
+    // update goes into a copy that replaces the file (the file a symbolic link points at) when complete.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        PrintError(path + ": " + std::strerror(errno));
+        return kExitFailure;
+    }
+    const bool inPlace = status.st_nlink > 1;
+    std::unique_ptr<AtomicOutput> output;
+    int descriptor = -1;
+    if (inPlace) {
+        descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (descriptor < 0) {
+            PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
+            return kExitFailure;
+        }
+    } else {
+        output = AtomicOutput::Create(path, error);
+        if (!output || !CopyFile(path, output->Descriptor(), error)) {
+            PrintError(error);
+            return kExitFailure;
+        }
+        descriptor = output->Descriptor();
+    }
+    auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(descriptor));
     int32_t result = 1;
-    {
+    if (stream->Seek(0, IHostStream::kFromStart, nullptr) == kResultOk) {
         auto lock = session.Lock();
         auto writer = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
         if (writer) result = writer->UpdateTag(stream.get(), attributes.get());
     }
-    if (result != 0 || stream->Failed()) {
-        const std::string reason = stream->Failed() ? ": " + stream->FailureText() : std::string();
+    const bool written = result == 0 && !stream->Failed();
+    const std::string reason = stream->Failed() ? ": " + stream->FailureText() : std::string();
+    if (inPlace && (fsync(descriptor) != 0 || close(descriptor) != 0) && written) {
+        PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
+        return kExitFailure;
+    }
+    if (!written) {
         PrintError("cannot write the tag of " + path + reason);
         return kExitFailure;
     }
-    if (!output->Commit(error)) {
+    if (output && !output->Commit(true, error)) {
         PrintError(error);
         return kExitFailure;
     }

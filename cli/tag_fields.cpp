@@ -17,6 +17,20 @@ void TagFields::MergeFrom(const TagFields& later) {
 }
 
 bool CheckTagFields(const TagFields& fields, std::string& error) {
+    const struct {
+        const std::optional<std::string>& text;
+        const char* option;
+    } texts[] = {{fields.title, "--title"},
+                 {fields.artist, "--artist"},
+                 {fields.album, "--album"},
+                 {fields.comment, "--comment"},
+                 {fields.genre, "--genre"}};
+    for (const auto& [text, option] : texts) {
+        if (text && !text->empty() && Utf16FromUtf8(*text).empty()) {
+            error = std::string(option) + " is not valid UTF-8 text (the terminal's or the shell's encoding?)";
+            return false;
+        }
+    }
     if (fields.track && (*fields.track < 0 || *fields.track > 255)) {
         error = "--track " + std::to_string(*fields.track) + " does not fit an ID3v1 tag (0 to 255)";
         return false;

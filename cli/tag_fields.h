@@ -18,7 +18,7 @@ struct TagFields {
     void MergeFrom(const TagFields& later);
 };
 
-// Year and track as an ID3v1 tag holds them; a one-line reason otherwise.
+// Texts in UTF-8, year and track as an ID3v1 tag holds them; a one-line reason otherwise.
 bool CheckTagFields(const TagFields& fields, std::string& error);
 
 // The media attributes of a reader's list (those it published from the file's tag).

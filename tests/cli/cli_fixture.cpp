@@ -19,7 +19,7 @@ void CliTest::TearDown() {
 }
 
 ProgramResult CliTest::Run(ProgramRun run) const {
-    run.args.insert(run.args.begin(), {"--module", MP3_MODULE_PATH, "--prefs", PreferencesPath()});
+    run.args.insert(run.args.begin(), {"--module", MP3_MODULE_PATH});
     return RunProgram(run);
 }
 

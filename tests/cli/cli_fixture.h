@@ -9,14 +9,14 @@
 
 namespace cli_test {
 
-// A scratch folder per test, and mp3host run on the built module with a
-// preference file of the test's own.
+// A scratch folder per test, and mp3host run on the built module.
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
+    // Where a test that keeps preferences (--prefs) keeps them.
     std::string PreferencesPath() const { return PathOf("preferences.json"); }
 
     ProgramResult Run(std::vector<std::string> args) const;

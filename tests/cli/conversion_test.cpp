@@ -37,14 +37,14 @@ TEST_P(RoundTrip, KeepsFormatAndLength) {
     const ProgramResult exported = RunOk(args);
     EXPECT_NE(exported.out.find(std::to_string(framesIn) + " frames in"), std::string::npos) << exported.out;
 
-    const ProgramResult info = RunOk({"info", PathOf("tone.mp3")});
+    const ProgramResult info = RunOk({"info", "--attributes", PathOf("tone.mp3")});
     EXPECT_EQ(InfoValue(info.out, "AudioChannels"), std::to_string(c.channelCount));
     EXPECT_EQ(InfoValue(info.out, "AudioSampleRate"), std::to_string(c.expectedMp3Rate) + ".0");
     EXPECT_NEAR(InfoKbps(info.out), c.expectedKbps, 2 + c.expectedKbps / 20);
     EXPECT_NE(exported.out.find("MP3 " + std::to_string(c.expectedKbps) + " kbit/s " + std::to_string(c.expectedMp3Rate) + " Hz"),
               std::string::npos) << exported.out;
     const int64_t announced = std::stoll(InfoValue(info.out, "MediaFrameCount"));
-    EXPECT_NEAR(double(announced), double(expectedFrames), 2.0);  // a resampler may end a frame off
+    EXPECT_EQ(announced, expectedFrames);
 
     RunOk({"import", PathOf("tone.mp3"), PathOf("back.wav")});
     const SoundInfo back = ProbeSound(PathOf("back.wav"));
@@ -110,7 +110,7 @@ TEST_F(Conversion, ImportStartAndLength) {
                  {{"--start", "88199"}, 88199, 1},
                  {{"--start", "88200"}, 88200, 0}};
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"import", PathOf("tone.mp3"), PathOf("part.wav")};
+        std::vector<std::string> args = {"import", "-y", PathOf("tone.mp3"), PathOf("part.wav")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProgramResult result = RunOk(args);
         EXPECT_EQ(ProbeSound(PathOf("part.wav")).frameCount, int64_t(c.frames)) << result.out;
@@ -134,7 +134,7 @@ TEST_F(Conversion, ImportReadsPastAnUnderestimatedLength) {
     WriteWav(PathOf("loud_then_quiet.wav"), 2, sampleRate, samples);
     const std::string lame = "lame -S -V 0 -t '" + PathOf("loud_then_quiet.wav") + "' '" + PathOf("vbr.mp3") + "'";
     ASSERT_EQ(Shell(lame + " 2>/dev/null && echo ok"), "ok\n");
-    const int64_t announced = std::stoll(InfoValue(RunOk({"info", PathOf("vbr.mp3")}).out, "MediaFrameCount"));
+    const int64_t announced = std::stoll(InfoValue(RunOk({"info", "--attributes", PathOf("vbr.mp3")}).out, "MediaFrameCount"));
     RunOk({"import", PathOf("vbr.mp3"), PathOf("vbr.wav")});
     const int64_t decoded = ProbeSound(PathOf("vbr.wav")).frameCount;
     EXPECT_LT(announced, 3 * sampleRate);  // what makes the case
@@ -148,7 +148,7 @@ TEST_F(Conversion, ExportedTagIsReadBack) {
     const std::string bytes = ReadFileBytes(PathOf("tagged.mp3"));
     ASSERT_GT(bytes.size(), 128u);
     EXPECT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
-    const ProgramResult info = RunOk({"info", PathOf("tagged.mp3")});
+    const ProgramResult info = RunOk({"info", "--attributes", PathOf("tagged.mp3")});
     EXPECT_EQ(InfoValue(info.out, "MediaTrackTitle"), "Morning");
     EXPECT_EQ(InfoValue(info.out, "MediaArtist"), "Ann Other");
     EXPECT_EQ(InfoValue(info.out, "MediaAlbum"), "Days");
@@ -162,7 +162,7 @@ TEST_F(Conversion, ExportWithoutTagEndsWithAudio) {
     RunOk({"export", MakeTone("tone.wav", 2, 44100, 0.5), PathOf("plain.mp3"), "--no-tag"});
     const std::string bytes = ReadFileBytes(PathOf("plain.mp3"));
     EXPECT_NE(bytes.substr(bytes.size() - 128, 3), "TAG");
-    EXPECT_EQ(InfoValue(RunOk({"info", PathOf("plain.mp3")}).out, "MediaTrackTitle"), "");
+    EXPECT_EQ(InfoValue(RunOk({"info", "--attributes", PathOf("plain.mp3")}).out, "MediaTrackTitle"), "");
 }
 
 // The tag command appends a tag once, then replaces it in place, keeping the fields not given.
@@ -178,7 +178,7 @@ TEST_F(Conversion, TagAppendsThenReplaces) {
     RunOk({"tag", PathOf("song.mp3"), "--artist", "Other Band", "--genre", "Jazz"});
     bytes = ReadFileBytes(PathOf("song.mp3"));
     EXPECT_EQ(bytes.size(), plainSize + 128);
-    const ProgramResult info = RunOk({"info", PathOf("song.mp3")});
+    const ProgramResult info = RunOk({"info", "--attributes", PathOf("song.mp3")});
     EXPECT_EQ(InfoValue(info.out, "MediaTrackTitle"), "One");
     EXPECT_EQ(InfoValue(info.out, "MediaArtist"), "Other Band");
     EXPECT_EQ(InfoValue(info.out, "MediaTrackNumber"), "3");
@@ -213,6 +213,7 @@ struct ViewCase {
     std::vector<std::string> args;
     std::vector<std::string> shown;
     std::vector<std::string> notShown;
+    int exitCode = 0;  // a source MP3 cannot take is shown, then refused
 };
 
 class SettingsView : public CliTest, public ::testing::WithParamInterface<ViewCase> {};
@@ -220,7 +221,8 @@ class SettingsView : public CliTest, public ::testing::WithParamInterface<ViewCa
 TEST_P(SettingsView, RendersTheModulesView) {
     std::vector<std::string> args = {"settings"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const ProgramResult result = RunOk(args);
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
     for (const std::string& text : GetParam().shown) EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
     for (const std::string& text : GetParam().notShown) EXPECT_EQ(result.out.find(text), std::string::npos) << text << "\n" << result.out;
 }
@@ -230,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ViewCase{"StereoDefaults", {}, {"Bit Rate", "slider bitrate: 128", "of 18)", "44.100 kHz", "High Quality Mode", "Insert ID3 Tag"}, {"Invalid input"}},
         ViewCase{"MonoOffersNineteen", {"--channels", "1"}, {"of 19)"}, {}},
-        ViewCase{"SurroundShowsTheError", {"--channels", "6"}, {"Invalid input. MP3 only supports mono and stereo channels."}, {"slider"}},
+        ViewCase{"SurroundShowsTheError", {"--channels", "6"}, {"Invalid input. MP3 only supports mono and stereo channels."}, {"slider"}, 1},
         ViewCase{"BitRateRefillsTheMenu", {"--bitrate", "96", "--rate", "48000"}, {"32.000 kHz | 44.100 kHz}"}, {"48.000 kHz"}},
         ViewCase{"TagEditor", {"--edit-tag", "--title", "Shown"}, {"Setup ID3 Tag", "Shown", "Blues"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });

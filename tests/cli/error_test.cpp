@@ -64,13 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, UserError,
     ::testing::Values(
         ErrorCase{"MissingInput", {"export", "@missing.wav", "@out.mp3"}, "missing.wav: No such file or directory", "out.mp3", 1},
-        ErrorCase{"FolderAsInput", {"export", "@folder.wav", "@out.mp3"}, "is a folder", "out.mp3", 1},
+        ErrorCase{"FolderAsInput", {"export", "@folder.wav", "@out.mp3"}, "need a folder as the output", "out.mp3", 1},
         ErrorCase{"NotASoundFile", {"export", "@text.wav", "@out.mp3"}, "not a sound file libsndfile can read", "out.mp3", 1},
         ErrorCase{"ImportOfNonMp3", {"import", "@noise.mp3", "@out.wav"}, "noise.mp3: not an MP3 file", "out.wav", 1},
         ErrorCase{"InfoOfNonMp3", {"info", "@text.wav"}, "not an MP3 file", "", 1},
         ErrorCase{"TagOfNonMp3", {"tag", "@noise.mp3", "--title", "x"}, "not an MP3 file", "", 1},
         ErrorCase{"ImportOfMissingFile", {"import", "@missing.mp3", "@out.wav"}, "No such file or directory", "out.wav", 1},
-        ErrorCase{"Surround", {"export", "@surround.wav", "@out.mp3"}, "surround.wav: Export Surround MP3 file is not supported!", "out.mp3", 1},
+        ErrorCase{"Surround", {"export", "-y", "@surround.wav", "@out.mp3"}, "surround.wav: Export Surround MP3 file is not supported!", "out.mp3", 1},
         ErrorCase{"BitRateNotOffered", {"export", "@stereo.wav", "@out.mp3", "--bitrate", "500"},
                   "bit rate 500 kbit/s is not offered for stereo (offered: 16,", "out.mp3", 1},
         ErrorCase{"MonoOnlyBitRateInStereo", {"export", "@stereo.wav", "@out.mp3", "--bitrate", "8"}, kStereoBitRates, "out.mp3", 1},
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot be chosen in high quality mode", "out.mp3", 1},
         ErrorCase{"UnknownOutputType", {"import", "@good.mp3", "@out.ogg"}, "unknown sound file type (use .wav, .flac or .aiff)", "out.ogg", 1},
         ErrorCase{"FloatInFlac", {"import", "@good.mp3", "@out.flac", "--format", "float"}, "FLAC holds s16 or s24", "out.flac", 1},
-        ErrorCase{"StartPastTheEnd", {"import", "@good.mp3", "@out.wav", "--start", "1000000"}, "is past the end (22050 frames)", "out.wav", 1},
+        ErrorCase{"StartPastTheEnd", {"import", "-y", "@good.mp3", "@out.wav", "--start", "1000000"}, "is past the end (22050 frames)", "out.wav", 1},
         ErrorCase{"TrackTooLarge", {"export", "@stereo.wav", "@out.mp3", "--track", "300"}, "--track 300 does not fit", "out.mp3", 2},
         ErrorCase{"UnknownGenre", {"tag", "@good.mp3", "--genre", "Nonsense"}, "genre \"Nonsense\" is not an ID3v1 genre", "", 2},
         ErrorCase{"TagWithoutFields", {"tag", "@good.mp3"}, "nothing to write", "", 2},
@@ -111,8 +111,8 @@ TEST_F(FailingWrite, ExportAndImportLeaveNoPartialFile) {
     const struct {
         std::vector<std::string> args;
         const char* output;
-    } cases[] = {{{"export", tone, PathOf("target.mp3")}, "target.mp3"},
-                 {{"import", PathOf("long.mp3"), PathOf("target.wav")}, "target.wav"}};
+    } cases[] = {{{"export", "-y", tone, PathOf("target.mp3")}, "target.mp3"},
+                 {{"import", "-y", PathOf("long.mp3"), PathOf("target.wav")}, "target.wav"}};
     for (const auto& c : cases) {
         WriteFileBytes(PathOf(c.output), kOldContent);
         const std::vector<std::string> before = FolderNames(folder_);
@@ -153,11 +153,17 @@ TEST_P(Interruption, LeavesNoPartialFileAndTheOldOneAsItWas) {
     const std::vector<std::string> before = FolderNames(folder_);
     bool signalled = false;
     ProgramRun run;
-    run.args = {"export", tone, PathOf("out.mp3")};
+    run.args = {"export", "-y", tone, PathOf("out.mp3")};
     run.whileRunning = [&](pid_t child) {
-        // Wait until the temporary output exists, so the export is under way.
+        // Wait until the output is open, so the export is under way.
+        auto writing = [&] {
+            for (const std::string& path : OpenFilePaths(child)) {
+                if (path.rfind(folder_ + "/", 0) == 0 && path != tone && path != PathOf("out.mp3")) return true;
+            }
+            return false;
+        };
         for (int i = 0; i < 2000 && !signalled; ++i) {
-            if (FolderNames(folder_).size() > before.size()) {
+            if (writing()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 signalled = kill(child, signal) == 0;
             }

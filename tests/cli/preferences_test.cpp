@@ -1,4 +1,4 @@
-// The last settings and the last tag come back in the next run, through the preference file.
+// With --prefs, the last settings and the last tag come back in the next run, through the preference file.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,31 +8,37 @@
 namespace cli_test {
 namespace {
 
-using Preferences = CliTest;
+class Preferences : public CliTest {
+protected:
+    ProgramResult RunKept(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--prefs", PreferencesPath()});
+        return RunOk(std::move(args));
+    }
+};
 
 TEST_F(Preferences, LastSettingsComeBack) {
     const std::string tone = MakeTone("tone.wav", 2, 44100, 0.5);
-    RunOk({"export", tone, PathOf("first.mp3"), "--bitrate", "96", "--tag"});
+    RunKept({"export", tone, PathOf("first.mp3"), "--bitrate", "96", "--tag"});
     const auto json = nlohmann::json::parse(ReadFileBytes(PreferencesPath()));
     EXPECT_TRUE(json.contains("MP3EncoderSettings")) << json.dump();
 
-    const ProgramResult second = RunOk({"export", tone, PathOf("second.mp3")});
+    const ProgramResult second = RunKept({"export", tone, PathOf("second.mp3")});
     EXPECT_NE(second.out.find("MP3 96 kbit/s"), std::string::npos) << second.out;
     const std::string bytes = ReadFileBytes(PathOf("second.mp3"));
     EXPECT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");  // "Insert ID3 Tag" stayed ticked
 
     // The view shows the remembered choice too.
-    EXPECT_NE(RunOk({"settings"}).out.find("slider bitrate: 96"), std::string::npos);
+    EXPECT_NE(RunKept({"settings"}).out.find("slider bitrate: 96"), std::string::npos);
 }
 
 TEST_F(Preferences, LastTagComesBack) {
-    RunOk({"export", MakeTone("tone.wav", 2, 44100, 0.5), PathOf("tagged.mp3"), "--title", "Remembered",
+    RunKept({"export", MakeTone("tone.wav", 2, 44100, 0.5), PathOf("tagged.mp3"), "--title", "Remembered",
            "--artist", "Someone"});
-    RunOk({"export", PathOf("tone.wav"), PathOf("next.mp3"), "--tag"});
-    const ProgramResult info = RunOk({"info", PathOf("next.mp3")});
+    RunKept({"export", PathOf("tone.wav"), PathOf("next.mp3"), "--tag"});
+    const ProgramResult info = RunKept({"info", "--attributes", PathOf("next.mp3")});
     EXPECT_EQ(InfoValue(info.out, "MediaTrackTitle"), "Remembered");
     EXPECT_EQ(InfoValue(info.out, "MediaArtist"), "Someone");
-    EXPECT_NE(RunOk({"settings", "--edit-tag"}).out.find("Remembered"), std::string::npos);
+    EXPECT_NE(RunKept({"settings", "--edit-tag"}).out.find("Remembered"), std::string::npos);
 }
 
 TEST_F(Preferences, ChosenFileIsUsedAndKeepsItsKinds) {
@@ -40,7 +46,6 @@ TEST_F(Preferences, ChosenFileIsUsedAndKeepsItsKinds) {
     const std::string other = PathOf("other.json");
     ProgramRun run;
     run.args = {"--prefs", other, "export", tone, PathOf("a.mp3"), "--bitrate", "40"};
-    // The fixture's --prefs comes first; the later one wins.
     ASSERT_EQ(Run(run).exitCode, 0);
     EXPECT_FALSE(FileExists(PreferencesPath()));
     const auto json = nlohmann::json::parse(ReadFileBytes(other));
@@ -60,27 +65,27 @@ TEST_F(Preferences, ChosenFileIsUsedAndKeepsItsKinds) {
 TEST_F(Preferences, DamagedFileIsReportedAndLeftAlone) {
     const std::string damaged = "{ \"MP3EncoderSettings\": [1, 2";
     WriteFileBytes(PreferencesPath(), damaged);
-    const ProgramResult result = Run({"settings"});
+    const ProgramResult result = Run({"--prefs", PreferencesPath(), "settings"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.err.find("ignoring preferences"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("slider bitrate: 128"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(PreferencesPath()), damaged);
 }
 
-}  // namespace
 // A choice made for another channel count, or a remembered text that is no bit rate, gives way to the
 // nearest bit rate the new source offers.
 TEST_F(Preferences, ARememberedBitRateNotOfferedForTheNextSourceGivesWay) {
-    RunOk({"export", MakeTone("mono.wav", 1, 44100, 0.3), PathOf("mono.mp3"), "--bitrate", "8"});
+    RunKept({"export", MakeTone("mono.wav", 1, 44100, 0.3), PathOf("mono.mp3"), "--bitrate", "8"});
     const std::string stereo = MakeTone("stereo.wav", 2, 44100, 0.3);
-    const ProgramResult after = RunOk({"export", stereo, PathOf("stereo.mp3")});
+    const ProgramResult after = RunKept({"export", stereo, PathOf("stereo.mp3")});
     EXPECT_NE(after.out.find("MP3 16 kbit/s"), std::string::npos) << after.out;
 
     auto json = nlohmann::json::parse(ReadFileBytes(PreferencesPath()));
     json["MP3EncoderSettings"]["bitrate"] = "abc";
     WriteFileBytes(PreferencesPath(), json.dump());
-    const ProgramResult fromText = RunOk({"export", stereo, PathOf("text.mp3")});
+    const ProgramResult fromText = RunKept({"export", stereo, PathOf("text.mp3")});
     EXPECT_NE(fromText.out.find("MP3 16 kbit/s"), std::string::npos) << fromText.out;
 }
 
+}  // namespace
 }  // namespace cli_test

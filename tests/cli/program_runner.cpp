@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace cli_test {
@@ -30,6 +31,17 @@ std::string ReadAll(int descriptor) {
 }
 
 }  // namespace
+
+std::vector<std::string> OpenFilePaths(pid_t process) {
+    std::vector<std::string> paths;
+    std::error_code code;
+    const std::filesystem::path folder = "/proc/" + std::to_string(process) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+        const auto target = std::filesystem::read_symlink(entry.path(), code);
+        if (!code) paths.push_back(target.string());
+    }
+    return paths;
+}
 
 ProgramResult RunProgram(const ProgramRun& run) {
     int outPipe[2], errPipe[2] = {-1, -1};

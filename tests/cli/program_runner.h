@@ -24,6 +24,10 @@ struct ProgramRun {
     std::vector<std::pair<std::string, std::string>> environment;  // set for the child
 };
 
+// The files a running process has open, as /proc names them (a file without a
+// name as "folder/#inode (deleted)").
+std::vector<std::string> OpenFilePaths(pid_t process);
+
 // Runs the built mp3host (MP3HOST_PATH) and waits for it.
 ProgramResult RunProgram(const ProgramRun& run);
 

@@ -16,7 +16,7 @@ TEST_F(Progress, ShownOnATerminalUnlessQuiet) {
     } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
     for (const auto& c : cases) {
         ProgramRun run;
-        run.args = {"export", tone, PathOf("long.mp3"), "--bitrate", "96", "--hq"};
+        run.args = {"export", "-y", tone, PathOf("long.mp3"), "--bitrate", "96", "--hq"};
         if (c.quiet) run.args.insert(run.args.begin(), "-q");
         run.stderrOnTerminal = c.terminal;
         const ProgramResult result = Run(run);

@@ -1,0 +1,266 @@
+#include "cli/command_line.h"
+
+#include <cstdio>
+
+#include "cli/command_suggestion.h"
+#include "cli/module_command.h"
+#include "cli/module_path.h"
+#include "cli/plain_help_formatter.h"
+#include "cli/tag_command.h"
+#include "cli/version_command.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kEveryCommand = "Options for every command (anywhere on the line): see mp3host --help.";
+
+void AddTagOptions(CLI::App& command, TagFields& tag) {
+    command.add_option("--title", tag.title, "track title")->option_text("TEXT")->group("Tag");
+    command.add_option("--artist", tag.artist, "artist")->option_text("TEXT")->group("Tag");
+    command.add_option("--album", tag.album, "album")->option_text("TEXT")->group("Tag");
+    command.add_option("--year", tag.year, "year, 0 to 9999")->option_text("YEAR")->group("Tag");
+    command.add_option("--track", tag.track, "track number, 1 to 255 (0: none)")->option_text("N")->group("Tag");
+    command.add_option("--genre", tag.genre, "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
+        ->option_text("NAME")
+        ->group("Tag");
+    command.add_option("--comment", tag.comment, "comment")->option_text("TEXT")->group("Tag");
+}
+
+// The choices a user makes in the settings view; what is not given keeps the module's default.
+void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
+    command.add_option("--bitrate", choices.bitRateKbps, "bit rate in kbit/s (default 128)")
+        ->option_text("K")
+        ->group("Settings");
+    command
+        .add_option("--samplerate", choices.sampleRateHz,
+                    "MP3 sample rate in Hz (default: the source's, or the nearest one the bit rate offers)")
+        ->option_text("HZ")
+        ->group("Settings");
+    command.add_flag_callback("--hq", [&choices] { choices.highQuality = true; },
+                              "high quality mode (slower; the bit rate decides the sample rate)")
+        ->group("Settings");
+    command.add_flag_callback("--no-hq", [&choices] { choices.highQuality = false; }, "normal quality mode (default)")
+        ->group("Settings");
+    command.add_flag_callback("--tag", [&choices] { choices.addTag = true; },
+                              "append an ID3v1 tag (any tag option does that too)")
+        ->group("Settings");
+    command.add_flag_callback("--no-tag", [&choices] { choices.addTag = false; }, "no ID3v1 tag (default)")
+        ->group("Settings");
+    AddTagOptions(command, choices.tag);
+}
+
+}  // namespace
+
+CommandLine::CommandLine()
+    : app_("mp3host converts sound files to MP3 and back, writes ID3v1 tags and shows what an MP3 file holds,\n"
+           "through the MP3 module, loaded as a host application loads it."),
+      help_(std::make_shared<PlainHelpFormatter>()) {
+    app_.formatter(help_);
+    app_.name("mp3host");
+    // Options of the whole program are taken after the command as well.
+    app_.fallthrough();
+    app_.require_subcommand(0, 1);
+    help_->SetUsage(&app_, "mp3host [options] COMMAND [command options] FILES...");
+    app_.footer(
+        "Examples:\n"
+        "  mp3host export song.wav song.mp3 --bitrate 192\n"
+        "  mp3host import song.mp3 song.flac\n"
+        "  mp3host tag song.mp3 --title \"Morning\" --artist \"Ann Other\"\n"
+        "  mp3host info song.mp3\n"
+        "  cat song.wav | mp3host export - - > song.mp3\n\n"
+        "mp3host COMMAND --help tells more about a command. Exit status: 0 done, 1 a failure, 2 a command line\n"
+        "that cannot be followed, 128 + the signal when interrupted.");
+    AddGlobalOptions();
+    AddExport();
+    AddImport();
+    AddTag();
+    AddInfo();
+    AddSettings();
+    AddModule();
+}
+
+void CommandLine::AddGlobalOptions() {
+    modulePath_ = DefaultModulePath();
+    app_.add_flag("--version", versionAsked_, "show the versions of mp3host, the module and its codec libraries");
+    app_.add_flag_callback("-y,--overwrite", [this] { runOptions_.overwrite = OverwritePolicy::kReplace; },
+                           "replace output files that exist");
+    app_.add_flag_callback("-n,--no-overwrite", [this] { runOptions_.overwrite = OverwritePolicy::kKeep; },
+                           "never replace an output file; skip the input instead (without -y or -n, mp3host asks "
+                           "on a terminal and refuses otherwise)");
+    app_.add_flag("-q,--quiet", runOptions_.quiet, "no summaries and no progress bar");
+    app_.add_option("-j,--jobs", runOptions_.threadCount, "files converted at once (default: one per core)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 1024u).description(""));
+    app_.add_flag("--strict", runOptions_.strict, "fail (exit 1) on a damaged or truncated input instead of a warning");
+    app_.add_option("--prefs", preferencesPath_,
+                    "keep the last settings and tag in FILE (JSON) from run to run; without it every run starts "
+                    "from the module's defaults")
+        ->option_text("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app_.add_option("--module", modulePath_,
+                    "the module file (default: $MP3HANDLER_MODULE, else the module installed with mp3host)")
+        ->option_text("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CLI::App* CommandLine::AddCommand(const std::string& name, const std::string& description, const std::string& usage,
+                                  const std::string& examples) {
+    CLI::App* command = app_.add_subcommand(name, description);
+    help_->SetUsage(command, usage);
+    command->footer("Example:\n" + examples + "\n" + kEveryCommand);
+    return command;
+}
+
+void CommandLine::Select(std::function<int(HostSession&)> command, bool makesChoices) {
+    command_ = std::move(command);
+    savesPreferences_ = makesChoices;
+}
+
+void CommandLine::AddExport() {
+    CLI::App* command = AddCommand(
+        "export", "encode sound files (WAV, AIFF, FLAC, ...) to MP3",
+        "mp3host export [options] IN... OUT\n\n"
+        "Encodes each input (a sound file libsndfile reads, a folder of them, or - for standard input) to MP3.\n"
+        "OUT is an .mp3 file, - for standard output, or a folder: several inputs and folders go there, their\n"
+        "subfolders mirrored. Each file keeps its sample rate where the bit rate offers it. A tag is written\n"
+        "only when a tag option is given, and holds only what is given.",
+        "  mp3host export song.wav song.mp3 --bitrate 192 --title \"Morning\" --genre jazz\n"
+        "  mp3host export recordings/ mp3/ --bitrate 128");
+    command->add_option("files", files_, "the inputs, then the output")->option_text("IN... OUT")->required()->expected(2, -1);
+    AddChoiceOptions(*command, export_.choices);
+    command->callback([this] {
+        export_.output = files_.back();
+        export_.inputs.assign(files_.begin(), files_.end() - 1);
+        Select([this](HostSession& session) { return RunExport(session, export_, runOptions_); }, true);
+    });
+}
+
+void CommandLine::AddImport() {
+    CLI::App* command = AddCommand(
+        "import", "decode MP3 files to WAV, FLAC or AIFF",
+        "mp3host import [options] IN.mp3... OUT\n\n"
+        "Decodes each input (an MP3 file, a folder of them, or - for standard input). OUT is a .wav, .flac or\n"
+        ".aiff file, - for standard output (WAV, or --type), or a folder: several inputs and folders go there,\n"
+        "their subfolders mirrored. A damaged or truncated input gives what can be read, with a warning.",
+        "  mp3host import song.mp3 song.wav\n"
+        "  mp3host import song.mp3 part.flac --start 44100 --length 22050 --format s24");
+    command->add_option("files", files_, "the inputs, then the output")->option_text("IN... OUT")->required()->expected(2, -1);
+    command->add_option("--start", import_.startFrame, "first frame to decode (the reader seeks to it)")
+        ->option_text("FRAME");
+    command->add_option("--length", import_.frameCount, "frames to decode at most")->option_text("FRAMES");
+    command->add_option("--format", sampleFormatName_, "samples written: s16 (default), s24 or float")
+        ->option_text("s16|s24|float")
+        ->check(CLI::IsMember({"s16", "s24", "float"}).description(""));
+    command->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
+        ->option_text("wav|flac|aiff")
+        ->check(CLI::IsMember({"wav", "flac", "aiff"}).description(""));
+    command->callback([this] {
+        import_.output = files_.back();
+        import_.inputs.assign(files_.begin(), files_.end() - 1);
+        import_.sampleFormat = *SampleFormatFromName(sampleFormatName_);
+        Select([this](HostSession& session) { return RunImport(session, import_, runOptions_); }, false);
+    });
+}
+
+void CommandLine::AddTag() {
+    CLI::App* command = AddCommand(
+        "tag", "write the ID3v1 tag of an MP3 file",
+        "mp3host tag [options] FILE.mp3\n\n"
+        "Changes the given fields of the file's ID3v1 tag (adds a tag when it has none) and keeps the others.",
+        "  mp3host tag song.mp3 --album \"Days\" --track 3");
+    command->add_option("file", tagFile_, "the MP3 file")->option_text("FILE.mp3")->required();
+    AddTagOptions(*command, tagFields_);
+    command->callback([this] {
+        Select([this](HostSession& session) { return RunTag(session, tagFile_, tagFields_); }, false);
+    });
+}
+
+void CommandLine::AddInfo() {
+    CLI::App* command = AddCommand(
+        "info", "show what an MP3 file holds",
+        "mp3host info [options] FILE.mp3\n\n"
+        "Shows the format (MPEG version and layer, sample rate, channels, bit rate, duration) and the tag.",
+        "  mp3host info song.mp3\n"
+        "  mp3host info --json song.mp3");
+    command->add_option("file", info_.path, "the MP3 file")->option_text("FILE.mp3")->required();
+    command->add_flag("--json", info_.asJson, "everything as one JSON object");
+    command->add_flag("--attributes", info_.rawAttributes,
+                      "the attributes the module's reader publishes, as it publishes them");
+    command->callback([this] {
+        Select([this](HostSession& session) { return RunInfo(session, info_, runOptions_); }, false);
+    });
+}
+
+void CommandLine::AddSettings() {
+    CLI::App* command = AddCommand(
+        "settings", "show the module's settings view for a source",
+        "mp3host settings [options]\n\n"
+        "Shows the settings view as an export of such a source sees it, after the choices given; with\n"
+        "--edit-tag also the tag editor. With --prefs the choices are kept for the next run.",
+        "  mp3host settings --channels 1 --rate 22050 --bitrate 64\n"
+        "  mp3host settings --edit-tag");
+    command->add_option("--channels", settings_.source.channelCount, "source channels (default 2)")->option_text("N");
+    command->add_option("--rate", settings_.source.sampleRate, "source sample rate in Hz (default 44100)")
+        ->option_text("HZ")
+        ->check(CLI::PositiveNumber.description(""));
+    command->add_flag("--edit-tag", settings_.editTag, "press Edit ID3 Tag and show the editor dialog");
+    AddChoiceOptions(*command, settings_.choices);
+    command->callback([this] { Select([this](HostSession& session) { return RunSettings(session, settings_); }, true); });
+}
+
+void CommandLine::AddModule() {
+    CLI::App* command = AddCommand("module", "show what the module's factory and handler report",
+                                   "mp3host module [options]", "  mp3host module");
+    command->callback([this] {
+        Select([this](HostSession& session) { return RunModuleReport(session, modulePath_); }, false);
+    });
+}
+
+std::optional<int> CommandLine::RefuseUnknownCommand(int argc, char** argv) const {
+    std::vector<std::string> commands;
+    for (const CLI::App* command : app_.get_subcommands({})) commands.push_back(command->get_name());
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") return std::nullopt;
+        if (word.size() > 1 && word[0] == '-') {
+            // A global option's value is no command.
+            const std::string name = word.substr(0, word.find('='));
+            const CLI::Option* option = app_.get_option_no_throw(name);
+            if (option && option->get_expected_min() > 0 && name == word) ++i;
+            continue;
+        }
+        for (const std::string& command : commands)
+            if (word == command) return std::nullopt;
+        std::string message = "unknown command \"" + word + "\"";
+        if (auto suggestion = ClosestWord(word, commands)) message += " (did you mean \"" + *suggestion + "\"?)";
+        PrintError(message + "; the commands are export, import, tag, info, settings, module (see mp3host --help)");
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CommandLine::Parse(int argc, char** argv) {
+    if (auto refused = RefuseUnknownCommand(argc, argv)) return refused;
+    try {
+        app_.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app_.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app_.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string where;
+        for (const CLI::App* command : app_.get_subcommands())
+            where = " " + command->get_name();
+        PrintError(std::string(e.what()) + " (see mp3host" + where + " --help)");
+        return kExitUsage;
+    }
+    if (versionAsked_) {
+        Select([this](HostSession& session) { return RunVersionReport(session, modulePath_); }, false);
+    } else if (!command_) {
+        PrintError("no command given (see mp3host --help)");
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli

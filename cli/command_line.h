@@ -1,0 +1,70 @@
+#pragma once
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/export_command.h"
+#include "cli/host_session.h"
+#include "cli/import_command.h"
+#include "cli/info_command.h"
+#include "cli/run_options.h"
+#include "cli/settings_command.h"
+#include "cli/tag_fields.h"
+
+namespace cli {
+
+// The program's command line: options for every command (accepted anywhere on
+// the line), then one command with its own options. Each command is defined in
+// one Add... function of command_line.cpp, with its help text and an example.
+class CommandLine {
+public:
+    CommandLine();
+
+    // Reads the line. An exit status when there is nothing to run (help shown,
+    // or a line that cannot be followed, told on standard error).
+    std::optional<int> Parse(int argc, char** argv);
+
+    const std::string& ModulePath() const { return modulePath_; }
+    const std::optional<std::string>& PreferencesPath() const { return preferencesPath_; }
+    // Whether the command makes choices that a preference file keeps.
+    bool SavesPreferences() const { return savesPreferences_; }
+    int Run(HostSession& session) const { return command_(session); }
+
+private:
+    void AddGlobalOptions();
+    void AddExport();
+    void AddImport();
+    void AddTag();
+    void AddInfo();
+    void AddSettings();
+    void AddModule();
+    // Adds a command whose help shows `usage` and ends with `examples`.
+    CLI::App* AddCommand(const std::string& name, const std::string& description, const std::string& usage,
+                         const std::string& examples);
+    // Sets the command to run; `makesChoices` for commands whose choices --prefs keeps.
+    void Select(std::function<int(HostSession&)> command, bool makesChoices);
+    // The first word that is no option and no option's value, when it names no command.
+    std::optional<int> RefuseUnknownCommand(int argc, char** argv) const;
+
+    CLI::App app_;
+    std::shared_ptr<class PlainHelpFormatter> help_;
+    std::string modulePath_;
+    std::optional<std::string> preferencesPath_;
+    RunOptions runOptions_;
+    bool versionAsked_ = false;
+    bool savesPreferences_ = false;
+    std::function<int(HostSession&)> command_;
+
+    ExportRequest export_;
+    ImportRequest import_;
+    std::vector<std::string> files_;  // the positional files of the command that runs
+    std::string sampleFormatName_ = "s16";
+    std::string tagFile_;
+    TagFields tagFields_;
+    InfoRequest info_;
+    SettingsRequest settings_;
+};
+
+}  // namespace cli

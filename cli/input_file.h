@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace cli {
+
+// An input opened once: a file, or "-" for standard input. A pipe, FIFO or
+// terminal is read to its end into a scratch file first, since the readers
+// seek. The descriptor stays open until the input is destroyed.
+class InputFile {
+public:
+    static constexpr const char* kStandardStream = "-";
+
+    // Null with a one-line reason (missing, unreadable, a folder, interrupted while waiting).
+    static std::unique_ptr<InputFile> Open(const std::string& path, std::string& error);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    int Descriptor() const { return descriptor_; }
+    // As messages name it: the path, or "standard input".
+    const std::string& Name() const { return name_; }
+
+private:
+    InputFile(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
+    int descriptor_;
+    std::string name_;
+};
+
+}  // namespace cli

@@ -1,0 +1,177 @@
+#include "cli/mpeg_stream_facts.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "codec/frame_header.h"
+#include "codec/vbr_header.h"
+
+namespace cli {
+namespace {
+
+constexpr int64_t kId3v2HeaderByteCount = 10;
+constexpr int64_t kId3v1ByteCount = 128;
+constexpr int64_t kWindowByteCount = 1 << 16;  // read at a time; more than any frame (2881 bytes at most)
+
+// Bytes of the file read through a window that moves forward.
+class FileBytes {
+public:
+    FileBytes(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
+    int64_t Size() const { return size_; }
+    // Up to `count` bytes at `offset` (fewer at the end of the file); null on a read error.
+    const uint8_t* At(int64_t offset, int64_t count, int64_t& available) {
+        if (offset < start_ || offset + count > start_ + int64_t(window_.size())) {
+            window_.resize(size_t(std::min<int64_t>(std::max(kWindowByteCount, count), size_ - offset)));
+            int64_t got = 0;
+            if (lseek(descriptor_, off_t(offset), SEEK_SET) < 0) window_.clear();
+            while (got < int64_t(window_.size())) {
+                const auto n = read(descriptor_, window_.data() + got, unsigned(window_.size() - size_t(got)));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += n;
+            }
+            window_.resize(size_t(got));
+            start_ = offset;
+        }
+        available = std::min<int64_t>(count, start_ + int64_t(window_.size()) - offset);
+        return available > 0 ? window_.data() + (offset - start_) : nullptr;
+    }
+
+private:
+    int descriptor_;
+    int64_t size_;
+    int64_t start_ = 0;
+    std::vector<uint8_t> window_;
+};
+
+std::optional<codec::FrameHeader> HeaderAt(FileBytes& bytes, int64_t offset) {
+    int64_t available = 0;
+    const uint8_t* at = bytes.At(offset, codec::kFrameHeaderByteCount, available);
+    return at ? codec::ParseFrameHeader(at, size_t(available)) : std::nullopt;
+}
+
+// A frame that the next header, where this one says it is, confirms (or that ends the file).
+bool ConfirmedFrame(FileBytes& bytes, int64_t offset, const codec::FrameHeader& header, int64_t audioEnd) {
+    const int32_t length = header.FrameByteCount();
+    if (length <= 0) return true;
+    if (offset + length >= audioEnd) return true;
+    const auto next = HeaderAt(bytes, offset + length);
+    return next && next->SameStreamAs(header);
+}
+
+const char* VersionName(codec::MpegVersion version) {
+    switch (version) {
+        case codec::MpegVersion::kMpeg1: return "MPEG-1";
+        case codec::MpegVersion::kMpeg2: return "MPEG-2";
+        case codec::MpegVersion::kMpeg25: return "MPEG-2.5";
+    }
+    return "MPEG";
+}
+
+const char* ModeName(codec::ChannelMode mode) {
+    switch (mode) {
+        case codec::ChannelMode::kStereo: return "stereo";
+        case codec::ChannelMode::kJointStereo: return "joint stereo";
+        case codec::ChannelMode::kDualChannel: return "dual channel";
+        case codec::ChannelMode::kMono: return "mono";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string MpegStreamFacts::Damage() const {
+    std::string text;
+    if (skippedByteCount > 0) text = "damaged (" + std::to_string(skippedByteCount) + " bytes between frames are no audio)";
+    if (truncated) text += std::string(text.empty() ? "" : ", ") + "truncated (the last frame is cut short)";
+    return text;
+}
+
+std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return std::nullopt;
+    FileBytes bytes(descriptor, status.st_size);
+
+    int64_t start = 0;
+    int64_t available = 0;
+    if (const uint8_t* head = bytes.At(0, kId3v2HeaderByteCount, available);
+        head && available == kId3v2HeaderByteCount && std::memcmp(head, "ID3", 3) == 0) {
+        const int64_t size = int64_t(head[6] & 0x7F) << 21 | int64_t(head[7] & 0x7F) << 14 |
+                             int64_t(head[8] & 0x7F) << 7 | int64_t(head[9] & 0x7F);
+        const bool footer = (head[5] & 0x10) != 0;
+        start = kId3v2HeaderByteCount + size + (footer ? kId3v2HeaderByteCount : 0);
+    }
+    int64_t audioEnd = bytes.Size();
+    if (const uint8_t* tail = bytes.At(audioEnd - kId3v1ByteCount, 3, available);
+        audioEnd - kId3v1ByteCount >= start && tail && available == 3 && std::memcmp(tail, "TAG", 3) == 0)
+        audioEnd -= kId3v1ByteCount;
+
+    // The first frame: a header that the next one confirms.
+    std::optional<codec::FrameHeader> first;
+    int64_t offset = start;
+    for (; offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; ++offset) {
+        first = HeaderAt(bytes, offset);
+        if (first && ConfirmedFrame(bytes, offset, *first, audioEnd)) break;
+        first.reset();
+    }
+    if (!first) return std::nullopt;
+
+    MpegStreamFacts facts;
+    facts.version = VersionName(first->version);
+    facts.layer = first->layer;
+    facts.sampleRate = first->SampleRate();
+    facts.channelCount = first->ChannelCount();
+    facts.channelMode = ModeName(first->channelMode);
+    if (first->BitRate() == 0) {
+        facts.freeFormat = true;
+        return facts;
+    }
+    // A Xing/"Info" or VBRI header frame describes the stream and holds no audio.
+    int64_t frameLength = first->FrameByteCount();
+    const uint8_t* frame = bytes.At(offset, frameLength, available);
+    if (frame && codec::ParseVbrHeader(*first, frame, int32_t(available))) offset += frameLength;
+
+    int32_t firstBitRate = 0;
+    double bitSum = 0;
+    while (offset < audioEnd && offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd) {
+        const auto header = HeaderAt(bytes, offset);
+        if (!header || !header->SameStreamAs(*first) || header->BitRate() == 0) {
+            // Damage: look for the next frame that the one after confirms.
+            int64_t resumed = offset + 1;
+            std::optional<codec::FrameHeader> found;
+            for (; resumed + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; ++resumed) {
+                found = HeaderAt(bytes, resumed);
+                if (found && found->SameStreamAs(*first) && found->BitRate() != 0 &&
+                    ConfirmedFrame(bytes, resumed, *found, audioEnd))
+                    break;
+                found.reset();
+            }
+            // Bytes after the last frame that start no frame are a trailing tag or padding, not damage.
+            if (!found) break;
+            facts.skippedByteCount += resumed - offset;
+            offset = resumed;
+            continue;
+        }
+        frameLength = header->FrameByteCount();
+        if (offset + frameLength > audioEnd) {
+            facts.truncated = true;
+            break;
+        }
+        if (firstBitRate == 0) firstBitRate = header->BitRate();
+        facts.variableBitRate = facts.variableBitRate || header->BitRate() != firstBitRate;
+        bitSum += double(header->BitRate()) * header->SamplesPerFrame();
+        ++facts.audioFrameCount;
+        offset += frameLength;
+    }
+    const double sampleSum = double(facts.audioFrameCount) * first->SamplesPerFrame();
+    facts.bitRateKbps = facts.variableBitRate && sampleSum > 0 ? int32_t(std::lround(bitSum / sampleSum / 1000.0))
+                                                               : firstBitRate / 1000;
+    return facts;
+}
+
+}  // namespace cli
