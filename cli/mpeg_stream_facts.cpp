@@ -134,7 +134,11 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
     // A Xing/"Info" or VBRI header frame describes the stream and holds no audio.
     int64_t frameLength = first->FrameByteCount();
     const uint8_t* frame = bytes.At(offset, frameLength, available);
-    if (frame && codec::ParseVbrHeader(*first, frame, int32_t(available))) offset += frameLength;
+    const int64_t tagOffset = first->SideInfoEndOffset();
+    // The reader takes no Xing header below 16 kHz, but such a frame still holds no audio.
+    if (frame && (codec::ParseVbrHeader(*first, frame, int32_t(available)) ||
+                  (available >= tagOffset + 4 && codec::IsXingTag(frame + tagOffset))))
+        offset += frameLength;
 
     int32_t firstBitRate = 0;
     double bitSum = 0;

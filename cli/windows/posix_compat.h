@@ -8,3 +8,6 @@
 #ifndef O_CLOEXEC
 #define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
 #endif
+
+// Flushing a file to the disk.
+inline int fsync(int descriptor) { return _commit(descriptor); }

@@ -47,7 +47,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
     int outPipe[2], errPipe[2] = {-1, -1};
     if (pipe2(outPipe, O_CLOEXEC) != 0) return {};
     int errRead = -1, errWrite = -1;
-    if (run.stderrOnTerminal) {
+    if (run.stderrOnTerminal || run.terminalInput) {
         errRead = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         grantpt(errRead);
         unlockpt(errRead);
@@ -67,8 +67,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
     if (child == 0) {
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errWrite, STDERR_FILENO);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
+        const int input = run.terminalInput ? errWrite : open("/dev/null", O_RDONLY);
+        dup2(input, STDIN_FILENO);
         for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
         if (run.fileSizeLimitBytes) {
             rlimit limit{rlim_t(*run.fileSizeLimitBytes), rlim_t(*run.fileSizeLimitBytes)};
@@ -79,6 +79,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
     }
     close(outPipe[1]);
     close(errWrite);
+    if (run.terminalInput && write(errRead, run.terminalInput->data(), run.terminalInput->size()) < 0) return {};
     ProgramResult result;
     std::thread outReader([&] { result.out = ReadAll(outPipe[0]); });
     std::thread errReader([&] { result.err = ReadAll(errRead); });

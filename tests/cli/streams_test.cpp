@@ -1,0 +1,285 @@
+// Where mp3host reads and writes: pipes and FIFOs, folder trees, symbolic and hard links, damaged input,
+// interrupted waits, and resampled lengths.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "cli_fixture.h"
+
+namespace cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under `folder`, as paths relative to it, sorted.
+std::vector<std::string> TreeNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code code;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, code))
+        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Streams : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        MakeTone("a.wav", 2, 44100, 0.3);
+        RunOk({"export", PathOf("a.wav"), PathOf("a.mp3")});
+    }
+    // A shell line with @x for the scratch folder's x and MP3HOST for the program on the built module.
+    std::string Resolved(std::string line) const {
+        for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at)) line.replace(at, 1, folder_ + "/");
+        const std::string program = std::string(MP3HOST_PATH) + " --module " + MP3_MODULE_PATH;
+        for (size_t at = line.find("MP3HOST"); at != std::string::npos; at = line.find("MP3HOST", at))
+            line.replace(at, 7, program);
+        return line;
+    }
+    int64_t Mp3FrameCount(const std::string& path) const {
+        const std::string count = InfoValue(RunOk({"info", "--attributes", path}).out, "MediaFrameCount");
+        return count.empty() ? -1 : std::stoll(count);
+    }
+};
+
+struct PipeCase {
+    const char* name;
+    const char* line;    // run by the shell
+    const char* output;  // the file made
+    int64_t frames;
+};
+
+class Pipes : public Streams, public ::testing::WithParamInterface<PipeCase> {};
+
+// "-" is standard input or output; pipes and FIFOs are read once, to their end, and nothing else is written there.
+TEST_P(Pipes, CarryWholeFiles) {
+    const PipeCase& c = GetParam();
+    ASSERT_EQ(Shell(Resolved(c.line) + " 2>" + PathOf("err.txt") + " && echo ok"), "ok\n") << ReadFileBytes(PathOf("err.txt"));
+    const std::string output = PathOf(c.output);
+    if (fs::path(output).extension() == ".mp3") EXPECT_EQ(Mp3FrameCount(output), c.frames);
+    else EXPECT_EQ(ProbeSound(output).frameCount, c.frames);
+    EXPECT_EQ(ReadFileBytes(PathOf("err.txt")).find("mp3host:"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Pipes,
+    ::testing::Values(PipeCase{"ExportStandardInToStandardOut", "cat @a.wav | MP3HOST export - - > @out.mp3", "out.mp3", 13230},
+                      PipeCase{"ImportStandardInToStandardOut", "cat @a.mp3 | MP3HOST import - - > @out.wav", "out.wav", 13230},
+                      PipeCase{"ImportToFlacOnStandardOut", "cat @a.mp3 | MP3HOST import --type flac - - > @out.flac",
+                               "out.flac", 13230},
+                      PipeCase{"ImportFromDevStdin", "cat @a.mp3 | MP3HOST -q import /dev/stdin @out.wav", "out.wav", 13230},
+                      PipeCase{"ExportFromAFifo", "mkfifo @in.wav && (cat @a.wav > @in.wav &) && MP3HOST -q export @in.wav @out.mp3",
+                               "out.mp3", 13230}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO nobody writes to: the wait for a writer ends on SIGTERM, and nothing is left behind.
+TEST_F(Streams, WaitingForAFifoEndsOnASignal) {
+    ASSERT_EQ(mkfifo(PathOf("silent.wav").c_str(), 0644), 0);
+    const std::vector<std::string> before = FolderNames(folder_);
+    ProgramRun run;
+    run.args = {"export", PathOf("silent.wav"), PathOf("out.mp3")};
+    run.whileRunning = [](pid_t child) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(child, SIGTERM);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult result = Run(run);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+    EXPECT_EQ(FolderNames(folder_), before);
+}
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is the scratch folder's x
+    const char* outputFolder;
+    std::vector<std::string> made;  // the files in it afterwards
+};
+
+class Folders : public Streams, public ::testing::WithParamInterface<FolderCase> {};
+
+// An input folder converts its whole tree (the files of the type, no hidden ones), mirrored into the output folder.
+TEST_P(Folders, MirrorTheirTree) {
+    const FolderCase& c = GetParam();
+    for (const char* folder : {"batch", "batch/sub", "batch/sub/deeper", "mp3s", "mp3s/inner"})
+        ASSERT_EQ(mkdir(PathOf(folder).c_str(), 0755), 0);
+    MakeTone("batch/one.wav", 1, 22050, 0.2);
+    MakeTone("batch/sub/two.wav", 2, 44100, 0.2);
+    MakeConverted(MakeTone("three.wav", 2, 48000, 0.2), "batch/sub/deeper/three.flac");
+    MakeTone("batch/.hidden.wav", 1, 8000, 0.1);
+    WriteFileBytes(PathOf("batch/notes.txt"), "not sound");
+    RunOk({"export", PathOf("a.wav"), PathOf("mp3s/inner/x.mp3")});
+    fs::copy_file(PathOf("a.mp3"), PathOf("mp3s/y.mp3"));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? PathOf(arg.substr(1)) : arg);
+    RunOk(args);
+    EXPECT_EQ(TreeNames(PathOf(c.outputFolder)), c.made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Folders,
+    ::testing::Values(
+        FolderCase{"ExportTree", {"export", "@batch", "@out"}, "out", {"one.mp3", "sub/deeper/three.mp3", "sub/two.mp3"}},
+        FolderCase{"ExportTreeAndAFile", {"export", "@batch/sub", "@a.wav", "@out/"}, "out",
+                   {"a.mp3", "deeper/three.mp3", "two.mp3"}},
+        FolderCase{"ImportTree", {"import", "@mp3s", "@decoded", "--type", "flac"}, "decoded", {"inner/x.flac", "y.flac"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LinkCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is the scratch folder's x
+    const char* link;               // stays a symbolic link to `target`
+    const char* target;             // ends as an MP3 (with a tag when `tagged`)
+    bool tagged;
+};
+
+class Links : public Streams, public ::testing::WithParamInterface<LinkCase> {};
+
+// A symbolic link is written through: the file it points at changes, the link stays.
+TEST_P(Links, AreWrittenThrough) {
+    const LinkCase& c = GetParam();
+    fs::copy_file(PathOf("a.mp3"), PathOf("real.mp3"));
+    fs::create_symlink("real.mp3", PathOf("link.mp3"));
+    fs::create_symlink("missing.mp3", PathOf("dangling.mp3"));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? PathOf(arg.substr(1)) : arg);
+    RunOk(args);
+    EXPECT_TRUE(fs::is_symlink(PathOf(c.link)));
+    EXPECT_EQ(fs::read_symlink(PathOf(c.link)).string(), c.target);
+    const std::string bytes = ReadFileBytes(PathOf(c.target));
+    EXPECT_EQ(Mp3FrameCount(PathOf(c.target)), 13230);
+    EXPECT_EQ(bytes.substr(bytes.size() - 128, 3) == "TAG", c.tagged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Links,
+    ::testing::Values(LinkCase{"ExportOverALink", {"export", "-y", "@a.wav", "@link.mp3"}, "link.mp3", "real.mp3", false},
+                      LinkCase{"ExportToADanglingLink", {"export", "@a.wav", "@dangling.mp3"}, "dangling.mp3", "missing.mp3",
+                               false},
+                      LinkCase{"TagThroughALink", {"tag", "@link.mp3", "--title", "T"}, "link.mp3", "real.mp3", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file with two names is tagged in place: both names see the tag, and they stay one file.
+TEST_F(Streams, TagOfAHardLinkedFileChangesItInPlace) {
+    ASSERT_EQ(link(PathOf("a.mp3").c_str(), PathOf("second.mp3").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(PathOf("a.mp3").c_str(), &before), 0);
+    RunOk({"tag", PathOf("second.mp3"), "--title", "Both"});
+    struct stat after {}, other {};
+    ASSERT_EQ(stat(PathOf("a.mp3").c_str(), &after), 0);
+    ASSERT_EQ(stat(PathOf("second.mp3").c_str(), &other), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(other.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(InfoValue(RunOk({"info", "--attributes", PathOf("a.mp3")}).out, "MediaTrackTitle"), "Both");
+}
+
+struct DamageCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is the scratch folder's x; @bad.mp3 is the damaged file
+    bool strict;
+    int exitCode;
+    const char* told;
+    const char* output;  // made only when the run succeeds ("" for none)
+};
+
+class Damage : public Streams, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    void SetUp() override {
+        Streams::SetUp();
+        RunOk({"export", MakeTone("long.wav", 2, 44100, 2.0), PathOf("long.mp3")});
+        const std::string whole = ReadFileBytes(PathOf("long.mp3"));
+        WriteFileBytes(PathOf("cut.mp3"), whole.substr(0, whole.size() - 200));
+        WriteFileBytes(PathOf("junk.mp3"), whole.substr(0, whole.size() / 2) + std::string(700, '\x11') +
+                                               whole.substr(whole.size() / 2));
+    }
+};
+
+// A damaged or truncated input gives what can be read with a warning; --strict makes it a failure.
+TEST_P(Damage, IsToldAndFailsOnlyWhenStrict) {
+    const DamageCase& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? PathOf(arg.substr(1)) : arg);
+    if (c.strict) args.insert(args.begin(), "--strict");
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+    if (*c.output) {
+        EXPECT_EQ(FileExists(PathOf(c.output)), c.exitCode == 0);
+        if (c.exitCode == 0) EXPECT_GT(ProbeSound(PathOf(c.output)).frameCount, 44100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Damage,
+    ::testing::Values(DamageCase{"TruncatedImport", {"import", "@cut.mp3", "@out.wav"}, false, 0,
+                                 "warning: " , "out.wav"},
+                      DamageCase{"TruncatedImportStrict", {"import", "@cut.mp3", "@out.wav"}, true, 1,
+                                 "truncated (the last frame is cut short)", "out.wav"},
+                      DamageCase{"DamagedImport", {"import", "@junk.mp3", "@out.wav"}, false, 0, "damaged (700 bytes", "out.wav"},
+                      DamageCase{"TruncatedInfo", {"info", "@cut.mp3"}, false, 0, "truncated", ""},
+                      DamageCase{"DamagedInfoStrict", {"info", "@junk.mp3"}, true, 1, "damaged", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whole files made by this module and by lame are not taken for damaged ones.
+TEST_F(Streams, WholeFilesAreNotDamaged) {
+    ASSERT_EQ(Shell("lame -S -b 96 '" + PathOf("a.wav") + "' '" + PathOf("lame.mp3") + "' 2>/dev/null && echo ok"), "ok\n");
+    ASSERT_EQ(Shell("lame -S -V 2 --add-id3v2 --tt Title '" + PathOf("a.wav") + "' '" + PathOf("vbr.mp3") +
+                    "' 2>/dev/null && echo ok"),
+              "ok\n");
+    for (const char* name : {"a.mp3", "lame.mp3", "vbr.mp3"}) {
+        const ProgramResult result = RunOk({"--strict", "import", PathOf(name), PathOf(std::string(name) + ".wav")});
+        EXPECT_EQ(result.err, "") << name;
+    }
+    EXPECT_NE(InfoValue(RunOk({"info", PathOf("vbr.mp3")}).out, "bit rate").find("VBR"), std::string::npos);
+}
+
+// A preference file that cannot be written fails the run with the reason.
+TEST_F(Streams, FailedPreferencesSaveFails) {
+    const ProgramResult result = Run({"--prefs", "/proc/mp3host-nowhere/preferences.json", "settings"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot write in /proc/mp3host-nowhere"), std::string::npos) << result.err;
+}
+
+struct ResampleCase {
+    int channelCount, fromRate;
+    int64_t frames;
+    std::vector<std::string> options;  // the settings that give the other rate
+    int toRate;
+};
+
+class Resampling : public Streams, public ::testing::WithParamInterface<ResampleCase> {};
+
+// A resampled export imports with exactly round(N x out / in) frames.
+TEST_P(Resampling, GivesTheExactLength) {
+    const ResampleCase& c = GetParam();
+    const std::string input = MakeTone("in.wav", c.channelCount, c.fromRate, double(c.frames) / c.fromRate);
+    std::vector<std::string> args = {"export", input, PathOf("out.mp3")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunOk(args);
+    const int64_t expected = (c.frames * c.toRate + c.fromRate / 2) / c.fromRate;
+    EXPECT_EQ(Mp3FrameCount(PathOf("out.mp3")), expected);
+    RunOk({"import", PathOf("out.mp3"), PathOf("back.wav")});
+    EXPECT_EQ(ProbeSound(PathOf("back.wav")).frameCount, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Resampling,
+    ::testing::Values(ResampleCase{2, 48000, 120000, {"--samplerate", "44100"}, 44100},
+                      ResampleCase{2, 44100, 264600, {"--samplerate", "48000"}, 48000},
+                      ResampleCase{1, 8000, 8001, {}, 32000},
+                      ResampleCase{1, 22050, 30011, {"--bitrate", "40", "--samplerate", "24000"}, 24000},
+                      ResampleCase{1, 11025, 12345, {"--bitrate", "8", "--samplerate", "8000"}, 8000},
+                      ResampleCase{2, 44100, 44101, {"--samplerate", "32000"}, 32000}),
+    [](const auto& info) {
+        return std::to_string(info.param.fromRate) + "To" + std::to_string(info.param.toRate) + "Frames" +
+               std::to_string(info.param.frames);
+    });
+
+}  // namespace
+}  // namespace cli_test
