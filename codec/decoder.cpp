@@ -109,7 +109,7 @@ bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
 }
 
 // The length info record of a header frame: a Layer III frame with zero side information, an
-// "Info"/"Xing" tag after it, 36 zero bytes after the tag's fields, then the record.
+// "Info"/"Xing" tag after it, the 36 bytes of a LAME tag (zero in earlier exports), then the record.
 std::optional<LengthInfo> FindLengthInfo(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
     const FrameHeader& header = frame.header;
     const int32_t available = std::min(byteCount, frame.byteCount);
@@ -118,7 +118,7 @@ std::optional<LengthInfo> FindLengthInfo(const LocatedFrame& frame, const uint8_
     const uint8_t* tag = bytes + tagOffset;
     if (!IsXingTag(tag)) return std::nullopt;
     const uint32_t flags = tag[7];  // every flag sits in the last byte of the field
-    const int32_t recordOffset = tagOffset + XingTagByteCount(flags) + HeaderFrameLayout::kGuardByteCount;
+    const int32_t recordOffset = tagOffset + XingTagByteCount(flags) + HeaderFrameLayout::kLameTagByteCount;
     if (available < recordOffset + static_cast<int32_t>(kLengthInfoRecordByteCount)) return std::nullopt;
     return ParseLengthInfoRecord(bytes + recordOffset, kLengthInfoRecordByteCount);
 }

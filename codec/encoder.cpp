@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/encoded_sample_rate.h"
+#include "codec/encoder_lame_tag.h"
 
 namespace codec {
 namespace {
@@ -81,6 +82,7 @@ struct Encoder {
     int64_t inputFrameCount = 0;
     uint64_t libraryByteCount = 0;  // bytes the library produced, without the header frame
     HeaderFrameLayout headerFrame;
+    LameTag lameTag;  // what depends only on the settings
     std::vector<uint8_t> libraryOutput;
     std::vector<uint8_t> pending;  // produced, not yet handed out, from pendingStart on
     size_t pendingStart = 0;
@@ -230,6 +232,8 @@ int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitR
                         streamBitRate);
     if (!layout) return kEncoderRefused;
     encoder->headerFrame = *layout;
+    format.headerFrameByteCount = layout->frameByteCount;
+    encoder->lameTag = EncoderSettingsLameTag(lame);
     *handle = owner.release();
     return kEncoderOk;
 }
@@ -290,25 +294,37 @@ int32_t Encode(EncoderHandle handle, float* samples, uint32_t* sampleCount, uint
     return kEncoderOk;
 }
 
-int32_t GetLengthInfoPatch(EncoderHandle handle, LengthInfoPatch** patch) {
+int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch) {
     if (!patch) return kEncoderRefused;
     *patch = nullptr;
     if (!handle || !handle->lengthInfoEnabled || handle->failed) return kEncoderRefused;
     const EncoderFormat& format = handle->format;
 
-    const int32_t delay = lame_get_encoder_delay(handle->lame) + kDecoderDelaySampleCount;
+    const int32_t encoderDelay = lame_get_encoder_delay(handle->lame);
+    const int32_t delay = encoderDelay + kDecoderDelaySampleCount;
     const unsigned __int128 scaled = static_cast<unsigned __int128>(handle->inputFrameCount) * format.outputSampleRate;
     const unsigned __int128 length = (scaled * 2 + format.inputSampleRate) / (2 * format.inputSampleRate);
     const uint32_t lengthField = length > kLengthUnknown ? kLengthUnknown : static_cast<uint32_t>(length);
     const uint64_t streamByteCount = handle->libraryByteCount + static_cast<uint64_t>(handle->headerFrame.frameByteCount);
     const uint32_t byteCountField = static_cast<uint32_t>(std::min<uint64_t>(streamByteCount, UINT32_MAX));
     const int frameNumber = lame_get_frameNum(handle->lame);
-    if (delay < 0 || delay > UINT16_MAX || frameNumber < 0) return kEncoderFailed;
+    if (encoderDelay < 0 || delay > UINT16_MAX || frameNumber < 0) return kEncoderFailed;
+
+    LameTag tag = handle->lameTag;
+    tag.encoderDelay = static_cast<uint16_t>(encoderDelay);
+    // The library's own padding counts its resampler's output from an estimate and can be a few samples off
+    // the length in the record; other decoders then end exactly where our reader does.
+    const int64_t padding = int64_t{frameNumber} * format.frameSampleCount - encoderDelay - static_cast<int64_t>(length);
+    const bool paddingFits = lengthField != kLengthUnknown && padding >= 0 && padding <= kLameTagMaximumDelayOrPadding;
+    tag.encoderPadding = static_cast<uint16_t>(paddingFits ? padding : lame_get_encoder_padding(handle->lame));
+    tag.musicLength = byteCountField;
+    tag.musicCrc = musicCrc;
 
     LengthInfoPatch* result = new (std::nothrow) LengthInfoPatch;
     if (!result) return kEncoderFailed;
-    const HeaderFramePatch bytes = BuildHeaderFramePatch(
-        static_cast<uint32_t>(frameNumber), byteCountField, BuildLengthInfoRecord(static_cast<uint16_t>(delay), lengthField));
+    const HeaderFramePatch bytes =
+        BuildHeaderFramePatch(handle->headerFrame, static_cast<uint32_t>(frameNumber), byteCountField, tag,
+                              BuildLengthInfoRecord(static_cast<uint16_t>(delay), lengthField));
     result->offset = handle->headerFrame.patchOffset;
     result->byteCount = static_cast<int32_t>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), result->bytes);

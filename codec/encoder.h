@@ -31,10 +31,11 @@ struct EncoderFormat {
     int32_t channelCount = 0;
     int32_t quality = 0;           // the library's quality step: lower is better and slower
     int32_t frameSampleCount = 0;  // sample frames per encoded frame
+    int32_t headerFrameByteCount = 0;  // the header frame in front of the audio frames, with the length info
 };
 
 // The bytes to put into the finished stream at `offset` (counted from the first byte the
-// instance produced): the header frame's counts and the length info record.
+// instance produced): the header frame's counts, its LAME tag and the length info record.
 struct LengthInfoPatch {
     int64_t offset = 0;
     int32_t byteCount = 0;
@@ -64,7 +65,8 @@ int32_t Encode(EncoderHandle handle, float* samples, uint32_t* sampleCount, uint
                uint32_t outputCapacity, uint8_t* output, uint32_t* outputByteCount);
 
 // The patch for the stream so far (complete after the end of the stream); only with the length info enabled.
-int32_t GetLengthInfoPatch(EncoderHandle handle, LengthInfoPatch** patch);
+// `musicCrc` is the LAME CRC-16 of the audio frames as written, the header frame left out (LameMusicCrc).
+int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch);
 void FreeLengthInfoPatch(LengthInfoPatch* patch);
 
 int32_t CloseEncoder(EncoderHandle handle);

@@ -17,6 +17,19 @@ void PutBigEndian32(uint8_t* bytes, uint32_t value) {
     bytes[3] = static_cast<uint8_t>(value);
 }
 
+// Header, its CRC, the longest side information (MPEG-1 stereo), "Info", flags and both counts.
+constexpr int32_t kLongestSideInfoByteCount = 32;
+constexpr int32_t kFrameStartCapacity = static_cast<int32_t>(kFrameHeaderByteCount) + 2 + kLongestSideInfoByteCount +
+                                        4 * HeaderFrameLayout::kTagFieldByteCount;
+
+// The frame up to the counts: header, zero side information, "Info" and its flags.
+void PutFrameStart(const HeaderFrameLayout& layout, uint8_t* frame) {
+    const auto headerBytes = layout.header.Encode();
+    std::copy(headerBytes.begin(), headerBytes.end(), frame);
+    std::memcpy(frame + layout.tagOffset, kInfoTag, HeaderFrameLayout::kTagFieldByteCount);
+    PutBigEndian32(frame + layout.tagOffset + HeaderFrameLayout::kTagFieldByteCount, kInfoFlagsFramesAndBytes);
+}
+
 }  // namespace
 
 std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode channelMode, int32_t bitRate) {
@@ -46,17 +59,24 @@ std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode
 
 std::vector<uint8_t> BuildHeaderFrame(const HeaderFrameLayout& layout) {
     std::vector<uint8_t> frame(static_cast<size_t>(layout.frameByteCount), 0);
-    const auto headerBytes = layout.header.Encode();
-    std::copy(headerBytes.begin(), headerBytes.end(), frame.begin());
-    std::memcpy(frame.data() + layout.tagOffset, kInfoTag, HeaderFrameLayout::kTagFieldByteCount);
-    PutBigEndian32(frame.data() + layout.tagOffset + HeaderFrameLayout::kTagFieldByteCount, kInfoFlagsFramesAndBytes);
+    PutFrameStart(layout, frame.data());
     return frame;
 }
 
-HeaderFramePatch BuildHeaderFramePatch(uint32_t audioFrameCount, uint32_t streamByteCount, const LengthInfoBytes& record) {
+HeaderFramePatch BuildHeaderFramePatch(const HeaderFrameLayout& layout, uint32_t audioFrameCount,
+                                       uint32_t streamByteCount, const LameTag& lameTag, const LengthInfoBytes& record) {
     HeaderFramePatch patch{};
-    PutBigEndian32(patch.data(), audioFrameCount);
-    PutBigEndian32(patch.data() + HeaderFrameLayout::kTagFieldByteCount, streamByteCount);
+    uint8_t* const counts = patch.data();
+    PutBigEndian32(counts, audioFrameCount);
+    PutBigEndian32(counts + HeaderFrameLayout::kTagFieldByteCount, streamByteCount);
+
+    // The tag CRC covers the frame from its first byte: header, side information, "Info", flags, counts.
+    std::array<uint8_t, kFrameStartCapacity> prefix{};
+    PutFrameStart(layout, prefix.data());
+    const size_t countsByteCount = 2 * HeaderFrameLayout::kTagFieldByteCount;
+    std::copy_n(counts, countsByteCount, prefix.data() + layout.patchOffset);
+    const auto tag = BuildLameTag(lameTag, prefix.data(), static_cast<size_t>(layout.patchOffset) + countsByteCount);
+    std::copy(tag.begin(), tag.end(), counts + countsByteCount);
     std::copy(record.begin(), record.end(), patch.end() - static_cast<std::ptrdiff_t>(record.size()));
     return patch;
 }

@@ -111,6 +111,7 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
 
     stream_ = RefPtr<IHostStream>::Retain(stream);
     sessionFailed_ = false;
+    musicCrc_ = codec::LameMusicCrc(codec::GetEncoderFormat(handle).headerFrameByteCount);
     streamStart_ = 0;
     if (stream_->Tell(&streamStart_) != kResultOk || streamStart_ < 0) streamStart_ = 0;
 
@@ -180,13 +181,14 @@ bool MP3FileWriter::EncodeBuffered(bool draining) {
 bool MP3FileWriter::WriteOutput(uint32_t byteCount) {
     int32_t writtenCount = 0;
     const int32_t requested = static_cast<int32_t>(byteCount);
+    musicCrc_.Update(output_.data(), byteCount);
     return stream_->Write(output_.data(), requested, &writtenCount) == kResultOk && writtenCount == requested;
 }
 
-// The header frame's counts and the length info record, one contiguous block.
+// The header frame's counts, LAME tag and length info record, one contiguous block.
 bool MP3FileWriter::WriteLengthInfoPatch() {
     codec::LengthInfoPatch* raw = nullptr;
-    if (codec::GetLengthInfoPatch(encoder_.get(), &raw) != codec::kEncoderOk || !raw) return false;
+    if (codec::GetLengthInfoPatch(encoder_.get(), musicCrc_.Value(), &raw) != codec::kEncoderOk || !raw) return false;
     const std::unique_ptr<codec::LengthInfoPatch, PatchFreer> patch(raw);
     if (stream_->Seek(streamStart_ + patch->offset, IHostStream::kFromStart, nullptr) != kResultOk) return false;
     int32_t writtenCount = 0;

@@ -7,6 +7,7 @@
 
 #include "base/ref_ptr.h"
 #include "codec/encoder.h"
+#include "codec/lame_tag.h"
 #include "host/attribute_list.h"
 #include "host/host_context.h"
 #include "host/host_stream.h"
@@ -70,6 +71,7 @@ private:
     RefPtr<IHostStream> stream_;
     bool sessionFailed_ = false;  // a write, seek or encode of this session failed or fell short
     int64_t streamStart_ = 0;  // where the encoder's first byte went
+    codec::LameMusicCrc musicCrc_;  // the LAME tag's CRC of the audio frames written so far
     std::unique_ptr<ID3Tag, TagReleaser> tag_;
     uint32_t neededCount_ = 0;       // interleaved samples that complete the encoder's next frame
     uint32_t sampleBlockSize_ = 0;   // floats in the sample block

@@ -10,6 +10,7 @@
 #include "codec/codec_versions.h"
 #include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
+#include "codec/lame_tag.h"
 #include "codec/length_info_record.h"
 #include "tests/encoder/mpg123_decode.h"
 #include "tests/encoder/test_signal.h"
@@ -79,8 +80,10 @@ Encoded EncodeAll(const Config& config, std::vector<float> samples, uint32_t cap
         }
         if (offered == 0 && byteCount == 0) break;
     }
+    LameMusicCrc musicCrc(result.format.headerFrameByteCount);
+    musicCrc.Update(result.stream.data(), result.stream.size());
     LengthInfoPatch* patch = nullptr;
-    EXPECT_EQ(GetLengthInfoPatch(encoder.get(), &patch), kEncoderOk);
+    EXPECT_EQ(GetLengthInfoPatch(encoder.get(), musicCrc.Value(), &patch), kEncoderOk);
     if (patch) {
         EXPECT_LE(patch->offset + patch->byteCount, static_cast<int64_t>(result.stream.size()));
         std::memcpy(result.stream.data() + patch->offset, patch->bytes, static_cast<size_t>(patch->byteCount));
@@ -234,6 +237,9 @@ TEST(EncoderStreamTest, HeaderFrameCarriesCountsAndRecordAfterThePatch) {
         {{11025, 8000, 1, 0}, 3000, 16000},    {{8000, 8000, 1, 0}, 2000, 16000},
         {{44100, 8000, 1, 0}, 4410, 16000},     {{8000, 16000, 2, 0}, 1, 16000},
         {{44100, 320000, 1, 1}, 1152, 320000},  {{11025, 24000, 2, 0}, 575, 24000},
+        // empty: a complete header frame all the same, whose tag says there is nothing to play
+        {{44100, 128000, 2, 0}, 0, 128000},     {{22050, 32000, 1, 1}, 0, 32000},
+        {{8000, 16000, 2, 0}, 0, 16000},        {{44100, 8000, 1, 0}, 0, 16000},
     };
     for (const Case& c : cases) {
         const Encoded encoded = EncodeAll(c.config, testsignal::Make(c.frameCount, c.config.channelCount, c.config.inputRate));
@@ -257,13 +263,23 @@ TEST(EncoderStreamTest, HeaderFrameCarriesCountsAndRecordAfterThePatch) {
         EXPECT_EQ(BigEndian32(frame + tag + 4), 3u);
         EXPECT_EQ(BigEndian32(frame + tag + 8), walk.headers.size() - 1) << Describe(c.config);
         EXPECT_EQ(BigEndian32(frame + tag + 12), encoded.stream.size());
-        for (int32_t i = 16; i < 52; ++i) ASSERT_EQ(frame[tag + i], 0) << "guard byte " << i;
         const auto record = ParseLengthInfoRecord(frame + tag + 52, kLengthInfoRecordByteCount);
         ASSERT_TRUE(record) << Describe(c.config);
         EXPECT_EQ(record->delayFrameCount, 1105);
         const int64_t expectedLength =
             (c.frameCount * encoded.format.outputSampleRate * 2 + c.config.inputRate) / (2 * c.config.inputRate);
         EXPECT_EQ(record->lengthFrameCount, static_cast<uint32_t>(expectedLength)) << Describe(c.config);
+
+        // The LAME tag between counts and record tells other decoders the same length.
+        const auto lame = FindLameTag(first, frame, static_cast<int32_t>(walk.offsets[1]));
+        ASSERT_TRUE(lame) << Describe(c.config);
+        EXPECT_EQ(lame->offset, tag + 16);
+        EXPECT_EQ(lame->tag.encoderDelay, 576);
+        EXPECT_EQ(int64_t{*lame->frameCount} * first.SamplesPerFrame() - lame->tag.encoderDelay - lame->tag.encoderPadding,
+                  expectedLength)
+            << Describe(c.config);
+        EXPECT_EQ(lame->tag.musicLength, encoded.stream.size());
+        EXPECT_EQ(lame->tag.musicCrc, LameCrc16(frame + walk.offsets[1], encoded.stream.size() - walk.offsets[1]));
         for (size_t i = static_cast<size_t>(tag) + 62; i < walk.offsets[1]; ++i) ASSERT_EQ(frame[i], 0);
     }
 }
@@ -323,7 +339,7 @@ TEST(EncoderUseTest, RefusesCallsOutOfOrderAndBadArguments) {
     std::vector<float> block(2304, 0.0f);
     uint32_t needed = 0, byteCount = 0;
     LengthInfoPatch* patch = reinterpret_cast<LengthInfoPatch*>(0x1);
-    EXPECT_NE(GetLengthInfoPatch(h, &patch), kEncoderOk) << "not enabled";
+    EXPECT_NE(GetLengthInfoPatch(h, 0, &patch), kEncoderOk) << "not enabled";
     EXPECT_EQ(patch, nullptr);
 
     uint32_t odd = 3;

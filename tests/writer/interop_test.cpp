@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
 #include "tests/encoder/test_signal.h"
 #include "tests/writer/writer_harness.h"
@@ -49,6 +52,50 @@ std::map<std::string, std::string> KeyValues(const std::string& text) {
     for (std::string line; std::getline(lines, line);)
         if (const size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
     return values;
+}
+
+// What the writer exports: the source's frames, scaled to the encoded rate and rounded.
+int64_t ExportedFrameCount(int64_t sourceFrameCount, double inputRate, int32_t outputRate) {
+    return std::llround(static_cast<double>(sourceFrameCount) * outputRate / inputRate);
+}
+
+// What the stream is, from our own reading of its frames.
+struct StreamFrames {
+    int64_t audioFrameCount = 0;  // behind the header frame
+    int32_t audioBitRate = 0;
+    int32_t samplesPerFrame = 0;
+    int32_t sampleRate = 0;
+};
+
+StreamFrames WalkFrames(const std::vector<uint8_t>& bytes) {
+    StreamFrames frames;
+    for (size_t offset = 0; offset + 4 <= bytes.size();) {
+        const auto h = codec::ParseFrameHeader(bytes.data() + offset, bytes.size() - offset);
+        if (!h) break;
+        if (offset > 0) {
+            ++frames.audioFrameCount;
+            frames.audioBitRate = h->BitRate();
+        }
+        frames.samplesPerFrame = h->SamplesPerFrame();
+        frames.sampleRate = h->SampleRate();
+        offset += static_cast<size_t>(h->FrameByteCount());
+    }
+    return frames;
+}
+
+// ffprobe (FFmpeg 5.1) takes a file's duration from the Info tag's frame count, delay and padding
+// included, for lame's own files as for ours; only decoding trims them.
+std::string ProbedDuration(const StreamFrames& frames) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f",
+                  static_cast<double>(frames.audioFrameCount * frames.samplesPerFrame) / frames.sampleRate);
+    return text;
+}
+
+std::vector<float> Floats(const std::string& bytes) {
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
 }
 
 class InteropTest : public ::testing::Test {
@@ -112,17 +159,8 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
         // What the stream is, from our own reading of its frames.
         const auto header = codec::ParseFrameHeader(exported.bytes.data(), exported.bytes.size());
         ASSERT_TRUE(header);
-        int64_t audioFrames = -1;  // the header frame is no audio
-        int32_t audioBitRate = 0;
-        for (size_t offset = 0; offset + 4 <= exported.bytes.size(); ++audioFrames) {
-            const auto h = codec::ParseFrameHeader(exported.bytes.data() + offset, exported.bytes.size() - offset);
-            if (!h) break;
-            if (offset > 0) audioBitRate = h->BitRate();
-            offset += static_cast<size_t>(h->FrameByteCount());
-        }
-        const int64_t audioSamples = audioFrames * header->SamplesPerFrame();
-        char duration[32];
-        std::snprintf(duration, sizeof duration, "%.6f", static_cast<double>(audioSamples) / header->SampleRate());
+        const StreamFrames frames = WalkFrames(exported.bytes);
+        const int64_t exportedFrames = ExportedFrameCount(c.frameCount, c.inputRate, header->SampleRate());
 
         const ToolRun probe = RunTool("ffprobe -v warning -show_entries stream=sample_rate,channels,bit_rate:format=duration"
                                   " -of default=noprint_wrappers=1 " + quoted, errFile);
@@ -131,14 +169,14 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
         const auto values = KeyValues(probe.out);
         EXPECT_EQ(values.count("sample_rate") ? values.at("sample_rate") : "", std::to_string(header->SampleRate()));
         EXPECT_EQ(values.count("channels") ? values.at("channels") : "", std::to_string(c.channelCount));
-        EXPECT_EQ(values.count("bit_rate") ? values.at("bit_rate") : "", std::to_string(audioBitRate));
-        EXPECT_EQ(values.count("duration") ? values.at("duration") : "", duration);
+        EXPECT_EQ(values.count("bit_rate") ? values.at("bit_rate") : "", std::to_string(frames.audioBitRate));
+        EXPECT_EQ(values.count("duration") ? values.at("duration") : "", ProbedDuration(frames));
 
         const ToolRun decode = RunTool("ffmpeg -nostdin -v warning -i " + quoted + " -f f32le -", errFile);
         EXPECT_EQ(decode.exitCode, 0);
         EXPECT_EQ(decode.err, "");
-        EXPECT_EQ(static_cast<int64_t>(decode.out.size()), audioSamples * c.channelCount * 4)
-            << "the audio frames' samples, none of the header frame's";
+        EXPECT_EQ(static_cast<int64_t>(decode.out.size()), exportedFrames * c.channelCount * 4)
+            << "the exported frames, without the encoder's delay and padding";
 
         const ToolRun mpg123 = RunTool("mpg123 -q -w /dev/null " + quoted, errFile);
         EXPECT_EQ(mpg123.exitCode, 0);
@@ -153,6 +191,87 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
         EXPECT_EQ(title.out, "Interop Title\n");
         const ToolRun listing = RunTool("id3v2 -l " + quoted, errFile);
         EXPECT_NE(listing.out.find("Title  : Interop Title"), std::string::npos) << listing.out;
+    }
+}
+
+// Every rate the writer encodes, mono and stereo, with and without high quality, resampled or not, from one
+// frame to a long file: ffmpeg and mpg123 trim by the LAME tag to exactly the exported frames, in place.
+TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSource) {
+    struct Export {
+        double inputRate;
+        int64_t channelCount;
+        double bitRate;
+        int64_t highQuality;
+        int64_t frameCount;
+    };
+    const Export cases[] = {
+        {8000, 1, 8000, 0, 1},        {8000, 2, 16000, 1, 9000},     {11025, 1, 16000, 1, 577},
+        {11025, 2, 32000, 0, 12001},  {12000, 1, 24000, 0, 11999},   {12000, 2, 24000, 1, 1153},
+        {16000, 1, 32000, 1, 16003},  {16000, 2, 40000, 0, 2},       {22050, 1, 48000, 0, 22051},
+        {22050, 2, 64000, 1, 575},    {24000, 1, 56000, 1, 1152},    {24000, 2, 80000, 0, 24013},
+        {32000, 1, 64000, 0, 31999},  {32000, 2, 96000, 1, 1},       {44100, 1, 96000, 1, 44101},
+        {44100, 2, 128000, 0, 100000}, {48000, 1, 160000, 0, 1151},  {48000, 2, 320000, 1, 48001},
+        {44100, 2, 32000, 0, 22051},  {96000, 2, 192000, 1, 30001},  {7000, 1, 8000, 0, 7001},
+        {48000, 2, 16000, 0, 3},      {22050, 1, 32000, 0, 0},       {8000, 2, 16000, 0, 0},
+        {44100, 2, 128000, 0, 44100 * 240},  // four minutes
+    };
+    constexpr int32_t kMaxLag = 48;
+    constexpr size_t kCorrelationSpan = 6000;
+    const std::filesystem::path file = directory_ / "export.mp3";
+    const std::filesystem::path errFile = directory_ / "stderr.txt";
+    const std::string quoted = "'" + file.string() + "'";
+    for (const Export& c : cases) {
+        const int32_t channelCount = static_cast<int32_t>(c.channelCount);
+        const int32_t outputRate = codec::EncodedSampleRate(static_cast<int32_t>(c.inputRate), static_cast<int32_t>(c.bitRate),
+                                                            channelCount, c.highQuality == 1);
+        const int64_t exportedFrames = ExportedFrameCount(c.frameCount, c.inputRate, outputRate);
+        SCOPED_TRACE(std::to_string(c.frameCount) + " frames at " + std::to_string(c.inputRate) + " Hz, " +
+                     std::to_string(c.channelCount) + " ch, " + std::to_string(c.bitRate) + " bit/s, hq " +
+                     std::to_string(c.highQuality) + ": " + std::to_string(exportedFrames) + " at " +
+                     std::to_string(outputRate) + " Hz");
+        harness::HostFixture host;
+        harness::ExportSettings settings;
+        settings.sampleRate = c.inputRate;
+        settings.channelCount = c.channelCount;
+        settings.bitRate = c.bitRate;
+        settings.highQuality = c.highQuality;
+        const harness::Export exported = harness::ExportSamples(
+            host, settings, testsignal::Make(c.frameCount, channelCount, static_cast<int32_t>(c.inputRate)));
+        ASSERT_TRUE(exported.opened && exported.allWritesTaken);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));
+
+        const StreamFrames frames = WalkFrames(exported.bytes);
+        ASSERT_EQ(frames.sampleRate, outputRate);
+        // FFmpeg's content probe tells a stream of fewer than 7 frames from other formats only by chance (a
+        // warning at best, another format at worst), whoever wrote it; such a file is named as mp3.
+        const std::string input = std::string(frames.audioFrameCount + 1 < 7 ? "-f mp3 " : "") + "-i " + quoted;
+        const ToolRun probe = RunTool("ffprobe -v warning -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 " + input, errFile);
+        EXPECT_EQ(probe.err, "");
+        EXPECT_EQ(probe.out, ProbedDuration(frames) + "\n");
+
+        const ToolRun ffmpeg = RunTool("ffmpeg -nostdin -v warning " + input + " -f f32le -", errFile);
+        const ToolRun mpg123 = RunTool("mpg123 -q -e f32 -s " + quoted, errFile);
+        for (const auto& [tool, run] : {std::pair{"ffmpeg", &ffmpeg}, std::pair{"mpg123", &mpg123}}) {
+            SCOPED_TRACE(tool);
+            const bool isFfmpeg = run == &ffmpeg;
+            EXPECT_EQ(run->exitCode, 0);
+            EXPECT_EQ(run->err, "");
+            // FFmpeg 5.1 drops what is left of the start skip (delay + 529) after the first frame when the end
+            // falls into the next frame: with 576-sample frames an export shorter than 47 frames comes 529
+            // frames long, from lame itself alike.
+            if (isFfmpeg && exportedFrames < 2 * frames.samplesPerFrame - 1105) continue;
+            const std::vector<float> decoded = Floats(run->out);
+            ASSERT_EQ(static_cast<int64_t>(decoded.size()), exportedFrames * channelCount);
+            if (exportedFrames < 500) continue;  // too short for a clear correlation peak
+            const std::vector<float> reference = testsignal::Make(std::min<int64_t>(exportedFrames, kCorrelationSpan),
+                                                                  channelCount, outputRate);
+            for (int32_t channel = 0; channel < channelCount; ++channel)
+                EXPECT_EQ(testsignal::PeakLag(testsignal::Channel(reference, channelCount, channel),
+                                              testsignal::Channel(decoded, channelCount, channel), kMaxLag, kCorrelationSpan),
+                          0)
+                    << "channel " << channel;
+        }
     }
 }
 

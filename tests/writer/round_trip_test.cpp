@@ -140,4 +140,34 @@ TEST(RoundTripTest, LengthsAroundAndBelowOneEncodedFrame) {
     for (const int64_t frameCount : {3, 575, 1152, 3457, 10007}) CheckRoundTrip({48000, 16000, 2, 0, frameCount});
 }
 
+// Exports of earlier versions left the 36 bytes of the LAME tag zero; they still import exactly.
+TEST(RoundTripTest, ExportsWithoutTheLameTagImportAsBefore) {
+    const RoundTrip cases[] = {{44100, 128000, 2, 0, 10007}, {22050, 32000, 1, 1, 3001}, {48000, 16000, 2, 0, 4801}};
+    for (const RoundTrip& t : cases) {
+        SCOPED_TRACE(Describe(t));
+        harness::HostFixture host;
+        harness::ExportSettings settings;
+        settings.sampleRate = t.inputRate;
+        settings.channelCount = t.channelCount;
+        settings.bitRate = t.bitRate;
+        settings.highQuality = t.highQuality;
+        const harness::Export exported =
+            harness::ExportSamples(host, settings, testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
+        ASSERT_TRUE(exported.opened && exported.allWritesTaken);
+        const auto header = codec::ParseFrameHeader(exported.bytes.data(), exported.bytes.size());
+        ASSERT_TRUE(header);
+        std::vector<uint8_t> earlier = exported.bytes;
+        const auto tag = earlier.begin() + header->SideInfoEndOffset() + 16;  // behind "Info", flags and counts
+        ASSERT_NE(*tag, 0) << "the export carries a tag";
+        std::fill(tag, tag + 36, 0);
+
+        const harness::Import now = harness::ImportBytes(host, exported.bytes);
+        const harness::Import before = harness::ImportBytes(host, earlier);
+        ASSERT_TRUE(now.opened && before.opened);
+        EXPECT_EQ(before.reportedFrameCount, now.reportedFrameCount);
+        EXPECT_EQ(before.samples, now.samples);
+        EXPECT_EQ(static_cast<int64_t>(before.samples.size()), now.reportedFrameCount * t.channelCount);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+#include "codec/lame_tag.h"
+
+struct lame_global_struct;
+
+namespace codec {
+
+// The values libmp3lame puts into its own LAME tag for an instance's settings (after its parameters were
+// initialised), for the fields that do not depend on the encoded stream: everything but delay, padding,
+// music length and music CRC.
+LameTag EncoderSettingsLameTag(const lame_global_struct* lame);
+
+}  // namespace codec
