@@ -94,7 +94,7 @@ std::string ProbedDuration(const StreamFrames& frames) {
 
 std::vector<float> Floats(const std::string& bytes) {
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
 }
 
