@@ -18,6 +18,7 @@ tresult FaultyStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) 
     const int call = ++readCalls_;
     if (bytesRead) *bytesRead = 0;
     if (!inner_ || failedReads_.count(call)) return kStreamFailure;
+    if (readLimitByteCount_ > 0) byteCount = std::min(byteCount, readLimitByteCount_);
     return inner_->Read(buffer, shortenedReads_.count(call) ? Shortened(byteCount) : byteCount, bytesRead);
 }
 

@@ -23,6 +23,8 @@ public:
     void FailSeek(int n) { failedSeeks_.insert(n); }
     // How many bytes a shortened call moves; below 0 (the default) means half of those asked.
     void SetKeptByteCount(int32_t keptByteCount) { keptByteCount_ = keptByteCount; }
+    // Every read moves at most this many bytes, as a pipe or a network stream may; 0 (the default) for no limit.
+    void LimitEveryRead(int32_t maxByteCount) { readLimitByteCount_ = maxByteCount; }
 
     int ReadCalls() const { return readCalls_; }
     int WriteCalls() const { return writeCalls_; }
@@ -39,6 +41,7 @@ private:
     RefPtr<IHostStream> inner_;
     std::set<int> failedReads_, shortenedReads_, failedWrites_, shortenedWrites_, failedSeeks_;
     int32_t keptByteCount_ = -1;
+    int32_t readLimitByteCount_ = 0;
     int readCalls_ = 0;
     int writeCalls_ = 0;
     int seekCalls_ = 0;

@@ -25,15 +25,17 @@ struct Decoder {
     uint32_t dataByteCount = 0;
     float durationMs = 0;
     FrameHeader firstHeader;
+    int32_t firstFrameOffset = 0;     // bytes of the probe before the first frame
     int32_t freeFormatByteCount = 0;  // frame length of a free-format stream, without padding
     std::optional<VbrHeader> vbr;
     std::vector<uint8_t> probe;
 
     bool lengthInfoEnabled = false;
     TrimWindow trim;
-    bool discardFirstFrame = false;  // a VBRI frame plays as audio; only the very first decode drops it
     std::optional<LengthInfo> probedLengthInfo;  // the record the probe found, trimmed by once enabled
     uint64_t discardFrameCount = 0;  // warm-up after a jump, dropped before the trim window
+    bool atTrackStart = true;     // no frame was located since the feed was (re)opened
+    bool discardFrame = false;    // the frame being fed is a VBRI header frame, which the library plays as audio
 
     int32_t pendingByteCount = 0;  // bytes of the current frame not given yet
     bool pendingSwallowed = false; // the current frame is a header frame and never reaches the library
@@ -86,7 +88,7 @@ std::optional<LocatedFrame> LocateFrame(Decoder& decoder, const uint8_t* bytes, 
     return frame;
 }
 
-// When a frame follows in the bytes at hand, it must belong to the same stream: that rejects
+// When a frame follows in the bytes at hand, it must have the same layer: that rejects
 // most false sync words in junk.
 bool FollowedByFrame(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
     if (byteCount < frame.byteCount + static_cast<int32_t>(kFrameHeaderByteCount)) return true;
@@ -100,6 +102,22 @@ bool FollowedByFrame(const LocatedFrame& frame, const uint8_t* bytes, int32_t by
 int32_t JunkByteCount(const uint8_t* input, int32_t inputByteCount) {
     const void* next = std::memchr(input + 1, 0xFF, static_cast<size_t>(inputByteCount - 1));
     return next ? static_cast<int32_t>(static_cast<const uint8_t*>(next) - input) : inputByteCount;
+}
+
+// A frame found after other bytes counts only when the next two headers of the same stream follow where the
+// frames say they end, as decoders confirm a sync: random bytes hold a plausible header every few kilobytes.
+// A free-format frame says nothing: its length is the distance to a like header, which any periodic signal has.
+bool ConfirmedByNextFrames(Decoder& decoder, const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
+    if (frame.header.bitRateIndex == 0) return false;
+    int32_t offset = frame.byteCount;
+    for (int confirmed = 0; confirmed < 2; ++confirmed) {
+        if (byteCount < offset + static_cast<int32_t>(kFrameHeaderByteCount)) return false;
+        const auto next = LocateFrame(decoder, bytes + offset, byteCount - offset);
+        if (!next || !next->header.SameStreamAs(frame.header) || next->header.channelMode != frame.header.channelMode)
+            return false;
+        offset += next->byteCount;
+    }
+    return true;
 }
 
 bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
@@ -143,6 +161,8 @@ int32_t RestartFeed(Decoder& decoder) {
     decoder.inSync = false;
     decoder.endOfInput = false;
     decoder.atEnd = false;
+    decoder.atTrackStart = true;
+    decoder.discardFrame = false;
     decoder.trim.Reset();
     decoder.discardFrameCount = 0;
     return kDecoderOk;
@@ -178,10 +198,7 @@ int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, 
                                                                     static_cast<size_t>(capacity)));
         sampleCount -= sampleCount % channels;
         if (audio && sampleCount > 0) std::memcpy(output, audio, static_cast<size_t>(sampleCount) * sizeof(float));
-        if (decoder.discardFirstFrame) {
-            decoder.discardFirstFrame = false;
-            return kDecoderOk;
-        }
+        if (decoder.discardFrame) return kDecoderOk;
         if (decoder.discardFrameCount > 0) {
             const uint64_t frameCount = static_cast<uint64_t>(sampleCount / channels);
             const uint64_t dropped = std::min(decoder.discardFrameCount, frameCount);
@@ -196,13 +213,6 @@ int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, 
         return kDecoderOk;
     }
     return kDecoderOk;
-}
-
-void CopyAncillary(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount, AncillaryData* ancillary) {
-    if (!ancillary || byteCount < frame.byteCount) return;
-    const int32_t offset = frame.header.SideInfoEndOffset();
-    ancillary->byteCount = std::min(frame.byteCount - offset, AncillaryData::kCapacity);
-    std::memcpy(ancillary->bytes, bytes + offset, static_cast<size_t>(ancillary->byteCount));
 }
 
 bool Usable(DecoderHandle handle) { return handle && handle->valid; }
@@ -253,12 +263,16 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     int32_t firstOffset = 0;
     for (; firstOffset + 4 <= probeByteCount; ++firstOffset) {
         first = LocateFrame(decoder, bytes + firstOffset, probeByteCount - firstOffset);
-        if (first && FollowedByFrame(*first, bytes + firstOffset, probeByteCount - firstOffset)) break;
+        const int32_t available = probeByteCount - firstOffset;
+        if (first && (firstOffset == 0 ? FollowedByFrame(*first, bytes, available)
+                                       : ConfirmedByNextFrames(decoder, *first, bytes + firstOffset, available)))
+            break;
         first.reset();
     }
     if (!first) return kDecoderError;
     const FrameHeader& header = first->header;
     decoder.firstHeader = header;
+    decoder.firstFrameOffset = firstOffset;
     if (header.bitRateIndex == 0)
         decoder.freeFormatByteCount = first->byteCount - header.PaddingByteCount();
 
@@ -337,12 +351,13 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     }
 
     if (RestartFeed(decoder) != kDecoderOk) return kDecoderError;
-    decoder.discardFirstFrame = info.vbriHeader == 1;
     decoder.initialised = true;
     return kDecoderOk;
 }
 
 StreamInfo GetStreamInfo(DecoderHandle handle) { return handle ? handle->info : StreamInfo(); }
+
+int32_t FirstFrameOffset(DecoderHandle handle) { return handle && handle->initialised ? handle->firstFrameOffset : 0; }
 
 int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable) {
     if (!Usable(handle)) return kDecoderError;
@@ -355,10 +370,9 @@ int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable) {
 }
 
 int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByteCount, int32_t* consumedByteCount,
-                    float* output, int32_t outputCapacity, int32_t* producedSampleCount, AncillaryData* ancillary) {
+                    float* output, int32_t outputCapacity, int32_t* producedSampleCount) {
     if (consumedByteCount) *consumedByteCount = 0;
     if (producedSampleCount) *producedSampleCount = 0;
-    if (ancillary) ancillary->byteCount = 0;
     if (!Usable(handle) || !handle->initialised || !consumedByteCount || !producedSampleCount || !output ||
         outputCapacity < handle->info.decodedChannels || inputByteCount < 0 || (inputByteCount > 0 && !input))
         return kDecoderError;
@@ -382,11 +396,14 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
         decoder.inSync = true;
         decoder.pendingByteCount = frame->byteCount;
         decoder.pendingSwallowed = false;
+        // A VBR header frame starts a stream and is no audio: the library swallows a Xing or "Info" frame
+        // there by itself, but plays a VBRI frame, whose output is dropped here after every restart alike.
+        decoder.discardFrame = decoder.atTrackStart && IsVbriFrame(input, inputByteCount);
+        decoder.atTrackStart = false;
         if (const auto lengthInfo = FindLengthInfo(*frame, input, inputByteCount)) {
             decoder.pendingSwallowed = true;  // silence by construction: it carries only the record
             if (decoder.lengthInfoEnabled) decoder.trim.Set(lengthInfo->delayFrameCount, lengthInfo->lengthFrameCount);
         }
-        CopyAncillary(*frame, input, inputByteCount, ancillary);
     }
 
     const int32_t takenByteCount = std::min(decoder.pendingByteCount, inputByteCount);
@@ -428,7 +445,7 @@ FrameStep ExamineInput(DecoderHandle handle, const uint8_t* input, int32_t input
     const int32_t tagOffset = frame->header.SideInfoEndOffset();
     step.synthesized = !(firstFrame && frame->header.layer == 3 && inputByteCount >= tagOffset + 4 &&
                          IsXingTag(input + tagOffset));
-    if (step.synthesized && !(firstFrame && decoder.info.vbriHeader == 1))
+    if (step.synthesized && !(firstFrame && IsVbriFrame(input, inputByteCount)))
         step.sampleFrameCount = frame->header.SamplesPerFrame();
     const int32_t sideInfoOffset = frame->header.SideInfoEndOffset() - frame->header.SideInfoByteCount();
     if (frame->header.layer == 3 && inputByteCount >= sideInfoOffset + 2) {
@@ -456,7 +473,7 @@ int32_t RestartDecoderAt(DecoderHandle handle, bool streamStart, uint64_t discar
     decoder.trim = window;
     decoder.trim.ResumeAt(deliveredFrameCount);
     decoder.discardFrameCount = discardFrameCount;
-    decoder.discardFirstFrame = streamStart && decoder.info.vbriHeader == 1;
+    decoder.atTrackStart = streamStart;  // a VBRI frame elsewhere, as the frame index counts it, is audio
     return kDecoderOk;
 }
 

@@ -38,13 +38,6 @@ static_assert(offsetof(StreamInfo, lengthInfo) == 8 * sizeof(int32_t));
 inline constexpr int32_t kMaxProbeByteCount = 32768;
 inline constexpr int32_t kMaxFrameSampleCount = 2304;  // 1152 sample frames of two channels
 
-// Bytes after the side information of the last frame given whole (the reader ignores them).
-struct AncillaryData {
-    static constexpr int32_t kCapacity = 512;
-    uint8_t bytes[kCapacity];
-    int32_t byteCount;
-};
-
 int32_t OpenDecoder(DecoderHandle* handle);
 
 // Analyses the start of the stream (`probe`, up to kMaxProbeByteCount bytes of it) for a stream of
@@ -55,13 +48,16 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
 // The record of the last InitDecoder; all zero for a null handle.
 StreamInfo GetStreamInfo(DecoderHandle handle);
 
+// Where the first frame InitDecoder found starts in its probe: bytes before it are no audio.
+int32_t FirstFrameOffset(DecoderHandle handle);
+
 // Turns trimming by a length info record on (1) or off (0) for the following decoding.
 int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable);
 
 // Takes bytes of at most one frame from `input` (the count goes to `consumedByteCount`) and writes the
 // samples of at most one frame to `output` (`outputCapacity` samples; the count goes to `producedSampleCount`).
 int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByteCount, int32_t* consumedByteCount,
-                    float* output, int32_t outputCapacity, int32_t* producedSampleCount, AncillaryData* ancillary);
+                    float* output, int32_t outputCapacity, int32_t* producedSampleCount);
 
 bool IsAtEnd(DecoderHandle handle);
 int32_t SignalEndOfInput(DecoderHandle handle);

@@ -51,9 +51,8 @@ std::optional<VbrHeader> ParseXing(const FrameHeader& header, const uint8_t* fra
 }
 
 std::optional<VbrHeader> ParseVbri(const uint8_t* frame, int32_t availableByteCount) {
-    if (availableByteCount < kVbriMinimumFrameByteCount) return std::nullopt;
+    if (!IsVbriFrame(frame, availableByteCount)) return std::nullopt;
     const uint8_t* tag = frame + kVbriOffset;
-    if (std::memcmp(tag, "VBRI", 4) != 0 || BigEndian(tag + 4, 2) != kVbriVersion) return std::nullopt;
     VbrHeader vbr;
     vbr.kind = VbrHeader::Kind::kVbri;
     vbr.byteCount = BigEndian(tag + 10, 4);
@@ -84,6 +83,12 @@ uint32_t LimitedOffset(double offset, uint32_t dataByteCount) {
 }
 
 }  // namespace
+
+bool IsVbriFrame(const uint8_t* frame, int32_t availableByteCount) {
+    if (!frame || availableByteCount < kVbriMinimumFrameByteCount) return false;
+    const uint8_t* tag = frame + kVbriOffset;
+    return std::memcmp(tag, "VBRI", 4) == 0 && BigEndian(tag + 4, 2) == kVbriVersion;
+}
 
 bool IsXingTag(const uint8_t* tag) { return std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0; }
 

@@ -31,6 +31,9 @@ inline constexpr int32_t kXingMinimumSampleRate = 16000;
 // True when the four bytes at `tag` are "Xing" or its constant-bit-rate spelling "Info".
 bool IsXingTag(const uint8_t* tag);
 
+// True when the frame whose bytes start at `frame` carries a "VBRI" header.
+bool IsVbriFrame(const uint8_t* frame, int32_t availableByteCount);
+
 // Bytes from the start of a Xing/"Info" tag to the end of the fields its `flags` announce.
 int32_t XingTagByteCount(uint32_t flags);
 

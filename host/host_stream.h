@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "base/unknown.h"
@@ -16,3 +17,18 @@ public:
 protected:
     ~IHostStream() = default;
 };
+
+// Reads until `byteCount` bytes are in, the stream ends (a read that moves nothing) or a read fails:
+// a pipe or a network stream may deliver fewer bytes per call than asked. Returns the bytes gathered,
+// or -1 when a read failed.
+inline int32_t ReadFully(IHostStream* stream, void* buffer, int32_t byteCount) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int32_t gathered = 0;
+    while (gathered < byteCount) {
+        int32_t bytesRead = 0;
+        if (stream->Read(bytes + gathered, byteCount - gathered, &bytesRead) != kResultOk) return -1;
+        if (bytesRead <= 0) break;
+        gathered += std::min(bytesRead, byteCount - gathered);
+    }
+    return gathered;
+}

@@ -98,11 +98,8 @@ LastBlock ReadLastBlock(IHostStream* stream, id3v1::Block& block) {
     if (length < static_cast<int64_t>(id3v1::kBlockBytes)) return LastBlock::kNoTag;
     if (stream->Seek(-static_cast<int64_t>(id3v1::kBlockBytes), IHostStream::kFromEnd, nullptr) != kResultOk)
         return LastBlock::kUnreadable;
-    int32_t readByteCount = 0;
-    // A read that delivers less than the block failed, whatever the stream says.
-    if (stream->Read(&block, sizeof block, &readByteCount) != kResultOk ||
-        readByteCount != static_cast<int32_t>(sizeof block))
-        return LastBlock::kUnreadable;
+    // A stream that ends before the block is in failed, whatever it says.
+    if (ReadFully(stream, &block, sizeof block) != static_cast<int32_t>(sizeof block)) return LastBlock::kUnreadable;
     return std::memcmp(block.marker, "TAG", id3v1::kMarkerBytes) == 0 ? LastBlock::kTag : LastBlock::kNoTag;
 }
 

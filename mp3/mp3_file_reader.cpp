@@ -22,11 +22,6 @@ constexpr int64_t kMachineByteOrder = 0;
 constexpr int64_t kInterleavedFrames = 0;
 constexpr int64_t kFloatSamples = 2;
 
-bool ReadInto(IHostStream* stream, void* buffer, int32_t byteCount) {
-    int32_t bytesRead = 0;
-    return stream->Read(buffer, byteCount, &bytesRead) == kResultOk;
-}
-
 bool SeekFromStart(IHostStream* stream, int64_t offset) {
     return stream->Seek(offset, IHostStream::kFromStart, nullptr) == kResultOk;
 }
@@ -44,7 +39,6 @@ MP3FileReader::MP3FileReader(IHostContext* context)
 MP3FileReader::~MP3FileReader() { Close(); }
 
 tresult MP3FileReader::QueryInterface(const InterfaceId& id, void** object) {
-    if (!object) return kInvalidArgument;
     if (id == kIUnknownBaseId || id == kIAudioFileReaderId) return AnswerQuery(static_cast<IAudioFileReader*>(this), object);
     return RefuseQuery(object);
 }
@@ -88,12 +82,10 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
         return 1;
     dataByteCount_ = streamByteCount - audioStart_;
     // A tag size or a start at or beyond the end leaves no audio to measure.
-    if (dataByteCount_ <= 0 || !SeekFromStart(stream, audioStart_)) return 1;
+    if (dataByteCount_ <= 0) return 1;
 
-    uint8_t probe[kProbeByteCount];
-    int32_t probeByteCount = 0;
-    if (stream->Read(probe, kProbeByteCount, &probeByteCount) != kResultOk) return 1;
-    probeByteCount = std::clamp(probeByteCount, 0, kProbeByteCount);
+    std::vector<uint8_t> probe;
+    if (!ReadProbe(kProbeByteCount, probe)) return 1;
 
     {
         ID3Tag tag(context_.get());
@@ -102,11 +94,21 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     // Over the ID3v1 fields: where both tags have a field, the ID3v2 one is the whole text.
     if (attributes && tagHeader)
         ID3v2ToMediaAttributes(id3v2::ReadTexts(stream, tagStart, *tagHeader), context_.get(), attributes);
-    if (dataByteCount_ <= 0 || !SeekFromStart(stream, audioStart_)) return 1;
+    if (dataByteCount_ <= 0) return 1;
 
     const uint32_t dataByteCount32 =
         static_cast<uint32_t>(std::min<int64_t>(dataByteCount_, std::numeric_limits<uint32_t>::max()));
-    if (codec::InitDecoder(decoder_.get(), probe, probeByteCount, dataByteCount32, true) != codec::kDecoderOk) return 1;
+    const auto initDecoder = [&] {
+        return codec::InitDecoder(decoder_.get(), probe.data(), static_cast<int32_t>(probe.size()), dataByteCount32,
+                                  true) == codec::kDecoderOk;
+    };
+    // A first frame after junk is confirmed by the header that follows it, which the probe may cut off.
+    if (!initDecoder() && (probe.size() < kProbeByteCount || !ReadProbe(size_t{codec::kMaxProbeByteCount}, probe) ||
+                           !initDecoder()))
+        return 1;
+    // Decoding starts at the first frame: junk before it must not be taken for frames.
+    audioStart_ += codec::FirstFrameOffset(decoder_.get());
+    if (!SeekFromStart(stream, audioStart_)) return 1;
 
     streamInfo_ = codec::GetStreamInfo(decoder_.get());
     if (streamInfo_.lengthInfo) codec::EnableLengthInfo(decoder_.get(), 1);
@@ -114,7 +116,7 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     channels_ = streamInfo_.channels;
     decodedChannels_ = streamInfo_.decodedChannels;
     frameCount_ = static_cast<int64_t>(streamInfo_.durationMs / 1000.0 * streamInfo_.sampleRate);
-    if (streamInfo_.lengthInfo) frameCount_ = FrameCountFromProbe(probe, probeByteCount);
+    if (streamInfo_.lengthInfo) frameCount_ = FrameCountFromProbe(probe.data(), static_cast<int32_t>(probe.size()));
 
     if (attributes) PublishFormat(attributes);
     return 0;
@@ -123,14 +125,29 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
 bool MP3FileReader::SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader) {
     IHostStream* stream = stream_.get();
     uint8_t header[id3v2::kHeaderByteCount] = {};
-    if (!ReadInto(stream, header, 3)) return false;
+    if (ReadFully(stream, header, 3) < 0) return false;
     if (std::memcmp(header, "ID3", 3) != 0) return SeekFromStart(stream, audioStart_);
     // Version, flags and size, each read on its own as hosts have always seen them read.
-    if (!ReadInto(stream, header + 3, 2) || !ReadInto(stream, header + 5, 1) || !ReadInto(stream, header + 6, 4))
+    if (ReadFully(stream, header + 3, 2) < 0 || ReadFully(stream, header + 5, 1) < 0 ||
+        ReadFully(stream, header + 6, 4) < 0)
         return false;
     const auto parsed = id3v2::ParseHeader(header);
     audioStart_ += parsed->header.TotalByteCount();
     if (parsed->readableVersion) readableHeader = parsed->header;
+    return true;
+}
+
+// Up to `byteCount` bytes from the audio start, however few bytes each of the stream's reads delivers.
+bool MP3FileReader::ReadProbe(size_t byteCount, std::vector<uint8_t>& probe) {
+    if (!SeekFromStart(stream_.get(), audioStart_)) return false;
+    try {
+        probe.resize(byteCount);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const int32_t gathered = ReadFully(stream_.get(), probe.data(), static_cast<int32_t>(byteCount));
+    if (gathered < 0) return false;
+    probe.resize(static_cast<size_t>(gathered));
     return true;
 }
 
@@ -159,18 +176,21 @@ void MP3FileReader::PublishFormat(IAttributeList* attributes) const {
     SetAttribute(attributes, "AudioInfo", MakeText8Attribute(info));
 }
 
+// Fills the input ring to at least one decoding chunk: a stream may deliver only a few bytes per read,
+// and the decoder takes a chunk too short to hold a frame header for junk.
 void MP3FileReader::Refill() {
-    if (endOfInput_ || inputRing_.Stored() >= kDecodeChunkByteCount) return;
     if (!readBuffer_) readBuffer_.reset(new (std::nothrow) uint8_t[kReadBufferByteCount]);
-    const int32_t wanted = std::min(inputRing_.FreeSpace() - 1, kReadBufferByteCount);
-    int32_t bytesRead = 0;
-    if (readBuffer_ && wanted > 0) stream_->Read(readBuffer_.get(), wanted, &bytesRead);  // only the count matters
-    if (bytesRead <= 0) {
-        codec::SignalEndOfInput(decoder_.get());
-        endOfInput_ = true;
-        return;
+    while (!endOfInput_ && inputRing_.Stored() < kDecodeChunkByteCount) {
+        const int32_t wanted = std::min(inputRing_.FreeSpace() - 1, kReadBufferByteCount);
+        int32_t bytesRead = 0;
+        if (readBuffer_ && wanted > 0) stream_->Read(readBuffer_.get(), wanted, &bytesRead);  // only the count matters
+        if (bytesRead <= 0) {
+            codec::SignalEndOfInput(decoder_.get());
+            endOfInput_ = true;
+            return;
+        }
+        inputRing_.PushMany(readBuffer_.get(), std::min(bytesRead, wanted));
     }
-    inputRing_.PushMany(readBuffer_.get(), std::min(bytesRead, wanted));
 }
 
 bool MP3FileReader::TakeSamples(int32_t sampleCount) {
@@ -196,7 +216,7 @@ int32_t MP3FileReader::Read(float* buffer, int32_t frameCount) {
             const int32_t chunkByteCount = inputRing_.Peek(chunk, kDecodeChunkByteCount);
             int32_t consumed = 0, produced = 0;
             const int32_t status = codec::DecodeFrame(decoder_.get(), chunk, chunkByteCount, &consumed,
-                                                      decodeBuffer_.get(), kDecodeBufferSampleCount, &produced, nullptr);
+                                                      decodeBuffer_.get(), kDecodeBufferSampleCount, &produced);
             if (consumed == 0 && produced == 0) {
                 if (status != codec::kDecoderOk || chunkByteCount == 0) break;
                 inputRing_.Skip(1);  // no frame starts here: resynchronise a byte further on

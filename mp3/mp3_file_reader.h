@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/ref_ptr.h"
 #include "codec/decoder.h"
@@ -23,7 +24,7 @@ public:
     static constexpr int32_t kDecodeBufferSampleCount = 12000;  // 48000 bytes: room for any one decoded frame
     static constexpr int32_t kDecodeChunkByteCount = 1024;      // compressed bytes offered per decoding step
     static constexpr int32_t kSampleRingSlackSampleCount = 10000;  // room beyond a request for a frame's leftovers
-    static constexpr int32_t kProbeByteCount = 4096;
+    static constexpr size_t kProbeByteCount = 4096;
     static constexpr int32_t kIndexReadByteCount = 65536;  // the index walk's reads of the stream
 
     explicit MP3FileReader(IHostContext* context);  // held while the reader lives
@@ -52,6 +53,7 @@ private:
     int32_t OpenStream(IHostStream* stream, IAttributeList* attributes);
     // Past an ID3v2 tag at the audio start; the tag's header when its frames can be read.
     bool SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader);
+    bool ReadProbe(size_t byteCount, std::vector<uint8_t>& probe);
     void PublishFormat(IAttributeList* attributes) const;
     int64_t FrameCountFromProbe(const uint8_t* probe, int32_t probeByteCount) const;
     bool BuildFrameIndex();
@@ -66,7 +68,7 @@ private:
     int32_t channels_ = 0;
     int32_t decodedChannels_ = 0;
     int64_t dataByteCount_ = 0;  // audio bytes between the audio start and an ID3v1 tag or the end
-    int64_t audioStart_ = 0;     // stream offset of the first audio byte
+    int64_t audioStart_ = 0;     // stream offset of the first audio frame
     int64_t frameCount_ = 0;     // sample frames reported to the host; the base of seeking
     codec::StreamInfo streamInfo_;
     RingBuffer<uint8_t> inputRing_{kInputRingByteCount};

@@ -46,7 +46,7 @@ std::vector<float> DecodeFrom(DecoderHandle handle, const std::vector<uint8_t>& 
         const int32_t chunk = static_cast<int32_t>(std::min<size_t>(kChunkByteCount, bytes.size() - position));
         int32_t consumed = 0, produced = 0;
         const int32_t status = DecodeFrame(handle, bytes.data() + position, chunk, &consumed, output.data(),
-                                           kOutputCapacity, &produced, nullptr);
+                                           kOutputCapacity, &produced);
         EXPECT_LE(produced, kMaxFrameSampleCount);
         samples.insert(samples.end(), output.begin(), output.begin() + produced);
         if (consumed == 0 && produced == 0) {
@@ -119,7 +119,8 @@ TEST(DecoderTest, XingFrameGivesTheDurationAndIsNotPlayed) {
     EXPECT_EQ(DecodeFrom(decoder.handle, bytes), testaudio::ReferenceDecode(mp3).samples);
 }
 
-TEST(DecoderTest, VbriFrameOutputIsDroppedOnlyOnTheFirstPass) {
+// The library plays a VBRI frame as audio; it is dropped after a restart as well, as a Xing frame is.
+TEST(DecoderTest, VbriFrameOutputIsDroppedOnEveryPass) {
     const std::string path = std::string(MP3_CORPUS_DIR) + "/files/lazka_stereo_44k_fhg_1.5_vbr_m3.mp3";
     const std::vector<uint8_t> bytes = testaudio::ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
@@ -134,7 +135,7 @@ TEST(DecoderTest, VbriFrameOutputIsDroppedOnlyOnTheFirstPass) {
     EXPECT_TRUE(std::equal(first.begin(), first.end(), reference.begin() + 2304, reference.end()));
     EXPECT_EQ(first.size(), reference.size() - 2304);
     ASSERT_EQ(ResetDecoder(decoder.handle), kDecoderOk);
-    EXPECT_EQ(DecodeFrom(decoder.handle, bytes), reference);
+    EXPECT_EQ(DecodeFrom(decoder.handle, bytes), first);
 }
 
 // What the writer's files rely on: the record trims the delay and the padding exactly.
@@ -268,7 +269,7 @@ TEST(DecoderTest, RefusesWhatItCannotDecode) {
     // Before a successful InitDecoder nothing decodes.
     float output[kOutputCapacity];
     int32_t consumed = -1, produced = -1;
-    EXPECT_NE(DecodeFrame(decoder.handle, zeros.data(), 100, &consumed, output, kOutputCapacity, &produced, nullptr),
+    EXPECT_NE(DecodeFrame(decoder.handle, zeros.data(), 100, &consumed, output, kOutputCapacity, &produced),
               kDecoderOk);
     EXPECT_EQ(consumed, 0);
     EXPECT_EQ(produced, 0);
@@ -282,7 +283,7 @@ TEST(DecoderTest, NullHandlesAreRefused) {
     EXPECT_NE(EnableLengthInfo(nullptr, 1), kDecoderOk);
     float output[4];
     int32_t consumed = 0, produced = 0;
-    EXPECT_NE(DecodeFrame(nullptr, &byte, 1, &consumed, output, 4, &produced, nullptr), kDecoderOk);
+    EXPECT_NE(DecodeFrame(nullptr, &byte, 1, &consumed, output, 4, &produced), kDecoderOk);
     EXPECT_FALSE(IsAtEnd(nullptr));
     EXPECT_NE(SignalEndOfInput(nullptr), kDecoderOk);
     EXPECT_EQ(SeekPointForPercent(nullptr, 50), 0u);

@@ -34,6 +34,21 @@ std::vector<uint8_t> Written(ID3Tag& tag) {
     return stream->Bytes();
 }
 
+// A pipe or a network stream may deliver a block over several reads.
+TEST(ID3TagRead, GathersATagOverShortReads) {
+    const std::vector<uint8_t> good = MakeBlock({.title = "Title", .year = "1999", .track = 3, .genre = 17});
+    for (const int32_t keptByteCount : {127, 3, 1}) {
+        auto stream = RefPtr<FaultyStream>::Adopt(new FaultyStream(AsStream(StreamEndingWith(good))));
+        stream->LimitEveryRead(keptByteCount);
+        ID3Tag tag(nullptr);
+        ASSERT_TRUE(tag.ReadV1Tag(stream.get(), nullptr)) << keptByteCount;
+        EXPECT_EQ(Wide(tag.Title()), u"Title") << keptByteCount;
+        EXPECT_EQ(tag.Year(), 1999);
+        EXPECT_EQ(tag.Track(), 3);
+        EXPECT_EQ(tag.Genre(), 17);
+    }
+}
+
 TEST(ID3TagRead, TellsTheTwoLayoutsApartByBytes125And126) {
     struct Case {
         BlockFields fields;
@@ -104,13 +119,9 @@ TEST(ID3TagRead, RefusesMissingShortAndFailingTagsWithoutChangingTheRecord) {
     cases.push_back({"shorter than a block", AsStream(StreamEndingWith(std::vector<uint8_t>(good.begin(), good.end() - 1), 0))});
     cases.push_back({"empty stream", RefPtr<IHostStream>::Adopt(new MemoryStream())});
     cases.push_back({"read fails", faulty([](FaultyStream& s) { s.FailRead(1); })});
-    cases.push_back({"read shortened to 127 bytes", faulty([](FaultyStream& s) {
+    cases.push_back({"read fails after a short read", faulty([](FaultyStream& s) {
                          s.ShortenRead(1);
-                         s.SetKeptByteCount(127);
-                     })});
-    cases.push_back({"read shortened to 3 bytes", faulty([](FaultyStream& s) {
-                         s.ShortenRead(1);
-                         s.SetKeptByteCount(3);
+                         s.FailRead(2);
                      })});
     cases.push_back({"seek fails", faulty([](FaultyStream& s) { s.FailSeek(1); })});
     cases.push_back({"no stream", RefPtr<IHostStream>()});
@@ -302,7 +313,10 @@ TEST(ID3TagReplace, WritesNothingWhenTheStreamCannotTellWhetherItEndsInATag) {
         void (*spoil)(FaultyStream&);
     } cases[] = {
         {"read fails", [](FaultyStream& s) { s.FailRead(1); }},
-        {"read shortened", [](FaultyStream& s) { s.ShortenRead(1); }},
+        {"read fails after a short read", [](FaultyStream& s) {
+             s.ShortenRead(1);
+             s.FailRead(2);
+         }},
         {"seek fails", [](FaultyStream& s) { s.FailSeek(1); }},
     };
     for (const auto& c : cases) {

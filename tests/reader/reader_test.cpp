@@ -167,16 +167,23 @@ TEST_F(ReaderTest, FilesOfThisModuleComeBackWithTheirExactLength) {
     EXPECT_TRUE(StartsWithThenSilence(other.ReadAll(), reference));
 }
 
+// Whichever kind of VBR header frame starts the stream, it is no audio on any pass.
 TEST_F(ReaderTest, SeekToTheStartReplaysTheStreamAlsoAfterTheEnd) {
-    const std::vector<float> reference = Reference(*vbr_);
-    ReaderSession session(vbr_->bytes);
-    ASSERT_EQ(session.openResult, 0);
-    std::vector<float> block(2 * 5000);
-    ASSERT_EQ(session.reader->Read(block.data(), 5000), 5000);
-    EXPECT_EQ(session.reader->Seek(0), 0);
-    EXPECT_TRUE(StartsWithThenSilence(session.ReadAll(), reference)) << "mid-stream";
-    EXPECT_EQ(session.reader->Seek(0), 0);
-    EXPECT_TRUE(StartsWithThenSilence(session.ReadAll(), reference)) << "after the end";
+    const std::string vbri = std::string(MP3_CORPUS_DIR) + "/files/lazka_stereo_44k_fhg_1.5_vbr_m3.mp3";
+    for (const std::string& path : {vbr_->path, vbri}) {
+        SCOPED_TRACE(path);
+        ReaderSession session(testaudio::ReadFileBytes(path));
+        ASSERT_EQ(session.openResult, 0);
+        const std::vector<float> whole = session.ReadAll();
+        ASSERT_GT(whole.size(), 2u * 5000);
+        EXPECT_EQ(session.reader->Seek(0), 0);
+        std::vector<float> block(2 * 5000);
+        ASSERT_EQ(session.reader->Read(block.data(), 5000), 5000);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), whole.begin())) << "after the end";
+        EXPECT_EQ(session.reader->Seek(0), 0);
+        EXPECT_EQ(session.ReadAll(), whole) << "part-way";
+    }
+    EXPECT_TRUE(StartsWithThenSilence(ReaderSession(vbr_->bytes).ReadAll(), Reference(*vbr_)));
 }
 
 TEST_F(ReaderTest, SeekToTheEndGivesNothingThenSilence) {
@@ -245,6 +252,8 @@ TEST_F(ReaderTest, AnswersItsInterfacesOnly) {
     object = &session;
     EXPECT_EQ(session.reader->QueryInterface(kIAudioFileWriterId, &object), kNoInterface);
     EXPECT_EQ(object, nullptr);
+    // Nobody could hold a reference without a place for it, as with every other object.
+    EXPECT_EQ(session.reader->QueryInterface(kIAudioFileReaderId, nullptr), kNoInterface);
 }
 
 }  // namespace

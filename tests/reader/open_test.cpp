@@ -1,0 +1,179 @@
+// How Open takes the host's stream: reads of any size, a file that starts inside a larger stream,
+// and bytes before the first frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "apphost/faulty_stream.h"
+#include "apphost/memory_stream.h"
+#include "../decoder/generated_audio.h"
+#include "reader_session.h"
+
+namespace {
+
+using testaudio::TempDir;
+using testreader::ReaderSession;
+using testreader::StartsWithThenSilence;
+
+std::vector<uint8_t> Noise(size_t byteCount, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(byteCount);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8_t> ID3v2Tag(uint32_t bodyByteCount) {
+    std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<uint8_t>((bodyByteCount >> shift) & 0x7F));
+    tag.resize(tag.size() + bodyByteCount, 0);
+    return tag;
+}
+
+std::vector<uint8_t> ID3v1Tag(const char* title) {
+    std::vector<uint8_t> tag(128, 0);
+    std::memcpy(tag.data(), "TAG", 3);
+    std::memcpy(tag.data() + 3, title, std::strlen(title));
+    return tag;
+}
+
+struct MadeFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
+MadeFile Make(const TempDir& dir, const std::string& name, int32_t rate, int32_t channels, int32_t frameCount,
+              const std::string& command) {
+    const std::string wav = dir.File(name + ".wav");
+    testaudio::WriteToneWav(wav, rate, channels, frameCount);
+    MadeFile file{dir.File(name + ".mp3"), {}};
+    std::string expanded = command;
+    expanded.replace(expanded.find("%in"), 3, wav);
+    expanded.replace(expanded.find("%out"), 4, file.path);
+    EXPECT_TRUE(testaudio::Run(expanded)) << expanded;
+    file.bytes = testaudio::ReadFileBytes(file.path);
+    return file;
+}
+
+class OpenTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        cbr_ = new MadeFile(Make(*dir_, "cbr", 44100, 2, 100000, "lame --quiet -t --cbr -b 128 %in %out"));
+        vbr_ = new MadeFile(Make(*dir_, "vbr", 44100, 2, 300000, "lame --quiet -V 5 %in %out"));
+        ffmpeg_ = new MadeFile(Make(*dir_, "ffmpeg", 22050, 1, 30000,
+                                    "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 48k %out"));
+    }
+    static void TearDownTestSuite() {
+        delete cbr_;
+        delete vbr_;
+        delete ffmpeg_;
+        delete dir_;
+    }
+
+    struct Stream {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    // The module's own kind of file (its length record trims it), a Xing-indexed one, and a tagged one.
+    static std::vector<Stream> Streams() {
+        return {
+            {"length record", testaudio::WithHeaderFrame(cbr_->bytes, 1105, 100000)},
+            {"xing", vbr_->bytes},
+            {"both tags", Concat(Concat(ID3v2Tag(3000), cbr_->bytes), ID3v1Tag("Title"))},
+        };
+    }
+
+    static TempDir* dir_;
+    static MadeFile* cbr_;
+    static MadeFile* vbr_;
+    static MadeFile* ffmpeg_;
+};
+TempDir* OpenTest::dir_ = nullptr;
+MadeFile* OpenTest::cbr_ = nullptr;
+MadeFile* OpenTest::vbr_ = nullptr;
+MadeFile* OpenTest::ffmpeg_ = nullptr;
+
+TEST_F(OpenTest, ReadsOfAnySizeGiveWhatOneWholeReadGives) {
+    for (const Stream& s : Streams()) {
+        SCOPED_TRACE(s.what);
+        ReaderSession whole(s.bytes);
+        ASSERT_EQ(whole.openResult, 0);
+        const std::vector<float> expected = whole.ReadAll();
+        for (const int32_t limit : {1, 2, 64, 100, 1000}) {
+            SCOPED_TRACE(limit);
+            auto stream = RefPtr<apphost::FaultyStream>::Adopt(
+                new apphost::FaultyStream(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(s.bytes))));
+            stream->LimitEveryRead(limit);
+            ReaderSession session;
+            ASSERT_EQ(session.Open(stream.get()), 0);
+            EXPECT_EQ(session.attributes->Keys(), whole.attributes->Keys());
+            EXPECT_EQ(session.FrameCount(), whole.FrameCount());
+            EXPECT_EQ(session.attributes->Text8("AudioInfo"), whole.attributes->Text8("AudioInfo"));
+            EXPECT_EQ(session.ReadAll(), expected);
+        }
+    }
+}
+
+// A host may hand over a stream positioned inside a container: every reopen starts there again.
+TEST_F(OpenTest, AFileInsideALargerStreamIsReadFromWhereTheStreamStood) {
+    for (const Stream& s : Streams()) {
+        SCOPED_TRACE(s.what);
+        ReaderSession alone(s.bytes);
+        ASSERT_EQ(alone.openResult, 0);
+        const std::vector<float> expected = alone.ReadAll();
+
+        const std::vector<uint8_t> container = Concat(Noise(5000, 7), s.bytes);
+        auto stream = RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(container));
+        ASSERT_EQ(stream->Seek(5000, IHostStream::kFromStart, nullptr), kResultOk);
+        ReaderSession session;
+        ASSERT_EQ(session.Open(stream.get()), 0);
+        EXPECT_EQ(session.FrameCount(), alone.FrameCount());
+        EXPECT_EQ(session.ReadAll(), expected);
+        EXPECT_EQ(session.reader->Seek(0), 0);
+        EXPECT_EQ(session.ReadAll(), expected) << "after the end";
+        std::vector<float> block(2 * 3000);
+        ASSERT_EQ(session.reader->Read(block.data(), 3000), 3000);
+        EXPECT_EQ(session.reader->Seek(0), 0);
+        EXPECT_EQ(session.ReadAll(), expected) << "part-way";
+    }
+}
+
+TEST_F(OpenTest, RandomBytesAreNoAudio) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        ReaderSession session(Noise(5000, seed));
+        EXPECT_EQ(session.openResult, 1);
+    }
+}
+
+// Bytes before the first frame (a damaged tag, a cut-off stream) are skipped as decoders skip them.
+TEST_F(OpenTest, AFileAfterJunkOpensAndDecodesFromItsFirstFrame) {
+    struct Case {
+        const char* what;
+        const MadeFile* file;
+    };
+    for (const Case c : {Case{"lame cbr", cbr_}, Case{"lame vbr", vbr_}, Case{"ffmpeg", ffmpeg_}}) {
+        const std::vector<float> reference = testaudio::ReferenceDecode(c.file->path).samples;
+        ReaderSession plain(c.file->bytes);
+        ASSERT_EQ(plain.openResult, 0);
+        for (const size_t junkByteCount : {1u, 300u, 3000u, 4090u, 20000u}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << junkByteCount << " bytes of junk");
+            ReaderSession session(Concat(Noise(junkByteCount, static_cast<uint32_t>(junkByteCount)), c.file->bytes));
+            ASSERT_EQ(session.openResult, 0);
+            EXPECT_EQ(session.attributes->Float("AudioSampleRate"), plain.attributes->Float("AudioSampleRate"));
+            EXPECT_EQ(session.Channels(), plain.Channels());
+            if (c.file != cbr_) {
+                EXPECT_EQ(session.FrameCount(), plain.FrameCount()) << "the VBR header counts";
+            }
+            EXPECT_TRUE(StartsWithThenSilence(session.ReadAll(), reference));
+        }
+    }
+}
+
+}  // namespace
