@@ -11,6 +11,7 @@
 
 #include "codec/frame_header.h"
 #include "codec/header_frame.h"
+#include "codec/lame_tag.h"
 #include "codec/length_info_record.h"
 #include "codec/trim_window.h"
 #include "codec/vbr_header.h"
@@ -30,9 +31,11 @@ struct Decoder {
     std::optional<VbrHeader> vbr;
     std::vector<uint8_t> probe;
 
+    std::optional<StreamLength> recordedLength;  // from the first frames' length info record
+    std::optional<StreamLength> encoderLength;   // from the first frame's LAME tag
     bool lengthInfoEnabled = false;
+    bool encoderLengthEnabled = false;
     TrimWindow trim;
-    std::optional<LengthInfo> probedLengthInfo;  // the record the probe found, trimmed by once enabled
     uint64_t discardFrameCount = 0;  // warm-up after a jump, dropped before the trim window
     bool atTrackStart = true;     // no frame was located since the feed was (re)opened
     bool discardFrame = false;    // the frame being fed is a VBRI header frame, which the library plays as audio
@@ -47,6 +50,8 @@ struct Decoder {
 namespace {
 
 constexpr int32_t kNewFormatRetryCount = 3;
+// The synthesis filter bank's delay, which a LAME tag's encoder delay leaves out.
+constexpr uint32_t kDecoderDelayFrameCount = 529;
 
 struct LocatedFrame {
     FrameHeader header;
@@ -143,6 +148,38 @@ std::optional<LengthInfo> FindLengthInfo(const LocatedFrame& frame, const uint8_
 
 bool LengthKnown(uint32_t length) { return length != 0 && length != kLengthUnknown; }
 
+// The length the record of a header frame of this module states. Its length 0 also means "not completed", so
+// it counts only beside a LAME tag, which the writer fills in the same patch: then the export was empty.
+std::optional<StreamLength> RecordedLength(const LengthInfo& record, const LocatedFrame& frame, const uint8_t* bytes,
+                                           int32_t byteCount) {
+    const bool known = LengthKnown(record.lengthFrameCount) ||
+                       (record.lengthFrameCount == 0 && FindLameTag(frame.header, bytes, byteCount));
+    if (!known) return std::nullopt;
+    return StreamLength{record.delayFrameCount, record.lengthFrameCount};
+}
+
+// A record of unknown length ends the trimming.
+void TrimByRecord(Decoder& decoder, const LengthInfo& record, const LocatedFrame& frame, const uint8_t* bytes,
+                  int32_t byteCount) {
+    if (const auto length = RecordedLength(record, frame, bytes, byteCount))
+        decoder.trim.SetKnown(length->skipFrameCount, length->frameCount);
+    else
+        decoder.trim.Set(record.delayFrameCount, record.lengthFrameCount);
+}
+
+// The length an encoder's LAME tag gives, as other decoders trim by it: the decoded audio starts the tag's
+// delay plus the decoder's own delay into the first audio frame and leaves out the padding at the end.
+std::optional<StreamLength> EncoderLength(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
+    const auto found = FindLameTag(frame.header, bytes, byteCount);
+    if (!found || !found->frameCount || *found->frameCount == 0) return std::nullopt;
+    const uint64_t decodedFrameCount = uint64_t{*found->frameCount} * static_cast<uint64_t>(frame.header.SamplesPerFrame());
+    const uint64_t trimmedFrameCount = uint64_t{found->tag.encoderDelay} + found->tag.encoderPadding;
+    const uint64_t frameCount = decodedFrameCount > trimmedFrameCount ? decodedFrameCount - trimmedFrameCount : 0;
+    if (frameCount >= kLengthUnknown) return std::nullopt;
+    return StreamLength{static_cast<uint32_t>(found->tag.encoderDelay + kDecoderDelayFrameCount),
+                        static_cast<uint32_t>(frameCount)};
+}
+
 int32_t ToInt32(double value) {
     if (!(value > 0)) return 0;
     if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
@@ -207,8 +244,7 @@ int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, 
             std::memmove(output, output + dropped * static_cast<uint64_t>(channels),
                          static_cast<size_t>(sampleCount) * sizeof(float));
         }
-        if (decoder.lengthInfoEnabled && decoder.trim.Active())
-            sampleCount = decoder.trim.Apply(output, sampleCount, channels);
+        if (decoder.trim.Active()) sampleCount = decoder.trim.Apply(output, sampleCount, channels);
         *producedSampleCount = sampleCount;
         return kDecoderOk;
     }
@@ -216,6 +252,13 @@ int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, 
 }
 
 bool Usable(DecoderHandle handle) { return handle && handle->valid; }
+
+// The window starts over with the length found while probing: known before the first frame is decoded, so
+// that a jump made before any reading trims too (reading from the start meets the same values again).
+void ArmTrim(Decoder& decoder, const std::optional<StreamLength>& length) {
+    decoder.trim.Reset();
+    if (length) decoder.trim.SetKnown(length->skipFrameCount, length->frameCount);
+}
 
 }  // namespace
 
@@ -258,7 +301,9 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     const uint8_t* bytes = decoder.probe.data();
 
     decoder.freeFormatByteCount = 0;
-    decoder.probedLengthInfo.reset();
+    decoder.recordedLength.reset();
+    decoder.lengthInfoEnabled = false;
+    decoder.encoderLengthEnabled = false;
     std::optional<LocatedFrame> first;
     int32_t firstOffset = 0;
     for (; firstOffset + 4 <= probeByteCount; ++firstOffset) {
@@ -273,6 +318,7 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     const FrameHeader& header = first->header;
     decoder.firstHeader = header;
     decoder.firstFrameOffset = firstOffset;
+    decoder.encoderLength = EncoderLength(*first, bytes + firstOffset, probeByteCount - firstOffset);
     if (header.bitRateIndex == 0)
         decoder.freeFormatByteCount = first->byteCount - header.PaddingByteCount();
 
@@ -340,11 +386,9 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
         for (int frameIndex = 0; frameIndex < 2 && !info.lengthInfo; ++frameIndex) {
             const auto frame = LocateFrame(decoder, bytes + offset, probeByteCount - offset);
             if (!frame) break;
-            const auto lengthInfo = FindLengthInfo(*frame, bytes + offset, probeByteCount - offset);
-            if (lengthInfo && LengthKnown(lengthInfo->lengthFrameCount)) {
-                info.lengthInfo = 1;
-                decoder.probedLengthInfo = lengthInfo;
-            }
+            if (const auto record = FindLengthInfo(*frame, bytes + offset, probeByteCount - offset))
+                decoder.recordedLength = RecordedLength(*record, *frame, bytes + offset, probeByteCount - offset);
+            if (decoder.recordedLength) info.lengthInfo = 1;
             offset += frame->byteCount;
             if (offset + 4 > probeByteCount) break;
         }
@@ -359,13 +403,25 @@ StreamInfo GetStreamInfo(DecoderHandle handle) { return handle ? handle->info : 
 
 int32_t FirstFrameOffset(DecoderHandle handle) { return handle && handle->initialised ? handle->firstFrameOffset : 0; }
 
+std::optional<StreamLength> GetRecordedLength(DecoderHandle handle) {
+    return handle && handle->initialised ? handle->recordedLength : std::nullopt;
+}
+
+std::optional<StreamLength> GetEncoderLength(DecoderHandle handle) {
+    return handle && handle->initialised ? handle->encoderLength : std::nullopt;
+}
+
+int32_t EnableEncoderLength(DecoderHandle handle, int32_t enable) {
+    if (!Usable(handle)) return kDecoderError;
+    handle->encoderLengthEnabled = enable != 0;
+    ArmTrim(*handle, handle->encoderLengthEnabled ? handle->encoderLength : std::nullopt);
+    return kDecoderOk;
+}
+
 int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable) {
     if (!Usable(handle)) return kDecoderError;
     handle->lengthInfoEnabled = enable != 0;
-    handle->trim.Reset();
-    // Known before the first frame is decoded, so that a jump made before any reading trims too.
-    if (handle->lengthInfoEnabled && handle->probedLengthInfo)
-        handle->trim.Set(handle->probedLengthInfo->delayFrameCount, handle->probedLengthInfo->lengthFrameCount);
+    ArmTrim(*handle, handle->lengthInfoEnabled ? handle->recordedLength : std::nullopt);
     return kDecoderOk;
 }
 
@@ -398,11 +454,16 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
         decoder.pendingSwallowed = false;
         // A VBR header frame starts a stream and is no audio: the library swallows a Xing or "Info" frame
         // there by itself, but plays a VBRI frame, whose output is dropped here after every restart alike.
-        decoder.discardFrame = decoder.atTrackStart && IsVbriFrame(input, inputByteCount);
+        const bool trackStart = decoder.atTrackStart;
+        decoder.discardFrame = trackStart && IsVbriFrame(input, inputByteCount);
         decoder.atTrackStart = false;
         if (const auto lengthInfo = FindLengthInfo(*frame, input, inputByteCount)) {
             decoder.pendingSwallowed = true;  // silence by construction: it carries only the record
-            if (decoder.lengthInfoEnabled) decoder.trim.Set(lengthInfo->delayFrameCount, lengthInfo->lengthFrameCount);
+            if (decoder.lengthInfoEnabled) TrimByRecord(decoder, *lengthInfo, *frame, input, inputByteCount);
+        } else if (decoder.encoderLengthEnabled && trackStart) {
+            // As other decoders, only the tag of the stream's first frame counts, not one of a file joined on.
+            if (const auto length = EncoderLength(*frame, input, inputByteCount))
+                decoder.trim.SetKnown(length->skipFrameCount, length->frameCount);
         }
     }
 
@@ -458,7 +519,7 @@ FrameStep ExamineInput(DecoderHandle handle, const uint8_t* input, int32_t input
 }
 
 std::optional<TrimRange> GetTrimRange(DecoderHandle handle) {
-    if (!handle || !handle->lengthInfoEnabled || !handle->trim.Active()) return std::nullopt;
+    if (!handle || !handle->trim.Active()) return std::nullopt;
     return TrimRange{handle->trim.SkipFrameCount(), handle->trim.TotalFrameCount()};
 }
 

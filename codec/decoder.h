@@ -51,6 +51,24 @@ StreamInfo GetStreamInfo(DecoderHandle handle);
 // Where the first frame InitDecoder found starts in its probe: bytes before it are no audio.
 int32_t FirstFrameOffset(DecoderHandle handle);
 
+// A stream's exact length as its first frames state it: decoded sample frames to drop at the start,
+// then the sample frames to deliver.
+struct StreamLength {
+    uint32_t skipFrameCount = 0;
+    uint32_t frameCount = 0;
+};
+
+// From this module's length info record (the one EnableLengthInfo trims by); an empty export counts.
+std::optional<StreamLength> GetRecordedLength(DecoderHandle handle);
+
+// From another encoder's LAME tag in the first frame (its delay + 529 and its padding, as other decoders
+// trim); nothing without a tag whose CRC matches or without the Xing frame count.
+std::optional<StreamLength> GetEncoderLength(DecoderHandle handle);
+
+// Turns trimming by the first frame's LAME tag on (1) or off (0) for the following decoding; the record of
+// a header frame, when trimming by it is on, takes precedence.
+int32_t EnableEncoderLength(DecoderHandle handle, int32_t enable);
+
 // Turns trimming by a length info record on (1) or off (0) for the following decoding.
 int32_t EnableLengthInfo(DecoderHandle handle, int32_t enable);
 

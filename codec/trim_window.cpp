@@ -8,8 +8,14 @@
 namespace codec {
 
 void TrimWindow::Set(uint32_t skipFrameCount, uint32_t totalFrameCount) {
+    SetKnown(skipFrameCount, totalFrameCount);
+    known_ = totalFrameCount != 0 && totalFrameCount != kLengthUnknown;
+}
+
+void TrimWindow::SetKnown(uint32_t skipFrameCount, uint32_t totalFrameCount) {
     skip_ = skipFrameCount;
     total_ = totalFrameCount;
+    known_ = true;
 }
 
 void TrimWindow::Reset() { *this = TrimWindow(); }
@@ -21,7 +27,7 @@ void TrimWindow::ResumeAt(uint32_t deliveredFrameCount) {
     done_ = Active() && delivered_ >= total_ ? 1 : 0;
 }
 
-bool TrimWindow::Active() const { return total_ != 0 && total_ != kLengthUnknown; }
+bool TrimWindow::Active() const { return known_; }
 
 int32_t TrimWindow::Apply(float* samples, int32_t sampleCount, int32_t channels) {
     if (channels <= 0 || sampleCount <= 0) return 0;

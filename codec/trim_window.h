@@ -9,6 +9,8 @@ class TrimWindow {
 public:
     // Values from the length info record; a total of 0 or 0xFFFFFFFF means unknown.
     void Set(uint32_t skipFrameCount, uint32_t totalFrameCount);
+    // A length known for certain, 0 included (an empty export, whose record alone cannot say so).
+    void SetKnown(uint32_t skipFrameCount, uint32_t totalFrameCount);
     void Reset();
     bool Active() const;
     uint32_t SkipFrameCount() const { return skip_; }
@@ -28,6 +30,7 @@ private:
     uint32_t remainingSkip_ = 0;
     uint32_t delivered_ = 0;
     uint32_t done_ = 0;
+    bool known_ = false;  // the total counts
 };
 
 }  // namespace codec

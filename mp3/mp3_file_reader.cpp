@@ -7,7 +7,6 @@
 #include <new>
 
 #include "base/identifiers.h"
-#include "codec/length_info_record.h"
 #include "host/attribute_value.h"
 #include "id3/id3_tag.h"
 #include "id3/id3v2_texts.h"
@@ -15,6 +14,9 @@
 
 namespace {
 
+// Integer 1 under this key asks for other encoders' files trimmed by their LAME tag, as other decoders do.
+// Off by default: a host may hold sample positions into files it imported before.
+constexpr const char* kGaplessImportKey = "Harwendale MP3 Gapless Import";
 constexpr int32_t kID3v1ByteCount = 128;
 constexpr int32_t kAudioInfoBufferByteCount = 1024;
 constexpr int32_t kSampleBitCount = 32;
@@ -24,6 +26,13 @@ constexpr int64_t kFloatSamples = 2;
 
 bool SeekFromStart(IHostStream* stream, int64_t offset) {
     return stream->Seek(offset, IHostStream::kFromStart, nullptr) == kResultOk;
+}
+
+bool GaplessImportRequested(IAttributeList* attributes) {
+    if (!attributes) return false;
+    ScopedAttributeValue value;
+    return attributes->GetValue(kGaplessImportKey, value.get()) == kResultOk && value->Is(AttributeValue::kInteger) &&
+           value->integer == 1;
 }
 
 void SetAttribute(IAttributeList* attributes, const char* key, AttributeValue value) {
@@ -56,6 +65,7 @@ int32_t MP3FileReader::Reserved(void*) { return 1; }
 int32_t MP3FileReader::Open(IHostStream* stream, IAttributeList* attributes) {
     Close();  // a second Open must not leak the first one's decoder and stream
     if (!stream) return 1;
+    gaplessImport_ = GaplessImportRequested(attributes);  // kept for the reopen after the end
     return OpenStream(stream, attributes);
 }
 
@@ -116,7 +126,13 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     channels_ = streamInfo_.channels;
     decodedChannels_ = streamInfo_.decodedChannels;
     frameCount_ = static_cast<int64_t>(streamInfo_.durationMs / 1000.0 * streamInfo_.sampleRate);
-    if (streamInfo_.lengthInfo) frameCount_ = FrameCountFromProbe(probe.data(), static_cast<int32_t>(probe.size()));
+    // This module's record decides whether asked or not; another encoder's tag only when asked.
+    if (const auto recorded = codec::GetRecordedLength(decoder_.get())) {
+        frameCount_ = recorded->frameCount;
+    } else if (const auto encoded = codec::GetEncoderLength(decoder_.get()); encoded && gaplessImport_) {
+        codec::EnableEncoderLength(decoder_.get(), 1);
+        frameCount_ = encoded->frameCount;
+    }
 
     if (attributes) PublishFormat(attributes);
     return 0;
@@ -149,17 +165,6 @@ bool MP3FileReader::ReadProbe(size_t byteCount, std::vector<uint8_t>& probe) {
     if (gathered < 0) return false;
     probe.resize(static_cast<size_t>(gathered));
     return true;
-}
-
-// The frame count of a stream written by this module: the record in its first frame. Only a record
-// that passes the strict test counts, since the frame and byte counts before it can hold its marker.
-int64_t MP3FileReader::FrameCountFromProbe(const uint8_t* probe, int32_t probeByteCount) const {
-    for (int32_t i = 0; i < probeByteCount - static_cast<int32_t>(codec::kLengthInfoRecordByteCount); ++i) {
-        if (probe[i] != codec::kLengthInfoMarker || probe[i + 1] != codec::kLengthInfoDelayHighByte) continue;
-        if (const auto info = codec::ParseLengthInfoRecord(probe + i, codec::kLengthInfoRecordByteCount))
-            return info->lengthFrameCount;
-    }
-    return frameCount_;
 }
 
 void MP3FileReader::PublishFormat(IAttributeList* attributes) const {

@@ -55,7 +55,6 @@ private:
     bool SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader);
     bool ReadProbe(size_t byteCount, std::vector<uint8_t>& probe);
     void PublishFormat(IAttributeList* attributes) const;
-    int64_t FrameCountFromProbe(const uint8_t* probe, int32_t probeByteCount) const;
     bool BuildFrameIndex();
     int64_t SeekToTheEnd(int64_t framePosition);
     void Refill();
@@ -79,4 +78,5 @@ private:
     // Made by the first seek; a stream that could not be walked to its end has none.
     std::unique_ptr<codec::FrameIndex> frameIndex_;
     bool frameIndexTried_ = false;
+    bool gaplessImport_ = false;  // the host asked for other encoders' files trimmed by their LAME tag
 };
