@@ -17,7 +17,9 @@ std::string DefaultModulePath() {
         const auto slash = path.rfind('/');
         if (slash != std::string::npos) folder = path.substr(0, slash);
     }
-    return folder + "/" MP3HOST_DEFAULT_MODULE;
+    const std::string beside = folder + "/" MP3HOST_DEFAULT_MODULE;
+    const std::string installed = folder + "/" MP3HOST_INSTALLED_MODULE;
+    return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
 }  // namespace cli

@@ -18,7 +18,10 @@ std::string DefaultModulePath() {
         const auto separator = path.find_last_of("/\\");
         if (separator != std::string::npos) folder = path.substr(0, separator);
     }
-    return folder + "/" MP3HOST_DEFAULT_MODULE;
+    const std::string beside = folder + "/" MP3HOST_DEFAULT_MODULE;
+    const std::string installed = folder + "/" MP3HOST_INSTALLED_MODULE;
+    const bool besideExists = GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return !besideExists && GetFileAttributesA(installed.c_str()) != INVALID_FILE_ATTRIBUTES ? installed : beside;
 }
 
 }  // namespace cli

@@ -23,15 +23,18 @@ class FileBytes {
 public:
     FileBytes(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
     int64_t Size() const { return size_; }
+    // A read failed: what was read says nothing about the stream.
+    bool Failed() const { return failed_; }
     // Up to `count` bytes at `offset` (fewer at the end of the file); null on a read error.
     const uint8_t* At(int64_t offset, int64_t count, int64_t& available) {
         if (offset < start_ || offset + count > start_ + int64_t(window_.size())) {
             window_.resize(size_t(std::min<int64_t>(std::max(kWindowByteCount, count), size_ - offset)));
             int64_t got = 0;
-            if (lseek(descriptor_, off_t(offset), SEEK_SET) < 0) window_.clear();
-            while (got < int64_t(window_.size())) {
+            if (lseek(descriptor_, off_t(offset), SEEK_SET) < 0) failed_ = true;
+            while (!failed_ && got < int64_t(window_.size())) {
                 const auto n = read(descriptor_, window_.data() + got, unsigned(window_.size() - size_t(got)));
                 if (n < 0 && errno == EINTR) continue;
+                failed_ = n < 0;
                 if (n <= 0) break;
                 got += n;
             }
@@ -47,6 +50,7 @@ private:
     int64_t size_;
     int64_t start_ = 0;
     std::vector<uint8_t> window_;
+    bool failed_ = false;
 };
 
 std::optional<codec::FrameHeader> HeaderAt(FileBytes& bytes, int64_t offset) {
@@ -119,7 +123,7 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
         if (first && ConfirmedFrame(bytes, offset, *first, audioEnd)) break;
         first.reset();
     }
-    if (!first) return std::nullopt;
+    if (!first || bytes.Failed()) return std::nullopt;
 
     MpegStreamFacts facts;
     facts.version = VersionName(first->version);
@@ -172,6 +176,7 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
         ++facts.audioFrameCount;
         offset += frameLength;
     }
+    if (bytes.Failed()) return std::nullopt;
     const double sampleSum = double(facts.audioFrameCount) * first->SamplesPerFrame();
     facts.bitRateKbps = facts.variableBitRate && sampleSum > 0 ? int32_t(std::lround(bitSum / sampleSum / 1000.0))
                                                                : firstBitRate / 1000;

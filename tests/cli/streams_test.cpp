@@ -283,3 +283,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace cli_test
+
+namespace cli_test {
+namespace {
+
+struct ReadFaultCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is the scratch folder's x
+    const char* faulty;             // the file whose reads fail
+    long offset;                    // from this offset on
+    const char* output;             // must not appear
+};
+
+class ReadFaults : public Streams, public ::testing::WithParamInterface<ReadFaultCase> {};
+
+// A read that fails part-way through an input is noticed, told, and leaves no output.
+TEST_P(ReadFaults, FailTheRunAndLeaveNoOutput) {
+    const ReadFaultCase& c = GetParam();
+    RunOk({"export", MakeTone("long.wav", 2, 44100, 3.0), PathOf("long.mp3")});
+    ProgramRun run;
+    for (const std::string& arg : c.args) run.args.push_back(arg[0] == '@' ? PathOf(arg.substr(1)) : arg);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    run.environment = {{"LD_PRELOAD", MP3_READ_FAULT_SHIM},
+                       {"MP3HOST_FAULT_PATH", PathOf(c.faulty)},
+                       {"MP3HOST_FAULT_OFFSET", std::to_string(c.offset)},
+                       // The shim comes before the sanitizer runtime in a sanitizer build.
+                       {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    const std::vector<std::string> before = FolderNames(folder_);
+    const ProgramResult result = Run(run);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("Input/output error"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_FALSE(FileExists(PathOf(c.output)));
+    EXPECT_EQ(FolderNames(folder_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ReadFaults,
+    ::testing::Values(ReadFaultCase{"Import", {"import", "@long.mp3", "@out.wav"}, "long.mp3", 20000, "out.wav"},
+                      ReadFaultCase{"ImportOfTheEnd", {"import", "@long.mp3", "@out.wav"}, "long.mp3", 40000, "out.wav"},
+                      ReadFaultCase{"Export", {"export", "@long.wav", "@out.mp3"}, "long.wav", 300000, "out.mp3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cli_test
