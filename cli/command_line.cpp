@@ -57,6 +57,7 @@ CommandLine::CommandLine()
       help_(std::make_shared<PlainHelpFormatter>()) {
     app_.formatter(help_);
     app_.name("mp3host");
+    app_.set_help_flag("-h,--help", "show this help");
     // Options of the whole program are taken after the command as well.
     app_.fallthrough();
     app_.require_subcommand(0, 1);
@@ -106,6 +107,7 @@ void CommandLine::AddGlobalOptions() {
 CLI::App* CommandLine::AddCommand(const std::string& name, const std::string& description, const std::string& usage,
                                   const std::string& examples) {
     CLI::App* command = app_.add_subcommand(name, description);
+    command->group("Commands");
     help_->SetUsage(command, usage);
     command->footer("Example:\n" + examples + "\n" + kEveryCommand);
     return command;

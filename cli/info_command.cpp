@@ -155,8 +155,12 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
         json["file"] = ValidUtf8(source->Input().Name());
         json["format"] = SummaryJson(summary);
         Json tag = Json::object();
-        if (summary.hasTag)
-            for (const auto& [field, value] : TagRows(summary.tag)) tag[field] = ValidUtf8(value);
+        if (summary.hasTag) {
+            for (const auto& [field, value] : TagRows(summary.tag)) {
+                const bool number = field == "year" || field == "track";
+                tag[field] = number ? Json(std::stoi(value)) : Json(ValidUtf8(value));
+            }
+        }
         json["tag"] = summary.hasTag ? tag : Json(nullptr);
         Json attributes = Json::object();
         for (const std::string& key : list.Keys()) attributes[key] = AttributeJson(list, key);

@@ -3,7 +3,6 @@
 namespace cli {
 
 PlainHelpFormatter::PlainHelpFormatter() {
-    label("Subcommands", "Commands");
     label("Positionals", "Files");
     column_width(26);
 }

@@ -15,22 +15,6 @@
 
 namespace cli {
 
-std::string PreferencesFile::DefaultPath() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-#ifdef _WIN32
-    // Windows keeps per-user settings under the roaming application data folder.
-    if (!(configHome && *configHome)) configHome = std::getenv("APPDATA");
-#endif
-    std::string folder;
-    if (configHome && *configHome) {
-        folder = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home && *home ? home : ".") + "/.config";
-    }
-    return folder + "/mp3host/preferences.json";
-}
-
 namespace {
 
 bool ValueFromJson(const nlohmann::json& json, apphost::PreferenceStore::Value& value) {

@@ -10,9 +10,6 @@ namespace cli {
 // floating-point numbers (written with a decimal point) and texts keep their kind.
 class PreferencesFile {
 public:
-    // $XDG_CONFIG_HOME/mp3host/preferences.json, else ~/.config/mp3host/preferences.json.
-    static std::string DefaultPath();
-
     explicit PreferencesFile(std::string path) : path_(std::move(path)) {}
 
     // Fills the store; a missing file is an empty store. A file that cannot be

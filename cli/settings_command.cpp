@@ -22,6 +22,7 @@ int RunSettings(HostSession& session, const SettingsRequest& request) {
         return kExitFailure;
     }
     std::printf("%s", prepared.renderedView.c_str());
+    if (!prepared.renderedView.empty() && prepared.renderedView.back() != '\n') std::printf("\n");
     if (!prepared.renderedEditor.empty()) std::printf("\n%s", prepared.renderedEditor.c_str());
     if (prepared.channelsRefused) {
         PrintError(std::to_string(request.source.channelCount) + " channels cannot be exported to MP3 (mono or stereo only)");

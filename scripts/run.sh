@@ -9,7 +9,7 @@ cmake --build build/release -j "$(nproc)" --target mp3host mp3handler
 
 demo=build/demo
 mkdir -p "$demo"
-mp3host=(./build/release/mp3host --prefs "$demo/preferences.json")
+mp3host=(./build/release/mp3host -y)
 
 echo "== the module"
 "${mp3host[@]}" module
