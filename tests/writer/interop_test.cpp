@@ -137,11 +137,8 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         harness::HostFixture host;
-        harness::ExportSettings settings;
-        settings.sampleRate = c.inputRate;
-        settings.channelCount = c.channelCount;
-        settings.bitRate = c.bitRate;
-        settings.highQuality = c.highQuality;
+        harness::ExportSettings settings =
+            harness::EncodingSettings(c.inputRate, c.channelCount, c.bitRate, c.highQuality);
         if (c.tagged) {
             settings.addTag = 1;
             settings.title = "Interop Title";
@@ -230,13 +227,9 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
                      std::to_string(c.highQuality) + ": " + std::to_string(exportedFrames) + " at " +
                      std::to_string(outputRate) + " Hz");
         harness::HostFixture host;
-        harness::ExportSettings settings;
-        settings.sampleRate = c.inputRate;
-        settings.channelCount = c.channelCount;
-        settings.bitRate = c.bitRate;
-        settings.highQuality = c.highQuality;
-        const harness::Export exported = harness::ExportSamples(
-            host, settings, testsignal::Make(c.frameCount, channelCount, static_cast<int32_t>(c.inputRate)));
+        const harness::Export exported =
+            harness::ExportSamples(host, harness::EncodingSettings(c.inputRate, c.channelCount, c.bitRate, c.highQuality),
+                                   testsignal::Make(c.frameCount, channelCount, static_cast<int32_t>(c.inputRate)));
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));

@@ -52,13 +52,9 @@ constexpr size_t kCorrelationSpan = 6000;
 void CheckRoundTrip(const RoundTrip& t) {
     SCOPED_TRACE(Describe(t));
     harness::HostFixture host;
-    harness::ExportSettings settings;
-    settings.sampleRate = t.inputRate;
-    settings.channelCount = t.channelCount;
-    settings.bitRate = t.bitRate;
-    settings.highQuality = t.highQuality;
     const harness::Export exported =
-        harness::ExportSamples(host, settings, testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
+        harness::ExportSamples(host, harness::EncodingSettings(t.inputRate, t.channelCount, t.bitRate, t.highQuality),
+                               testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
     ASSERT_TRUE(exported.opened);
     ASSERT_TRUE(exported.allWritesTaken);
 
@@ -146,13 +142,9 @@ TEST(RoundTripTest, ExportsWithoutTheLameTagImportAsBefore) {
     for (const RoundTrip& t : cases) {
         SCOPED_TRACE(Describe(t));
         harness::HostFixture host;
-        harness::ExportSettings settings;
-        settings.sampleRate = t.inputRate;
-        settings.channelCount = t.channelCount;
-        settings.bitRate = t.bitRate;
-        settings.highQuality = t.highQuality;
         const harness::Export exported =
-            harness::ExportSamples(host, settings, testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
+            harness::ExportSamples(host, harness::EncodingSettings(t.inputRate, t.channelCount, t.bitRate, t.highQuality),
+                                   testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
         const auto header = codec::ParseFrameHeader(exported.bytes.data(), exported.bytes.size());
         ASSERT_TRUE(header);

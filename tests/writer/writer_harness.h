@@ -30,6 +30,16 @@ struct ExportSettings {
     std::optional<std::string> title;
 };
 
+// An export's encoding settings, without a tag.
+inline ExportSettings EncodingSettings(double sampleRate, int64_t channelCount, double bitRate, int64_t highQuality) {
+    ExportSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.channelCount = channelCount;
+    settings.bitRate = bitRate;
+    settings.highQuality = highQuality;
+    return settings;
+}
+
 inline RefPtr<apphost::AttributeList> MakeAttributes(const ExportSettings& s) {
     auto list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
     auto set = [&](const char* key, const AttributeValue& value) { list->SetValue(key, &value, 0); };
