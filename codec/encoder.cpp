@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -38,6 +39,15 @@ void CleanSamples(float* samples, size_t count) {
 }
 
 void Silent(const char*, va_list) {}  // the module keeps no log
+
+// The library fills a table shared by all instances on its first initialisation, unguarded: the first
+// one happens once, before instances on several threads.
+void InitialiseLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (lame_global_flags* lame = lame_init()) lame_close(lame);
+    });
+}
 
 int32_t NearestBitRateStep(MpegVersion version, int32_t bitRate) {
     int32_t best = 0;
@@ -196,6 +206,7 @@ int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitR
     Encoder* encoder = new (std::nothrow) Encoder;
     if (!encoder) return kEncoderFailed;
     std::unique_ptr<Encoder> owner(encoder);
+    InitialiseLibraryOnce();
     encoder->lame = lame_init();
     if (!encoder->lame) return kEncoderFailed;
     lame_global_flags* lame = encoder->lame;

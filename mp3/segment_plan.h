@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+// How the parallel writer cuts a stream into segments of whole encoded frames. Everything follows from
+// the stream format alone, so every machine and every thread count cuts the same way and writes the
+// same bytes.
+//
+// Segment k owns frames [kS, (k+1)S). Its encoder starts a pre-roll earlier, at a frame where input and
+// output sample positions meet exactly (so a resampling encoder starts in phase with one that ran from
+// the start), and runs past the segment's end by the join window, within which the next segment's
+// encoder takes over at the first frame whose reservoir needs fit.
+class SegmentPlan {
+public:
+    static constexpr int64_t kSegmentFrameCount = 512;  // about 13 s at 44.1 kHz: many per 10 minutes
+    static constexpr int64_t kPrerollFrameCount = 16;   // warms the filter bank, psychoacoustics and quantiser
+    static constexpr int64_t kJoinWindowFrameCount = 32;  // where the next encoder may take over
+    // The encoder hands out frames a little behind its input; this much more input covers the window.
+    static constexpr int64_t kLookaheadFrameCount = 4;
+    // Above this many frames between in-phase starts the pre-roll would be too long: one segment.
+    static constexpr int64_t kMaximumAlignmentFrameCount = 64;
+
+    // `frameSampleCount` samples per channel in an encoded frame at `outputSampleRate`.
+    SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount);
+
+    // False when the rates admit no in-phase starts close enough: the whole stream is one segment.
+    bool Segmented() const { return alignmentFrameCount_ <= kMaximumAlignmentFrameCount; }
+
+    int64_t SegmentStartFrame(int64_t segment) const { return segment * kSegmentFrameCount; }
+    // The first frame that segment's encoder produces.
+    int64_t EncoderStartFrame(int64_t segment) const;
+    // The encoder of a segment that is not the last is fed input up to this frame.
+    int64_t FeedEndFrame(int64_t segment) const;
+    // Frames [begin, end) in which segment `segment` may take over from its predecessor.
+    int64_t JoinBeginFrame(int64_t segment) const { return SegmentStartFrame(segment); }
+    int64_t JoinEndFrame(int64_t segment) const { return SegmentStartFrame(segment) + kJoinWindowFrameCount + 1; }
+
+    // Input sample frames before encoded frame `frame` begins: exact at encoder starts.
+    int64_t InputFrameAt(int64_t frame) const;
+
+private:
+    int64_t inputSampleRate_;
+    int64_t outputSampleRate_;
+    int64_t frameSampleCount_;
+    int64_t alignmentFrameCount_;  // frames between in-phase starts
+};

@@ -1,0 +1,75 @@
+#include "mp3/segment_workers.h"
+
+#include <system_error>
+
+SegmentWorkers::SegmentWorkers(int32_t threadCount, Work work) : work_(std::move(work)) {
+    try {
+        threads_.reserve(static_cast<size_t>(threadCount));
+        for (int32_t i = 0; i < threadCount; ++i)
+            threads_.emplace_back([this](std::stop_token stop) { Run(stop); });
+    } catch (const std::exception&) {  // std::system_error for a thread, std::bad_alloc
+        threads_.clear();             // each stops and joins
+    }
+}
+
+SegmentWorkers::~SegmentWorkers() {
+    for (std::jthread& thread : threads_) thread.request_stop();
+    threads_.clear();
+}
+
+bool SegmentWorkers::Submit(SegmentJob job) {
+    if (!Started()) return false;
+    try {
+        std::lock_guard lock(mutex_);
+        // The result's place is made here, so a finished job needs no memory to report.
+        const auto [slot, added] = results_.try_emplace(job.segment);
+        if (!added) return false;
+        try {
+            jobs_.push_back(std::move(job));
+        } catch (const std::bad_alloc&) {
+            results_.erase(slot);
+            throw;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+std::optional<SegmentResult> SegmentWorkers::Take(int64_t segment, bool wait) {
+    std::unique_lock lock(mutex_);
+    const auto found = results_.find(segment);
+    if (found == results_.end()) return std::nullopt;  // never submitted
+    if (wait) changed_.wait(lock, [&] { return found->second.has_value(); });
+    if (!found->second) return std::nullopt;
+    SegmentResult result = std::move(*found->second);
+    results_.erase(found);
+    return result;
+}
+
+void SegmentWorkers::Run(std::stop_token stop) {
+    for (;;) {
+        SegmentJob job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        const int64_t segment = job.segment;
+        SegmentResult result;
+        try {
+            result = work_(std::move(job));
+        } catch (const std::exception&) {
+            result = SegmentResult{};
+        }
+        result.segment = segment;
+        {
+            std::lock_guard lock(mutex_);
+            results_.find(segment)->second = std::move(result);
+        }
+        changed_.notify_all();
+        if (stop.stop_requested()) return;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "codec/encoder.h"
+#include "codec/frame_joiner.h"
+
+struct EncoderCloser {
+    void operator()(codec::Encoder* encoder) const { codec::CloseEncoder(encoder); }
+};
+using EncoderPtr = std::unique_ptr<codec::Encoder, EncoderCloser>;
+
+// One segment's work, passed by value: its input from its encoder's first frame on.
+struct SegmentJob {
+    int64_t segment = 0;
+    int64_t firstFrameIndex = 0;  // the stream frame the encoder's first frame becomes
+    bool last = false;            // ends the stream
+    std::vector<float> samples;   // interleaved
+};
+
+struct SegmentResult {
+    int64_t segment = 0;
+    bool ok = false;
+    EncoderPtr encoder;           // still open: a predecessor that finds no join continues on this input
+    codec::FrameRun run;
+    std::vector<float> samples;   // the job's input, as the encoder left it
+};
+
+// Threads that run segment jobs, each on its own encoder instance. The submitter decides the order in which
+// results are taken; nothing else is shared. The destructor stops the threads, joins them and drops every
+// job and result.
+class SegmentWorkers {
+public:
+    using Work = std::function<SegmentResult(SegmentJob&&)>;
+
+    SegmentWorkers(int32_t threadCount, Work work);
+    ~SegmentWorkers();
+    SegmentWorkers(const SegmentWorkers&) = delete;
+    SegmentWorkers& operator=(const SegmentWorkers&) = delete;
+
+    // False when the threads could not be started; no job runs then.
+    bool Started() const { return !threads_.empty(); }
+    bool Submit(SegmentJob job);
+    // The result of `segment` once its job has run; with `wait` false, nothing while it runs.
+    std::optional<SegmentResult> Take(int64_t segment, bool wait);
+
+private:
+    void Run(std::stop_token stop);
+
+    Work work_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<SegmentJob> jobs_;
+    std::map<int64_t, std::optional<SegmentResult>> results_;  // from Submit until Take
+    std::vector<std::jthread> threads_;  // last: joined before the state they use goes
+};

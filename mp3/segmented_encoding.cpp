@@ -1,0 +1,160 @@
+#include "mp3/segmented_encoding.h"
+
+#include <algorithm>
+#include <new>
+
+#include "codec/segment_encoder.h"
+
+std::unique_ptr<SegmentedEncoding> SegmentedEncoding::Create(const SegmentEncoderSettings& settings,
+                                                             const SegmentPlan& plan, int32_t threadCount, Sink sink) {
+    if (threadCount < 1 || settings.channelCount < 1 || !plan.Segmented()) return nullptr;
+    std::unique_ptr<SegmentedEncoding> encoding(new (std::nothrow)
+                                                    SegmentedEncoding(settings, plan, threadCount, std::move(sink)));
+    if (!encoding || !encoding->workers_.Started()) return nullptr;
+    return encoding;
+}
+
+SegmentedEncoding::SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan,
+                                     int32_t threadCount, Sink sink)
+    : settings_(settings),
+      plan_(plan),
+      sink_(std::move(sink)),
+      maximumInFlight_(threadCount * kSegmentsInFlightPerThread),
+      workers_(threadCount, [settings](SegmentJob&& job) { return Encode(settings, std::move(job)); }) {}
+
+SegmentResult SegmentedEncoding::Encode(const SegmentEncoderSettings& settings, SegmentJob&& job) {
+    SegmentResult result;
+    codec::EncoderHandle handle = nullptr;
+    if (codec::OpenEncoder(&handle, settings.inputSampleRate, settings.bitRate, settings.channelCount,
+                           settings.highQuality, codec::kEncoderFixedBitRate) != codec::kEncoderOk)
+        return result;
+    result.encoder.reset(handle);
+    result.run.firstFrameIndex = job.firstFrameIndex;
+    const int64_t frameCount = static_cast<int64_t>(job.samples.size()) / settings.channelCount;
+    result.ok = codec::EncodeSegment(handle, job.samples.data(), frameCount, job.last, result.run.bytes) ==
+                codec::kEncoderOk;
+    result.samples = std::move(job.samples);
+    return result;
+}
+
+bool SegmentedEncoding::Fail() {
+    failed_ = true;
+    return false;
+}
+
+bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
+    if (failed_ || finished_ || frameCount < 0 || (frameCount > 0 && !samples)) return Fail();
+    const size_t channelCount = static_cast<size_t>(settings_.channelCount);
+    while (frameCount > 0) {
+        // Only as much as the next segment needs, so the input held stays about a segment long.
+        const int64_t wanted = plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_)) - inputFrameCount_;
+        const int64_t taken = std::clamp<int64_t>(wanted, 1, frameCount);
+        try {
+            input_.insert(input_.end(), samples, samples + static_cast<size_t>(taken) * channelCount);
+        } catch (const std::bad_alloc&) {
+            return Fail();
+        }
+        samples += static_cast<size_t>(taken) * channelCount;
+        frameCount -= taken;
+        inputFrameCount_ += taken;
+        if (inputFrameCount_ >= plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_)) && !SubmitSegment(false))
+            return false;
+    }
+    return Collect(false);
+}
+
+bool SegmentedEncoding::Finish() {
+    if (failed_ || finished_) return Fail();
+    if (!SubmitSegment(true)) return false;
+    while (nextTaken_ < nextSubmitted_)
+        if (!Collect(true)) return false;
+    return !failed_;
+}
+
+bool SegmentedEncoding::SubmitSegment(bool last) {
+    while (nextSubmitted_ - nextTaken_ >= maximumInFlight_)
+        if (!Collect(true)) return false;
+    const size_t channelCount = static_cast<size_t>(settings_.channelCount);
+    const int64_t segment = nextSubmitted_;
+    const int64_t begin = plan_.InputFrameAt(plan_.EncoderStartFrame(segment)) - inputStart_;
+    const int64_t end = last ? inputFrameCount_ - inputStart_
+                             : plan_.InputFrameAt(plan_.FeedEndFrame(segment)) - inputStart_;
+    SegmentJob job;
+    job.segment = segment;
+    job.firstFrameIndex = plan_.EncoderStartFrame(segment);
+    job.last = last;
+    try {
+        job.samples.assign(input_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(begin) * channelCount),
+                           input_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(end) * channelCount));
+    } catch (const std::bad_alloc&) {
+        return Fail();
+    }
+    if (!workers_.Submit(std::move(job))) return Fail();
+    ++nextSubmitted_;
+    finished_ = last;
+    if (!last) {
+        // The next segment's encoder starts within this one's input; what lies before is done with.
+        const int64_t keptFrom = plan_.InputFrameAt(plan_.EncoderStartFrame(nextSubmitted_)) - inputStart_;
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(keptFrom) * channelCount));
+        inputStart_ += keptFrom;
+    }
+    return true;
+}
+
+bool SegmentedEncoding::Collect(bool wait) {
+    while (nextTaken_ < nextSubmitted_) {
+        std::optional<SegmentResult> result = workers_.Take(nextTaken_, wait);
+        if (!result) return !wait || Fail();
+        ++nextTaken_;
+        if (!Absorb(std::move(*result))) return Fail();
+        if (wait) return true;
+    }
+    return true;
+}
+
+bool SegmentedEncoding::Absorb(SegmentResult result) {
+    if (!result.ok) return false;
+    const int64_t segment = result.segment;
+    const bool last = finished_ && segment + 1 == nextSubmitted_;
+    const int64_t resultInputStart = plan_.InputFrameAt(plan_.EncoderStartFrame(segment));
+    const int64_t resultInputEnd = resultInputStart + static_cast<int64_t>(result.samples.size()) / settings_.channelCount;
+    std::optional<int64_t> join;
+    if (segment == 0) {
+        if (!joiner_.Start(std::move(result.run))) return false;
+    } else {
+        join = joiner_.FindJoin(result.run, plan_.JoinBeginFrame(segment), plan_.JoinEndFrame(segment));
+    }
+    if (segment == 0 || join) {
+        if (join) {
+            if (!joiner_.Join(result.run, *join)) return false;
+            try {
+                joinFrames_.push_back(*join);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        current_ = std::move(result.encoder);
+        currentFedInputFrame_ = resultInputEnd;
+        currentEnded_ = last;
+    } else {
+        // No frame in the window fits: the earlier encoder goes on through this segment's input, so the
+        // stream stays one encoder's until the next join.
+        ++continuedSegmentCount_;
+        std::vector<uint8_t> bytes;
+        const int64_t offset = currentFedInputFrame_ - resultInputStart;
+        if (offset < 0 || currentEnded_) return false;
+        float* samples = result.samples.data() + static_cast<size_t>(offset) * static_cast<size_t>(settings_.channelCount);
+        if (codec::EncodeSegment(current_.get(), samples, resultInputEnd - currentFedInputFrame_, last, bytes) !=
+                codec::kEncoderOk ||
+            !joiner_.Append(bytes))
+            return false;
+        currentFedInputFrame_ = resultInputEnd;
+        currentEnded_ = last;
+    }
+    settled_.clear();
+    writtenFrameCount_ +=
+        joiner_.TakeSettled(last ? std::nullopt : std::optional<int64_t>(plan_.JoinBeginFrame(segment + 1)), settled_);
+    if (settled_.empty()) return true;
+    writtenByteCount_ += static_cast<int64_t>(settled_.size());
+    return sink_(settled_.data(), settled_.size());
+}

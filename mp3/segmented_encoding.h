@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "codec/frame_joiner.h"
+#include "mp3/segment_plan.h"
+#include "mp3/segment_workers.h"
+
+// What every segment's encoder instance is opened with.
+struct SegmentEncoderSettings {
+    int32_t inputSampleRate = 0;
+    int32_t bitRate = 0;
+    int32_t channelCount = 0;
+    int32_t highQuality = 0;
+};
+
+// One stream's audio frames encoded segment by segment on worker threads and joined in order. All calls,
+// and every write to the sink, come from the owner's thread; the workers only encode. Frames go to the
+// sink as soon as no later join can change them.
+class SegmentedEncoding {
+public:
+    using Sink = std::function<bool(const uint8_t* bytes, size_t byteCount)>;
+
+    // Nothing when the threads or the memory cannot be had.
+    static std::unique_ptr<SegmentedEncoding> Create(const SegmentEncoderSettings& settings, const SegmentPlan& plan,
+                                                     int32_t threadCount, Sink sink);
+
+    // Takes interleaved sample frames; waits while the segments in flight are at their limit. False once an
+    // encoder, the joining or the sink has failed (then and on every later call).
+    bool Push(const float* samples, int64_t frameCount);
+    // Encodes and writes the rest and ends the stream.
+    bool Finish();
+
+    int64_t InputFrameCount() const { return inputFrameCount_; }
+    int64_t WrittenFrameCount() const { return writtenFrameCount_; }
+    int64_t WrittenByteCount() const { return writtenByteCount_; }
+    // Joins that found no fitting frame, so the earlier encoder went on through the next segment.
+    int64_t ContinuedSegmentCount() const { return continuedSegmentCount_; }
+    // The frames at which a later encoder took over, in order.
+    const std::vector<int64_t>& JoinFrames() const { return joinFrames_; }
+
+    SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan, int32_t threadCount, Sink sink);
+
+private:
+    static constexpr int32_t kSegmentsInFlightPerThread = 2;
+
+    static SegmentResult Encode(const SegmentEncoderSettings& settings, SegmentJob&& job);
+    bool SubmitSegment(bool last);
+    bool Collect(bool wait);
+    bool Absorb(SegmentResult result);
+    bool Fail();
+
+    SegmentEncoderSettings settings_;
+    SegmentPlan plan_;
+    Sink sink_;
+    int32_t maximumInFlight_;
+    std::vector<float> input_;      // interleaved, from input frame inputStart_ on
+    int64_t inputStart_ = 0;
+    int64_t inputFrameCount_ = 0;
+    int64_t nextSubmitted_ = 0;     // segment
+    int64_t nextTaken_ = 0;         // segment
+    bool finished_ = false;         // the last segment was submitted
+    bool failed_ = false;
+    codec::FrameJoiner joiner_;
+    EncoderPtr current_;            // the encoder of the joined stream's last frames
+    int64_t currentFedInputFrame_ = 0;  // input frames that encoder has taken
+    bool currentEnded_ = false;
+    std::vector<uint8_t> settled_;
+    int64_t writtenFrameCount_ = 0;
+    int64_t writtenByteCount_ = 0;
+    int64_t continuedSegmentCount_ = 0;
+    std::vector<int64_t> joinFrames_;
+    SegmentWorkers workers_;  // last: its threads stop before the rest goes
+};
