@@ -91,6 +91,7 @@ struct Encoder {
     bool failed = false;    // the library reported an error; it must not be called again
     int64_t inputFrameCount = 0;
     uint64_t libraryByteCount = 0;  // bytes the library produced, without the header frame
+    int64_t joinedFrameCount = -1;  // audio frames of a stream other instances encoded
     HeaderFrameLayout headerFrame;
     LameTag lameTag;  // what depends only on the settings
     std::vector<uint8_t> libraryOutput;
@@ -318,14 +319,14 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
     const uint32_t lengthField = length > kLengthUnknown ? kLengthUnknown : static_cast<uint32_t>(length);
     const uint64_t streamByteCount = handle->libraryByteCount + static_cast<uint64_t>(handle->headerFrame.frameByteCount);
     const uint32_t byteCountField = static_cast<uint32_t>(std::min<uint64_t>(streamByteCount, UINT32_MAX));
-    const int frameNumber = lame_get_frameNum(handle->lame);
-    if (encoderDelay < 0 || delay > UINT16_MAX || frameNumber < 0) return kEncoderFailed;
+    const int64_t frameNumber = handle->joinedFrameCount >= 0 ? handle->joinedFrameCount : lame_get_frameNum(handle->lame);
+    if (encoderDelay < 0 || delay > UINT16_MAX || frameNumber < 0 || frameNumber > UINT32_MAX) return kEncoderFailed;
 
     LameTag tag = handle->lameTag;
     tag.encoderDelay = static_cast<uint16_t>(encoderDelay);
     // The library's own padding counts its resampler's output from an estimate and can be a few samples off
     // the length in the record; other decoders then end exactly where our reader does.
-    const int64_t padding = int64_t{frameNumber} * format.frameSampleCount - encoderDelay - static_cast<int64_t>(length);
+    const int64_t padding = frameNumber * format.frameSampleCount - encoderDelay - static_cast<int64_t>(length);
     const bool paddingFits = lengthField != kLengthUnknown && padding >= 0 && padding <= kLameTagMaximumDelayOrPadding;
     tag.encoderPadding = static_cast<uint16_t>(paddingFits ? padding : lame_get_encoder_padding(handle->lame));
     tag.musicLength = byteCountField;
@@ -344,6 +345,29 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
 }
 
 void FreeLengthInfoPatch(LengthInfoPatch* patch) { delete patch; }
+
+int32_t TakeHeaderFrame(EncoderHandle handle, uint32_t outputCapacity, uint8_t* output, uint32_t* outputByteCount) {
+    if (!handle || !output || !outputByteCount || !handle->lengthInfoEnabled || handle->started ||
+        handle->PendingByteCount() > outputCapacity)
+        return kEncoderRefused;
+    std::copy_n(handle->pending.data() + handle->pendingStart, handle->PendingByteCount(), output);
+    *outputByteCount = static_cast<uint32_t>(handle->PendingByteCount());
+    handle->pendingStart = handle->pending.size();
+    handle->started = true;
+    return kEncoderOk;
+}
+
+int32_t AccountJoinedStream(EncoderHandle handle, int64_t inputFrameCount, int64_t audioFrameCount,
+                            uint64_t audioByteCount) {
+    if (!handle || !handle->lengthInfoEnabled || !handle->started || handle->failed || inputFrameCount < 0 ||
+        audioFrameCount < 0)
+        return kEncoderRefused;
+    handle->inputFrameCount = inputFrameCount;
+    handle->joinedFrameCount = audioFrameCount;
+    handle->libraryByteCount = audioByteCount;
+    handle->ended = true;
+    return kEncoderOk;
+}
 
 int32_t CloseEncoder(EncoderHandle handle) {
     delete handle;

@@ -64,6 +64,13 @@ int32_t EnableEncoderLengthInfo(EncoderHandle handle, int32_t enable);
 int32_t Encode(EncoderHandle handle, float* samples, uint32_t* sampleCount, uint32_t* neededSampleCount,
                uint32_t outputCapacity, uint8_t* output, uint32_t* outputByteCount);
 
+// For a stream whose audio frames other instances of the same settings encoded, this instance (with the
+// length info enabled, never fed) gives the header frame, once, before any encode call...
+int32_t TakeHeaderFrame(EncoderHandle handle, uint32_t outputCapacity, uint8_t* output, uint32_t* outputByteCount);
+// ...and, told what those instances took and made, the patch for it.
+int32_t AccountJoinedStream(EncoderHandle handle, int64_t inputFrameCount, int64_t audioFrameCount,
+                            uint64_t audioByteCount);
+
 // The patch for the stream so far (complete after the end of the stream); only with the length info enabled.
 // `musicCrc` is the LAME CRC-16 of the audio frames as written, the header frame left out (LameMusicCrc).
 int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch);

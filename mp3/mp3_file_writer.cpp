@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "base/identifiers.h"
 #include "host/attribute_value.h"
@@ -18,6 +19,7 @@ constexpr const char* kBitRateKey = "AudioBitRate";
 constexpr const char* kHighQualityKey = "Harwendale MP3 HighQuality Mode";
 constexpr const char* kAddTagKey = "Add ID3v1 Tag";
 constexpr const char* kExportKey = "MP3 Export";
+constexpr const char* kThreadsKey = "Harwendale MP3 Encoder Threads";
 constexpr double kDefaultSampleRate = 44100.0;
 constexpr int32_t kTagVersion = 1;  // ID3v1.1, with the track number
 constexpr int32_t kRingBlockCount = 2;  // blocks the sample ring holds, beside its one free slot
@@ -123,7 +125,38 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
         FromMediaAttributes(*tag_, attributes);
     }
     if (codec::EnableEncoderLengthInfo(handle, 1) != codec::kEncoderOk) return kResultFalse;
-    return kResultOk;
+    const int64_t threads = IntegerOf(Get(attributes, kThreadsKey));
+    const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
+    const int32_t threadCount = static_cast<int32_t>(std::clamp<int64_t>(threads > 0 ? threads : cores, 1, kMaximumThreadCount));
+    return StartSegmentedEncoding({inputSampleRate, bitRate, channelCount_, highQualityFlag}, threadCount)
+               ? kResultOk
+               : kResultFalse;
+}
+
+bool MP3FileWriter::StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t threadCount) {
+    const codec::EncoderFormat format = codec::GetEncoderFormat(encoder_.get());
+    const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount);
+    if (!plan.Segmented()) return true;
+    segmented_ = SegmentedEncoding::Create(settings, plan, threadCount, [this](const uint8_t* bytes, size_t byteCount) {
+        return WriteHeaderFrame() && WriteBytes(bytes, byteCount);
+    });
+    headerFrameWritten_ = false;
+    return segmented_ != nullptr;
+}
+
+bool MP3FileWriter::WriteHeaderFrame() {
+    if (headerFrameWritten_) return true;
+    uint32_t byteCount = 0;
+    if (codec::TakeHeaderFrame(encoder_.get(), kOutputByteCount, output_.data(), &byteCount) != codec::kEncoderOk)
+        return false;
+    headerFrameWritten_ = true;
+    return WriteOutput(byteCount);
+}
+
+bool MP3FileWriter::FinishSegmentedEncoding() {
+    return segmented_->Finish() && WriteHeaderFrame() &&
+           codec::AccountJoinedStream(encoder_.get(), segmented_->InputFrameCount(), segmented_->WrittenFrameCount(),
+                                      static_cast<uint64_t>(segmented_->WrittenByteCount())) == codec::kEncoderOk;
 }
 
 int32_t MP3FileWriter::Write(const float* samples, int32_t frameCount) {
@@ -131,6 +164,10 @@ int32_t MP3FileWriter::Write(const float* samples, int32_t frameCount) {
     if (!encoder_ || frameCount < 0 || (frameCount > 0 && !samples)) return kFailed;
     // Bytes after a failure would follow a gap in the file.
     if (sessionFailed_) return kFailed;
+    if (segmented_) {
+        if (frameCount == 0) return Succeeded(FinishSegmentedEncoding()) ? 0 : kFailed;
+        return Succeeded(segmented_->Push(samples, frameCount)) ? frameCount : kFailed;
+    }
     const float* next = samples;
     int64_t remaining = int64_t{frameCount} * channelCount_;
     while (remaining > 0) {
@@ -178,11 +215,17 @@ bool MP3FileWriter::EncodeBuffered(bool draining) {
     }
 }
 
-bool MP3FileWriter::WriteOutput(uint32_t byteCount) {
-    int32_t writtenCount = 0;
-    const int32_t requested = static_cast<int32_t>(byteCount);
-    musicCrc_.Update(output_.data(), byteCount);
-    return stream_->Write(output_.data(), requested, &writtenCount) == kResultOk && writtenCount == requested;
+bool MP3FileWriter::WriteOutput(uint32_t byteCount) { return WriteBytes(output_.data(), byteCount); }
+
+bool MP3FileWriter::WriteBytes(const uint8_t* bytes, size_t byteCount) {
+    musicCrc_.Update(bytes, byteCount);
+    for (size_t written = 0; written < byteCount;) {
+        const int32_t requested = static_cast<int32_t>(std::min<size_t>(byteCount - written, std::numeric_limits<int32_t>::max()));
+        int32_t writtenCount = 0;
+        if (stream_->Write(bytes + written, requested, &writtenCount) != kResultOk || writtenCount != requested) return false;
+        written += static_cast<size_t>(requested);
+    }
+    return true;
 }
 
 // The header frame's counts, LAME tag and length info record, one contiguous block.
@@ -217,6 +260,7 @@ int32_t MP3FileWriter::Close() {
 }
 
 void MP3FileWriter::EndSession() {
+    segmented_.reset();  // stops and joins its threads
     encoder_.reset();
     stream_.Reset();
     sampleBlock_.reset();

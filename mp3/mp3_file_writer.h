@@ -13,6 +13,7 @@
 #include "host/host_stream.h"
 #include "module/interfaces/audio_file_writer.h"
 #include "mp3/ring_buffer.h"
+#include "mp3/segmented_encoding.h"
 
 class ID3Tag;
 class MP3FileHandler;
@@ -23,6 +24,7 @@ class MP3FileHandler;
 class MP3FileWriter final : public IAudioFileWriter {
 public:
     static constexpr int32_t kOutputByteCount = 4096;  // one encode call's output, written to the stream at once
+    static constexpr int32_t kMaximumThreadCount = 64;
 
     // Both `context` and `handler` (told when more than two channels are refused) are held while the writer
     // lives, so the host may release them first; either may be null. `writerFlag` is kept and never read.
@@ -59,6 +61,11 @@ private:
     // what comes out; false on an encoder or stream failure.
     bool EncodeBuffered(bool draining);
     bool WriteOutput(uint32_t byteCount);
+    bool WriteBytes(const uint8_t* bytes, size_t byteCount);
+    // Segments on worker threads when the format allows it; otherwise the encoder above runs on the host's thread.
+    bool StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t threadCount);
+    bool WriteHeaderFrame();
+    bool FinishSegmentedEncoding();
     bool WriteLengthInfoPatch();
     // Notes a failed step of the session; the first one ends all writing.
     bool Succeeded(bool succeeded);
@@ -78,6 +85,9 @@ private:
     std::unique_ptr<float, CFree> sampleBlock_;
     int32_t channelCount_ = 0;
     RingBuffer<float> ring_;         // interleaved samples the encoder has not consumed yet
+    // With it, the encoder above only makes the header frame and its patch; the audio comes from segments.
+    std::unique_ptr<SegmentedEncoding> segmented_;
+    bool headerFrameWritten_ = false;
     std::array<uint8_t, kOutputByteCount> output_{};
     uint8_t writerFlag_;
 };

@@ -162,12 +162,14 @@ TEST(WriterWriteTest, HowTheHostSplitsTheFramesDoesNotChangeTheFile) {
     }
 }
 
+// At a rate whose frames never start on a whole input sample within a few frames the writer cannot cut
+// segments, so its own encoder runs on the host's thread.
 TEST(WriterWriteTest, TheEncoderSeesOnlyWholeFramesBeforeTheEnd) {
     harness::HostFixture host;
-    const std::vector<float> samples = testsignal::Make(2000, 2, 44100);
+    const std::vector<float> samples = testsignal::Make(2000, 2, 44101);
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     RefPtr<MP3FileWriter> writer = host.NewWriter();
-    ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes({}).get()), 0);
+    ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes({.sampleRate = 44101.0}).get()), 0);
     EXPECT_EQ(writer->Write(samples.data(), 1000), 1000);
     EXPECT_TRUE(stream->Bytes().empty()) << "less than one frame: the encoder was not called";
     EXPECT_EQ(writer->Write(samples.data() + 2000, 1000), 1000);
