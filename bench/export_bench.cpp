@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "apphost/attribute_list.h"
@@ -49,16 +50,19 @@ const std::vector<float>& Pcm() {
     return pcm;
 }
 
-double ThreadCpuSeconds() {
+double Seconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+double ThreadCpuSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
+double WallSeconds() { return Seconds(CLOCK_MONOTONIC); }
+
 // Seconds of this thread's processor time for one 10-minute export with libmp3lame alone.
-double EncodeRaw(bool highQuality, size_t& byteCount) {
+double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)() = ThreadCpuSeconds) {
     const std::vector<float>& pcm = Pcm();
-    const double start = ThreadCpuSeconds();
+    const double start = clock();
     lame_global_flags* lame = lame_init();
     lame_set_num_channels(lame, kChannels);
     lame_set_in_samplerate(lame, kSampleRate);
@@ -85,11 +89,13 @@ double EncodeRaw(bool highQuality, size_t& byteCount) {
     lame_close(lame);
     benchmark::DoNotOptimize(stream.data());
     byteCount = stream.size();
-    return ThreadCpuSeconds() - start;
+    return clock() - start;
 }
 
 // The same through the writer, as a host drives it: 4096-frame blocks into a memory stream.
-double EncodeWithWriter(bool highQuality, size_t& byteCount) {
+// `threadCount` 0: the writer's default, one per core.
+double EncodeWithWriter(bool highQuality, size_t& byteCount, int32_t threadCount = 1,
+                        double (*clock)() = ThreadCpuSeconds) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
@@ -98,7 +104,8 @@ double EncodeWithWriter(bool highQuality, size_t& byteCount) {
     set("AudioChannels", MakeIntegerAttribute(kChannels));
     set("AudioBitRate", MakeFloatAttribute(kBitRate));
     set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
-    const double start = ThreadCpuSeconds();
+    set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threadCount));
+    const double start = clock();
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
@@ -109,7 +116,7 @@ double EncodeWithWriter(bool highQuality, size_t& byteCount) {
     writer->Close();
     benchmark::DoNotOptimize(stream->Bytes().data());
     byteCount = stream->Bytes().size();
-    return ThreadCpuSeconds() - start;
+    return clock() - start;
 }
 
 double Median(std::vector<double> values) {
@@ -148,6 +155,44 @@ void BM_WriterAgainstRawLibrary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WriterAgainstRawLibrary)
+    ->ArgName("high_quality")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// Wall time of the writer on every core (its default) against libmp3lame alone on one thread, same PCM and
+// settings, alternating as above. The goal is a speed-up of at least 0.6 x the cores.
+void BM_ParallelWriterAgainstRawLibrary(benchmark::State& state) {
+    const bool highQuality = state.range(0) != 0;
+    Pcm();
+    std::vector<double> ratios, rawSeconds, writerSeconds;
+    size_t rawBytes = 0, writerBytes = 0;
+    for (auto _ : state) {
+        double raw = 0, ours = 0;
+        if (ratios.size() % 2 == 0) {
+            raw = EncodeRaw(highQuality, rawBytes, WallSeconds);
+            ours = EncodeWithWriter(highQuality, writerBytes, 0, WallSeconds);
+        } else {
+            ours = EncodeWithWriter(highQuality, writerBytes, 0, WallSeconds);
+            raw = EncodeRaw(highQuality, rawBytes, WallSeconds);
+        }
+        state.SetIterationTime(ours);
+        rawSeconds.push_back(raw);
+        writerSeconds.push_back(ours);
+        ratios.push_back(raw / ours);
+    }
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    state.counters["cores"] = cores;
+    state.counters["raw_wall_s"] = Median(rawSeconds);
+    state.counters["writer_wall_s"] = Median(writerSeconds);
+    state.counters["speedup"] = Median(ratios);
+    state.counters["speedup_per_core"] = Median(ratios) / cores;
+    state.counters["writer_mp3_bytes"] = static_cast<double>(writerBytes);
+}
+
+BENCHMARK(BM_ParallelWriterAgainstRawLibrary)
     ->ArgName("high_quality")
     ->Arg(0)
     ->Arg(1)

@@ -2,8 +2,12 @@
 
 #include <numeric>
 
-SegmentPlan::SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount)
-    : inputSampleRate_(inputSampleRate), outputSampleRate_(outputSampleRate), frameSampleCount_(frameSampleCount) {
+SegmentPlan::SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount,
+                         int64_t joinWindowFrameCount)
+    : inputSampleRate_(inputSampleRate),
+      outputSampleRate_(outputSampleRate),
+      frameSampleCount_(frameSampleCount),
+      joinWindowFrameCount_(joinWindowFrameCount) {
     // Frame k starts at input sample k x F x in / out: a whole number every out / gcd(out, F x in) frames.
     const int64_t step = inputSampleRate_ > 0 && outputSampleRate_ > 0 && frameSampleCount_ > 0
                              ? outputSampleRate_ / std::gcd(outputSampleRate_, frameSampleCount_ * inputSampleRate_)
@@ -18,7 +22,7 @@ int64_t SegmentPlan::EncoderStartFrame(int64_t segment) const {
 }
 
 int64_t SegmentPlan::FeedEndFrame(int64_t segment) const {
-    return SegmentStartFrame(segment + 1) + kJoinWindowFrameCount + kLookaheadFrameCount;
+    return SegmentStartFrame(segment + 1) + joinWindowFrameCount_ + kLookaheadFrameCount;
 }
 
 int64_t SegmentPlan::InputFrameAt(int64_t frame) const {

@@ -19,8 +19,10 @@ public:
     // Above this many frames between in-phase starts the pre-roll would be too long: one segment.
     static constexpr int64_t kMaximumAlignmentFrameCount = 64;
 
-    // `frameSampleCount` samples per channel in an encoded frame at `outputSampleRate`.
-    SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount);
+    // `frameSampleCount` samples per channel in an encoded frame at `outputSampleRate`. Tests narrow the join
+    // window to make joins that find no fitting frame.
+    SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount,
+                int64_t joinWindowFrameCount = kJoinWindowFrameCount);
 
     // False when the rates admit no in-phase starts close enough: the whole stream is one segment.
     bool Segmented() const { return alignmentFrameCount_ <= kMaximumAlignmentFrameCount; }
@@ -32,7 +34,7 @@ public:
     int64_t FeedEndFrame(int64_t segment) const;
     // Frames [begin, end) in which segment `segment` may take over from its predecessor.
     int64_t JoinBeginFrame(int64_t segment) const { return SegmentStartFrame(segment); }
-    int64_t JoinEndFrame(int64_t segment) const { return SegmentStartFrame(segment) + kJoinWindowFrameCount + 1; }
+    int64_t JoinEndFrame(int64_t segment) const { return SegmentStartFrame(segment) + joinWindowFrameCount_ + 1; }
 
     // Input sample frames before encoded frame `frame` begins: exact at encoder starts.
     int64_t InputFrameAt(int64_t frame) const;
@@ -41,5 +43,6 @@ private:
     int64_t inputSampleRate_;
     int64_t outputSampleRate_;
     int64_t frameSampleCount_;
+    int64_t joinWindowFrameCount_;
     int64_t alignmentFrameCount_;  // frames between in-phase starts
 };

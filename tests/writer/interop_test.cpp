@@ -133,6 +133,11 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
         {"stereo-30000-96k-resampled", 30000, 2, 96000, 0, 30011, false},
         {"stereo-24000-64k", 24000, 2, 64000, 0, 24001, true},
         {"mono-11025-24k-hq", 11025, 1, 24000, 1, 20000, false},
+        // Several segments encoded on worker threads and joined.
+        {"stereo-44100-128k-joined", 44100, 2, 128000, 0, 1700000, true},
+        {"mono-8000-8k-joined", 8000, 1, 8000, 0, 700000, false},
+        {"mono-22050-32k-hq-joined", 22050, 1, 32000, 1, 700000, false},
+        {"stereo-96000-128k-resampled-joined", 96000, 2, 128000, 0, 3500000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,6 +28,7 @@ struct ExportSettings {
     std::optional<int64_t> highQuality;
     std::optional<int64_t> addTag;
     std::optional<std::string> title;
+    std::optional<int64_t> threads;  // encoder threads
 };
 
 // An export's encoding settings, without a tag.
@@ -49,6 +50,7 @@ inline RefPtr<apphost::AttributeList> MakeAttributes(const ExportSettings& s) {
     if (s.highQuality) set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(*s.highQuality));
     if (s.addTag) set("Add ID3v1 Tag", MakeIntegerAttribute(*s.addTag));
     if (s.title) set("MediaTrackTitle", MakeText8Attribute(s.title->c_str()));
+    if (s.threads) set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(*s.threads));
     return list;
 }
 

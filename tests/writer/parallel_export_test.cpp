@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apphost/faulty_stream.h"
+#include "apphost/memory_stream.h"
+#include "mp3/segment_plan.h"
+#include "mp3/segmented_encoding.h"
+#include "tests/encoder/mpg123_decode.h"
+#include "tests/encoder/test_signal.h"
+#include "tests/writer/writer_harness.h"
+
+// Exports long enough for several segments, encoded on worker threads and joined.
+namespace {
+
+using harness::ExportSettings;
+
+struct Format {
+    const char* name;
+    double sampleRate;
+    int64_t channelCount;
+    double bitRate;
+    int64_t frameCount;  // a little over three segments
+};
+
+// Cheap formats first: the thread sanitizer runs these too.
+const Format kMono22050{"mono 22050 Hz 32 kbit/s", 22050, 1, 32000, 3 * 512 * 576 + 40000};
+const Format kStereo44100{"stereo 44100 Hz 128 kbit/s", 44100, 2, 128000, 3 * 512 * 1152 + 70001};
+
+ExportSettings SettingsFor(const Format& format, std::optional<int64_t> threads) {
+    ExportSettings settings;
+    settings.sampleRate = format.sampleRate;
+    settings.channelCount = format.channelCount;
+    settings.bitRate = format.bitRate;
+    settings.threads = threads;
+    return settings;
+}
+
+std::vector<float> SignalFor(const Format& format) {
+    return testsignal::Make(format.frameCount, static_cast<int32_t>(format.channelCount),
+                            static_cast<int32_t>(format.sampleRate));
+}
+
+TEST(ParallelExportTest, NeitherTheThreadCountNorTheHostsBlocksChangeTheBytes) {
+    struct Run {
+        std::optional<int64_t> threads;
+        int64_t chunkFrameCount;
+    };
+    for (const Format& format : {kMono22050, kStereo44100}) {
+        SCOPED_TRACE(format.name);
+        const std::vector<float> samples = SignalFor(format);
+        harness::HostFixture host;
+        const harness::Export reference = harness::ExportSamples(host, SettingsFor(format, 1), samples, 4096);
+        ASSERT_TRUE(reference.opened && reference.allWritesTaken);
+        const std::vector<Run> runs = format.channelCount == 1
+                                          ? std::vector<Run>{{2, 1000}, {3, 0}, {7, 65536}, {64, 4096}, {0, 4096}, {std::nullopt, 333}}
+                                          : std::vector<Run>{{64, 4096}, {std::nullopt, 0}};
+        for (const Run& run : runs) {
+            SCOPED_TRACE("threads " + (run.threads ? std::to_string(*run.threads) : "absent") + ", blocks of " +
+                         std::to_string(run.chunkFrameCount));
+            const harness::Export exported =
+                harness::ExportSamples(host, SettingsFor(format, run.threads), samples, run.chunkFrameCount);
+            ASSERT_TRUE(exported.opened && exported.allWritesTaken);
+            EXPECT_TRUE(exported.bytes == reference.bytes);
+        }
+        // Exactly the frames back, and a plain decoder reads every frame.
+        const harness::Import imported = harness::ImportBytes(host, reference.bytes);
+        EXPECT_EQ(imported.reportedFrameCount, format.frameCount);
+        EXPECT_EQ(static_cast<int64_t>(imported.samples.size()) / format.channelCount, format.frameCount);
+        EXPECT_TRUE(testdecode::DecodeWithMpg123(reference.bytes).ok);
+    }
+}
+
+// A stream that fails in the middle of an export, while segments are in flight: the Write that meets it
+// fails, so does every later one, Close reports the broken file, and nothing is written after the failure.
+TEST(ParallelExportTest, AStreamFailureWithSegmentsInFlightStopsTheExportCleanly) {
+    const std::vector<float> samples = SignalFor(kMono22050);
+    constexpr int64_t kChunkFrameCount = 50000;
+    for (const int failedWrite : {1, 2, 3}) {
+        SCOPED_TRACE("write " + std::to_string(failedWrite) + " fails");
+        harness::HostFixture host;
+        auto memory = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+        auto faulty = RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
+        faulty->FailWrite(failedWrite);
+        RefPtr<MP3FileWriter> writer = host.NewWriter();
+        ASSERT_EQ(writer->Open(faulty.get(), harness::MakeAttributes(SettingsFor(kMono22050, 4)).get()), 0);
+        bool failed = false;
+        for (int64_t frame = 0; frame < kMono22050.frameCount; frame += kChunkFrameCount) {
+            const int32_t count = static_cast<int32_t>(std::min(kChunkFrameCount, kMono22050.frameCount - frame));
+            const int32_t result = writer->Write(samples.data() + frame, count);
+            if (failed) EXPECT_EQ(result, -1) << "every Write after the failure";
+            failed = failed || result == -1;
+        }
+        EXPECT_EQ(writer->Close(), 1);
+        EXPECT_EQ(faulty->WriteCalls(), failedWrite) << "nothing written after the failure";
+        EXPECT_EQ(faulty->RefCount(), 1);
+    }
+}
+
+// The host may release a writer in the middle of an export: its threads stop and everything goes (the
+// sanitizer builds check the memory and the threads).
+TEST(ParallelExportTest, ReleasingAWriterWithSegmentsInFlightStopsItsThreads) {
+    const std::vector<float> samples = SignalFor(kMono22050);
+    for (const int64_t frameCount : {int64_t{1000}, int64_t{700000}, kMono22050.frameCount}) {
+        harness::HostFixture host;
+        auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+        {
+            RefPtr<MP3FileWriter> writer = host.NewWriter();
+            ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, 8)).get()), 0);
+            ASSERT_EQ(writer->Write(samples.data(), static_cast<int32_t>(frameCount)), frameCount);
+        }
+        EXPECT_EQ(stream->RefCount(), 1);
+    }
+}
+
+// An encoder that fails on a worker fails the encoding once it is the segment's turn, and from then on
+// every call, without a byte more.
+TEST(SegmentedEncodingTest, AWorkersFailureBecomesTheEncodingsFailure) {
+    const SegmentPlan plan(22050, 22050, 576);
+    const std::vector<float> samples = SignalFor(kMono22050);
+    int sinkCalls = 0;
+    // No encoder opens with bit rate 0, so every worker fails.
+    auto encoding = SegmentedEncoding::Create({22050, 0, 1, 0}, plan, 3, [&](const uint8_t*, size_t) {
+        ++sinkCalls;
+        return true;
+    });
+    ASSERT_TRUE(encoding);
+    bool failed = false;
+    for (int64_t frame = 0; frame < kMono22050.frameCount && !failed; frame += 100000)
+        failed = !encoding->Push(samples.data() + frame, std::min<int64_t>(100000, kMono22050.frameCount - frame));
+    if (!failed) failed = !encoding->Finish();
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(encoding->Push(samples.data(), 10));
+    EXPECT_FALSE(encoding->Finish());
+    EXPECT_EQ(sinkCalls, 0);
+}
+
+}  // namespace
