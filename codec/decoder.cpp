@@ -39,6 +39,8 @@ struct Decoder {
     uint64_t discardFrameCount = 0;  // warm-up after a jump, dropped before the trim window
     bool atTrackStart = true;     // no frame was located since the feed was (re)opened
     bool discardFrame = false;    // the frame being fed is a VBRI header frame, which the library plays as audio
+    bool reservoirTracking = false;  // after a jump, until the library's bit reservoir is full again
+    int32_t reservoirByteCount = 0;  // bytes the library holds for the bit reservoir, as it counts them
 
     int32_t pendingByteCount = 0;  // bytes of the current frame not given yet
     bool pendingSwallowed = false; // the current frame is a header frame and never reaches the library
@@ -50,6 +52,7 @@ struct Decoder {
 namespace {
 
 constexpr int32_t kNewFormatRetryCount = 3;
+constexpr int32_t kMaxSideInfoEndOffset = 38;  // header, CRC and the 32 bytes of MPEG-1 stereo side information
 // The synthesis filter bank's delay, which a LAME tag's encoder delay leaves out.
 constexpr uint32_t kDecoderDelayFrameCount = 529;
 
@@ -123,6 +126,53 @@ bool ConfirmedByNextFrames(Decoder& decoder, const LocatedFrame& frame, const ui
         offset += next->byteCount;
     }
     return true;
+}
+
+// Bytes of the bit reservoir that a Layer III frame's main data starts in; `sideInfo` holds at least two bytes.
+int32_t MainDataBegin(const FrameHeader& header, const uint8_t* sideInfo) {
+    return header.version == MpegVersion::kMpeg1 ? (sideInfo[0] << 1 | sideInfo[1] >> 7) : sideInfo[0];
+}
+
+int32_t SideInfoOffset(const FrameHeader& header) { return header.SideInfoEndOffset() - header.SideInfoByteCount(); }
+
+// After a jump the library lacks the bit reservoir that the first frames reach back into. It plays such a
+// frame as silence, but for one-granule frames it clears the side information from the wrong byte on, so
+// whether it decodes the frame at all (and with that the phase of its synthesis) depends on the frame's bits.
+// Cleared after main_data_begin here, every such frame is a silent one that it decodes. Returns the bytes of
+// the changed frame start written to `prefix`, or 0 when the frame goes to the library as it is.
+int32_t SilenceFrameWithoutReservoir(Decoder& decoder, const LocatedFrame& frame, const uint8_t* input,
+                                     int32_t inputByteCount, uint8_t (&prefix)[kMaxSideInfoEndOffset]) {
+    const FrameHeader& header = frame.header;
+    const int32_t sideInfoOffset = SideInfoOffset(header), sideInfoEnd = header.SideInfoEndOffset();
+    if (header.layer != 3 || sideInfoEnd > kMaxSideInfoEndOffset) {
+        decoder.reservoirTracking = false;
+        return 0;
+    }
+    const int32_t capacity = header.version == MpegVersion::kMpeg1 ? 511 : 255;
+    const int32_t available = decoder.reservoirByteCount;
+    decoder.reservoirByteCount = std::min(available + frame.byteCount - sideInfoEnd, capacity);
+    if (decoder.reservoirByteCount >= capacity) decoder.reservoirTracking = false;
+    if (inputByteCount < sideInfoEnd || MainDataBegin(header, input + sideInfoOffset) <= available) return 0;
+    std::memcpy(prefix, input, static_cast<size_t>(sideInfoEnd));
+    int32_t cleared = sideInfoOffset + 1;
+    if (header.version == MpegVersion::kMpeg1) prefix[cleared++] &= 0x80;  // the ninth bit of main_data_begin
+    std::memset(prefix + cleared, 0, static_cast<size_t>(sideInfoEnd - cleared));
+    return sideInfoEnd;
+}
+
+// The library's own test for a Xing or "Info" frame at the start of a stream, at every rate: zero bytes
+// from the third after the header up to the tag, the tag right after the side information (counted
+// without a CRC), room for its flags.
+bool LibrarySwallowsFirstFrame(const LocatedFrame& frame, const uint8_t* input, int32_t inputByteCount) {
+    const FrameHeader& header = frame.header;
+    const int32_t tagOffset = static_cast<int32_t>(kFrameHeaderByteCount) + header.SideInfoByteCount();
+    if (header.layer != 3 || frame.byteCount < tagOffset + 8 || inputByteCount < tagOffset + 4) return false;
+    return std::all_of(input + kFrameHeaderByteCount + 2, input + tagOffset, [](uint8_t b) { return b == 0; }) &&
+           (std::memcmp(input + tagOffset, "Info", 4) == 0 || std::memcmp(input + tagOffset, "Xing", 4) == 0);
+}
+
+bool Feed(Decoder& decoder, const uint8_t* bytes, int32_t byteCount) {
+    return byteCount <= 0 || mpg123_feed(decoder.library, bytes, static_cast<size_t>(byteCount)) == MPG123_OK;
 }
 
 bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
@@ -202,6 +252,8 @@ int32_t RestartFeed(Decoder& decoder) {
     decoder.discardFrame = false;
     decoder.trim.Reset();
     decoder.discardFrameCount = 0;
+    decoder.reservoirTracking = false;
+    decoder.reservoirByteCount = 0;
     return kDecoderOk;
 }
 
@@ -442,6 +494,8 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
         return kDecoderEndOfData;
     }
 
+    uint8_t prefix[kMaxSideInfoEndOffset];
+    int32_t prefixByteCount = 0;
     if (decoder.pendingByteCount == 0) {
         const auto frame = LocateFrame(decoder, input, inputByteCount);
         if (!frame || (!decoder.inSync && !FollowedByFrame(*frame, input, inputByteCount))) {
@@ -465,11 +519,14 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
             if (const auto length = EncoderLength(*frame, input, inputByteCount))
                 decoder.trim.SetKnown(length->skipFrameCount, length->frameCount);
         }
+        if (!decoder.pendingSwallowed && decoder.reservoirTracking)
+            prefixByteCount = SilenceFrameWithoutReservoir(decoder, *frame, input, inputByteCount, prefix);
     }
 
     const int32_t takenByteCount = std::min(decoder.pendingByteCount, inputByteCount);
-    if (!decoder.pendingSwallowed &&
-        mpg123_feed(decoder.library, input, static_cast<size_t>(takenByteCount)) != MPG123_OK) {
+    prefixByteCount = std::min(prefixByteCount, takenByteCount);
+    if (!decoder.pendingSwallowed && !(Feed(decoder, prefix, prefixByteCount) &&
+                                       Feed(decoder, input + prefixByteCount, takenByteCount - prefixByteCount))) {
         decoder.valid = false;
         return kDecoderError;
     }
@@ -501,18 +558,13 @@ FrameStep ExamineInput(DecoderHandle handle, const uint8_t* input, int32_t input
     step.byteCount = frame->byteCount;
     step.header = frame->header;
     if (FindLengthInfo(*frame, input, inputByteCount)) return step;
-    // The library swallows a Xing or "Info" frame at the start, at every rate; a VBRI frame it plays, and
-    // it is dropped.
-    const int32_t tagOffset = frame->header.SideInfoEndOffset();
-    step.synthesized = !(firstFrame && frame->header.layer == 3 && inputByteCount >= tagOffset + 4 &&
-                         IsXingTag(input + tagOffset));
+    // A Xing or "Info" first frame the library swallows; a VBRI one it plays, and that is dropped.
+    step.synthesized = !(firstFrame && LibrarySwallowsFirstFrame(*frame, input, inputByteCount));
     if (step.synthesized && !(firstFrame && IsVbriFrame(input, inputByteCount)))
         step.sampleFrameCount = frame->header.SamplesPerFrame();
-    const int32_t sideInfoOffset = frame->header.SideInfoEndOffset() - frame->header.SideInfoByteCount();
+    const int32_t sideInfoOffset = SideInfoOffset(frame->header);
     if (frame->header.layer == 3 && inputByteCount >= sideInfoOffset + 2) {
-        const uint8_t* sideInfo = input + sideInfoOffset;
-        step.mainDataBegin = frame->header.version == MpegVersion::kMpeg1 ? (sideInfo[0] << 1 | sideInfo[1] >> 7)
-                                                                          : sideInfo[0];
+        step.mainDataBegin = MainDataBegin(frame->header, input + sideInfoOffset);
         step.mainDataByteCount = frame->byteCount - frame->header.SideInfoEndOffset();
     }
     return step;
@@ -535,6 +587,7 @@ int32_t RestartDecoderAt(DecoderHandle handle, bool streamStart, uint64_t discar
     decoder.trim.ResumeAt(deliveredFrameCount);
     decoder.discardFrameCount = discardFrameCount;
     decoder.atTrackStart = streamStart;  // a VBRI frame elsewhere, as the frame index counts it, is audio
+    decoder.reservoirTracking = !streamStart;
     return kDecoderOk;
 }
 

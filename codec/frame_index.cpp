@@ -1,17 +1,20 @@
 #include "codec/frame_index.h"
 
 #include <algorithm>
+#include <numeric>
 #include <new>
 
 namespace codec {
 namespace {
 
-// Frames decoded before the one whose reservoir reaches back furthest: the first of them comes out
-// silent (its reservoir is missing), the second fills the overlap of the transform.
+// Frames decoded after those whose bit reservoir is missing after a jump (they come out silent): the first
+// fills the overlap of the transform, the second the synthesis history.
 constexpr int32_t kWarmUpFrameCount = 2;
-// With one granule per frame, or one channel, the library's output depends on how many frames it decoded
-// since it started, in steps of this many: a jump starts where that count matches a read from the start.
-constexpr int64_t kSynthesisPhaseFrameCount = 4;
+// The library's synthesis works through 16 phases, one per 32 samples; its output depends on the phase
+// (by rounding), so a jump starts where the count of frames the library decoded since its start gives the
+// phase that reading from the start has there.
+constexpr int32_t kSynthesisPhaseCount = 16;
+constexpr int32_t kSamplesPerSynthesisStep = 32;
 
 }  // namespace
 
@@ -20,16 +23,19 @@ bool FrameIndex::Add(const FrameStep& frame, int64_t byteOffset) {
         entries_.push_back(Entry{byteOffset, sampleFrameCount_});
         if (!frame.synthesized) {
             unsynthesized_.push_back(entries_.size() - 1);
-        } else if (frame.header.layer == 3) {
-            historyDependent_ = frame.header.version != MpegVersion::kMpeg1 || frame.header.ChannelCount() == 1;
+        } else if (phaseFrameCount_ == 0) {
+            phaseFrameCount_ = kSynthesisPhaseCount /
+                               std::gcd(kSynthesisPhaseCount, frame.header.SamplesPerFrame() / kSamplesPerSynthesisStep);
+        }
+        if (frame.synthesized && frame.header.layer == 3) {
             int32_t reach = 0;
-            for (int32_t needed = frame.mainDataBegin, i = static_cast<int32_t>(recentMainDataByteCounts_.size());
-                 needed > 0 && i > 0; needed -= recentMainDataByteCounts_[static_cast<size_t>(--i)])
-                ++reach;
+            for (int32_t needed = frame.mainDataBegin; needed > 0 && reach < recentFrameCount_; ++reach)
+                needed -= recentMainDataByteCounts_[(newestRecent_ + kReservoirHistoryFrameCount - reach) %
+                                                    kReservoirHistoryFrameCount];
             reservoirReachFrameCount_ = std::max(reservoirReachFrameCount_, reach);
-            if (recentMainDataByteCounts_.size() == kReservoirHistoryFrameCount)
-                recentMainDataByteCounts_.erase(recentMainDataByteCounts_.begin());
-            recentMainDataByteCounts_.push_back(frame.mainDataByteCount);
+            newestRecent_ = (newestRecent_ + 1) % kReservoirHistoryFrameCount;
+            recentMainDataByteCounts_[newestRecent_] = frame.mainDataByteCount;
+            recentFrameCount_ = std::min(recentFrameCount_ + 1, kReservoirHistoryFrameCount);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -49,8 +55,8 @@ std::optional<FrameIndex::Jump> FrameIndex::JumpTo(int64_t position) const {
                                         [](int64_t p, const Entry& entry) { return p < entry.firstSampleFrame; });
     const int64_t target = (after - entries_.begin()) - 1;
     int64_t start = std::max<int64_t>(0, target - reservoirReachFrameCount_ - kWarmUpFrameCount);
-    if (historyDependent_)
-        while (start > 0 && SynthesizedBefore(static_cast<size_t>(start)) % kSynthesisPhaseFrameCount != 0) --start;
+    while (start > 0 && phaseFrameCount_ > 0 && SynthesizedBefore(static_cast<size_t>(start)) % phaseFrameCount_ != 0)
+        --start;
     const Entry& entry = entries_[static_cast<size_t>(start)];
     // From the first frame on, decoding starts where opening does, junk before that frame included.
     return Jump{start == 0 ? 0 : entry.byteOffset, start == 0, position - entry.firstSampleFrame};

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,10 +42,12 @@ private:
     std::vector<Entry> entries_;
     std::vector<size_t> unsynthesized_;  // frames the library never decodes (header frames)
     int64_t sampleFrameCount_ = 0;
-    bool historyDependent_ = false;      // Layer III of MPEG-2 and 2.5, or of one channel
-    // Main data bytes of the last frames the library decoded, newest last, and the most frames back
-    // any frame's bit reservoir reached.
-    std::vector<int32_t> recentMainDataByteCounts_;
+    int64_t phaseFrameCount_ = 0;        // frames after which the library's synthesis is in the same phase
+    // Main data bytes of the last frames the library decoded (a ring), and the most frames back any
+    // frame's bit reservoir reached.
+    std::array<int32_t, kReservoirHistoryFrameCount> recentMainDataByteCounts_{};
+    int32_t newestRecent_ = 0;
+    int32_t recentFrameCount_ = 0;
     int32_t reservoirReachFrameCount_ = 0;
 };
 

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../decoder/generated_audio.h"
+#include "../writer/writer_harness.h"
 #include "reader_session.h"
 
 namespace {
@@ -17,11 +21,13 @@ struct SeekCase {
     const char* name;
     int32_t rate;
     int32_t channels;
-    const char* lameOptions;
-    bool withLengthRecord;  // trimmed as this module's writer lays out a stream
+    const char* lameOptions;  // null: exported by this module's writer, which trims it by its record
+    int32_t bitRate;          // for the writer, bit/s
 };
 
 // Samples after the jump equal the full read's from `offset` on, bit for bit, then silence.
+constexpr size_t kMaxFrameCount = 20'000'000;
+
 ::testing::AssertionResult ContinuesTheFullRead(const std::vector<float>& delivered, const std::vector<float>& full,
                                                 size_t offset) {
     const size_t expectedCount = full.size() > offset ? full.size() - offset : 0;
@@ -37,58 +43,91 @@ struct SeekCase {
     return ::testing::AssertionSuccess();
 }
 
+// Seeks one session to positions across the stream, past its end and back, each read compared with the full read.
+void ExpectEverySeekContinuesTheFullRead(const std::vector<uint8_t>& bytes) {
+    ReaderSession reference(bytes);
+    ASSERT_EQ(reference.openResult, 0);
+    const std::vector<float> full = reference.ReadAll(1000, kMaxFrameCount);
+    const int64_t channels = reference.Channels();
+    const int64_t fullFrameCount = static_cast<int64_t>(full.size()) / channels;
+
+    ReaderSession session(bytes);
+    ASSERT_EQ(session.openResult, 0);
+    std::vector<float> block(static_cast<size_t>(700 * channels));
+    session.reader->Read(block.data(), 700);  // a jump from the middle of the stream first
+    for (const int64_t position : {fullFrameCount / 2, int64_t{0}, int64_t{1}, int64_t{575}, int64_t{1152 * 3 + 17},
+                                   fullFrameCount / 3, fullFrameCount - 1, fullFrameCount, fullFrameCount + 5000,
+                                   int64_t{2}}) {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(session.reader->Seek(position), position);
+        const std::vector<float> delivered = session.ReadAll(1000, kMaxFrameCount);
+        const int64_t from = std::clamp<int64_t>(position, 0, fullFrameCount);
+        EXPECT_TRUE(ContinuesTheFullRead(delivered, full, static_cast<size_t>(from * channels)));
+    }
+}
+
 class SeekTest : public testing::TestWithParam<SeekCase> {};
 
 TEST_P(SeekTest, ReadAfterSeekContinuesTheFullRead) {
     const SeekCase& c = GetParam();
     TempDir dir;
     const std::string wav = dir.File("source.wav"), mp3 = dir.File("coded.mp3");
-    constexpr int32_t kSourceFrameCount = 3 * 44100;
-    testaudio::WriteToneWav(wav, c.rate, c.channels, kSourceFrameCount * c.rate / 44100);
-    ASSERT_TRUE(testaudio::Run(std::string("lame --quiet ") + c.lameOptions + " " + wav + " " + mp3));
-    std::vector<uint8_t> bytes = testaudio::ReadFileBytes(mp3);
-    const int32_t sourceFrameCount = kSourceFrameCount * c.rate / 44100;
-    if (c.withLengthRecord) bytes = testaudio::WithHeaderFrame(bytes, 1105, static_cast<uint32_t>(sourceFrameCount - 100));
-
-    ReaderSession reference(bytes);
-    ASSERT_EQ(reference.openResult, 0);
-    const std::vector<float> full = reference.ReadAll(1000);
-    const int64_t channels = reference.Channels();
-    const int64_t fullFrameCount = static_cast<int64_t>(full.size()) / channels;
-    if (c.withLengthRecord) {
-        ASSERT_EQ(fullFrameCount, sourceFrameCount - 100);
+    const int32_t sourceFrameCount = 3 * c.rate;
+    testaudio::WriteToneWav(wav, c.rate, c.channels, sourceFrameCount);
+    if (c.lameOptions) {
+        ASSERT_TRUE(testaudio::Run(std::string("lame --quiet ") + c.lameOptions + " " + wav + " " + mp3));
+        ExpectEverySeekContinuesTheFullRead(testaudio::ReadFileBytes(mp3));
+        return;
     }
-
-    ReaderSession session(bytes);
-    ASSERT_EQ(session.openResult, 0);
-    std::vector<float> block(static_cast<size_t>(700 * channels));
-    ASSERT_EQ(session.reader->Read(block.data(), 700), 700);  // a jump from the middle of the stream first
-    for (const int64_t position : {fullFrameCount / 2, int64_t{0}, int64_t{1}, int64_t{575}, int64_t{1152 * 3 + 17},
-                                   fullFrameCount / 3, fullFrameCount - 1, fullFrameCount, fullFrameCount + 5000,
-                                   int64_t{2}}) {
-        SCOPED_TRACE(position);
-        ASSERT_EQ(session.reader->Seek(position), position);
-        const std::vector<float> delivered = session.ReadAll(1000);
-        EXPECT_TRUE(
-            ContinuesTheFullRead(delivered, full, static_cast<size_t>(std::min(position, fullFrameCount) * channels)));
-    }
+    std::vector<float> samples(static_cast<size_t>(sourceFrameCount * c.channels));
+    for (size_t i = 0; i < samples.size(); ++i)  // a tone with some hiss
+        samples[i] = 0.4f * std::sin(0.031f * static_cast<float>(i)) + 0.1f * static_cast<float>(i * 7919 % 97) / 97.0f;
+    harness::HostFixture host;
+    harness::ExportSettings settings;
+    settings.sampleRate = c.rate;
+    settings.channelCount = c.channels;
+    settings.bitRate = c.bitRate;
+    const harness::Export exported = harness::ExportSamples(host, settings, samples);
+    ASSERT_TRUE(exported.opened);
+    ASSERT_EQ(ReaderSession(exported.bytes).FrameCount(), sourceFrameCount);
+    ExpectEverySeekContinuesTheFullRead(exported.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, SeekTest,
-    testing::Values(SeekCase{"Cbr44Stereo", 44100, 2, "-b 128", false},
-                    SeekCase{"Cbr44StereoWithoutTag", 44100, 2, "-t -b 128", false},
-                    SeekCase{"Vbr44Stereo", 44100, 2, "-V 5", false},
-                    SeekCase{"Abr48Stereo", 48000, 2, "--abr 96", false},
-                    SeekCase{"Cbr32Mono", 32000, 1, "-b 48 -m m", false},
-                    SeekCase{"Vbr22Stereo", 22050, 2, "-V 7", false},
-                    SeekCase{"Cbr16Mono", 16000, 1, "-b 32 -m m", false},
-                    SeekCase{"Cbr8StereoLowRate", 8000, 2, "-b 8", false},
-                    SeekCase{"Vbr11Stereo", 11025, 2, "-V 6", false},
-                    SeekCase{"Cbr12Mono", 12000, 1, "-b 24 -m m", false},
-                    SeekCase{"Exported44Stereo", 44100, 2, "-t -b 128", true},
-                    SeekCase{"Exported22Mono", 22050, 1, "-t -b 48 -m m", true},
-                    SeekCase{"Exported8Stereo", 8000, 2, "-t -b 16", true}),
+    testing::Values(SeekCase{"Cbr44Stereo", 44100, 2, "-b 128", 0},
+                    SeekCase{"Cbr44StereoWithoutTag", 44100, 2, "-t -b 128", 0},
+                    SeekCase{"Vbr44Stereo", 44100, 2, "-V 5", 0},
+                    SeekCase{"Abr48Stereo", 48000, 2, "--abr 96", 0},
+                    SeekCase{"Cbr32Mono", 32000, 1, "-b 48 -m m", 0},
+                    SeekCase{"Vbr22Stereo", 22050, 2, "-V 7", 0},
+                    SeekCase{"Cbr16Mono", 16000, 1, "-b 32 -m m", 0},
+                    SeekCase{"Cbr8StereoLowRate", 8000, 2, "-b 8", 0},
+                    SeekCase{"Vbr11Stereo", 11025, 2, "-V 6", 0},
+                    SeekCase{"Cbr12Mono", 12000, 1, "-b 24 -m m", 0},
+                    SeekCase{"Exported44Stereo", 44100, 2, nullptr, 128000},
+                    SeekCase{"Exported22Mono", 22050, 1, nullptr, 48000},
+                    SeekCase{"Exported8Stereo", 8000, 2, nullptr, 16000}),
     [](const testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Files of other encoders and tools. Left out: the two streams whose side information the library rejects in
+// places (a rejected frame is not synthesized, which moves the synthesis phase of all later frames by one,
+// invisible to a frame walk: after such a frame a jump comes within a rounding step of the full read), and the
+// stream that changes its sample rate mid-way (the library converts, so frames yield other than their count).
+TEST(SeekCorpusTest, ReadAfterSeekContinuesTheFullRead) {
+    const std::set<std::string> leftOut = {"minimp3_compl-sideinfo-size.mp3", "minimp3_compl-sideinfo-blocktype.mp3",
+                                           "minimp3_he_44_48khz.mp3"};
+    int tested = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MP3_CORPUS_DIR) / "files")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".mp3" || leftOut.count(name)) continue;
+        const std::vector<uint8_t> bytes = testaudio::ReadFileBytes(entry.path().string());
+        if (ReaderSession(bytes).openResult != 0) continue;
+        SCOPED_TRACE(name);
+        ExpectEverySeekContinuesTheFullRead(bytes);
+        ++tested;
+    }
+    EXPECT_GT(tested, 50);
+}
