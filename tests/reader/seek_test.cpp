@@ -43,15 +43,26 @@ constexpr size_t kMaxFrameCount = 20'000'000;
     return ::testing::AssertionSuccess();
 }
 
+// A reader that trims other encoders' files by their LAME tag when `gapless`, as a host asks for it.
+void OpenAsked(ReaderSession& session, const std::vector<uint8_t>& bytes, bool gapless) {
+    if (gapless) {
+        const AttributeValue ask = MakeIntegerAttribute(1);
+        session.attributes->SetValue("Harwendale MP3 Gapless Import", &ask, 0);
+    }
+    session.Open(bytes);
+}
+
 // Seeks one session to positions across the stream, past its end and back, each read compared with the full read.
-void ExpectEverySeekContinuesTheFullRead(const std::vector<uint8_t>& bytes) {
-    ReaderSession reference(bytes);
+void ExpectEverySeekContinuesTheFullRead(const std::vector<uint8_t>& bytes, bool gapless = false) {
+    ReaderSession reference;
+    OpenAsked(reference, bytes, gapless);
     ASSERT_EQ(reference.openResult, 0);
     const std::vector<float> full = reference.ReadAll(1000, kMaxFrameCount);
     const int64_t channels = reference.Channels();
     const int64_t fullFrameCount = static_cast<int64_t>(full.size()) / channels;
 
-    ReaderSession session(bytes);
+    ReaderSession session;
+    OpenAsked(session, bytes, gapless);
     ASSERT_EQ(session.openResult, 0);
     std::vector<float> block(static_cast<size_t>(700 * channels));
     session.reader->Read(block.data(), 700);  // a jump from the middle of the stream first
@@ -76,7 +87,10 @@ TEST_P(SeekTest, ReadAfterSeekContinuesTheFullRead) {
     testaudio::WriteToneWav(wav, c.rate, c.channels, sourceFrameCount);
     if (c.lameOptions) {
         ASSERT_TRUE(testaudio::Run(std::string("lame --quiet ") + c.lameOptions + " " + wav + " " + mp3));
-        ExpectEverySeekContinuesTheFullRead(testaudio::ReadFileBytes(mp3));
+        for (const bool gapless : {false, true}) {
+            SCOPED_TRACE(gapless ? "trimmed by its LAME tag" : "as decoded");
+            ExpectEverySeekContinuesTheFullRead(testaudio::ReadFileBytes(mp3), gapless);
+        }
         return;
     }
     std::vector<float> samples(static_cast<size_t>(sourceFrameCount * c.channels));
@@ -126,7 +140,7 @@ TEST(SeekCorpusTest, ReadAfterSeekContinuesTheFullRead) {
         const std::vector<uint8_t> bytes = testaudio::ReadFileBytes(entry.path().string());
         if (ReaderSession(bytes).openResult != 0) continue;
         SCOPED_TRACE(name);
-        ExpectEverySeekContinuesTheFullRead(bytes);
+        for (const bool gapless : {false, true}) ExpectEverySeekContinuesTheFullRead(bytes, gapless);
         ++tested;
     }
     EXPECT_GT(tested, 50);
