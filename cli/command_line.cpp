@@ -49,6 +49,12 @@ void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
     AddTagOptions(command, choices.tag);
 }
 
+// On by default, as mpg123 and ffmpeg decode; a host keeps the module's earlier samples by not asking.
+void AddGaplessOption(CLI::App& command, bool& gapless) {
+    command.add_flag_callback("--no-gapless", [&gapless] { gapless = false; },
+                              "keep other encoders' delay and padding (default: trimmed by their LAME tag)");
+}
+
 }  // namespace
 
 CommandLine::CommandLine()
@@ -150,6 +156,7 @@ void CommandLine::AddImport() {
     command->add_option("--start", import_.startFrame, "first frame to decode (the reader seeks to it)")
         ->option_text("FRAME");
     command->add_option("--length", import_.frameCount, "frames to decode at most")->option_text("FRAMES");
+    AddGaplessOption(*command, import_.gapless);
     command->add_option("--format", sampleFormatName_, "samples written: s16 (default), s24 or float")
         ->option_text("s16|s24|float")
         ->check(CLI::IsMember({"s16", "s24", "float"}).description(""));
@@ -188,6 +195,7 @@ void CommandLine::AddInfo() {
     command->add_flag("--json", info_.asJson, "everything as one JSON object");
     command->add_flag("--attributes", info_.rawAttributes,
                       "the attributes the module's reader publishes, as it publishes them");
+    AddGaplessOption(*command, info_.gapless);
     command->callback([this] {
         Select([this](HostSession& session) { return RunInfo(session, info_, runOptions_); }, false);
     });

@@ -34,7 +34,7 @@ void Decode(HostSession& session, const ImportRequest& request, const RunOptions
             ProgressBar& progress) {
     const std::string targetName = TargetName(job.conversion.target);
     if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
-    auto source = Mp3Source::Open(session, job.input, job.error);
+    auto source = Mp3Source::Open(session, job.input, job.error, request.gapless);
     if (!source) return;
     const std::string& inputName = source->Input().Name();
     job.channelCount = source->ChannelCount();
@@ -128,7 +128,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         job.typeName = conversions[i].target == InputFile::kStandardStream ? kind.targetExtension : conversions[i].target;
         job.input = InputFile::Open(conversions[i].input, error);
         // The reader looks at each input before anything is written; the conversion opens it again.
-        if (!job.input || !Mp3Source::Open(session, job.input, error) ||
+        if (!job.input || !Mp3Source::Open(session, job.input, error, request.gapless) ||
             !PcmWriter::CanHold(job.typeName, request.sampleFormat, error)) {
             PrintError(error);
             return Interrupted() ? ReportInterruption() : kExitFailure;

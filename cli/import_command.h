@@ -17,6 +17,7 @@ struct ImportRequest {
     SampleFormat sampleFormat = SampleFormat::kInteger16;
     std::optional<int64_t> startFrame;  // reached through the reader's Seek
     std::optional<int64_t> frameCount;  // at most this many frames
+    bool gapless = true;                // other encoders' files trimmed by their LAME tag
 };
 
 // Decodes each input through the module's reader, in parallel.

@@ -136,7 +136,7 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
     }
     Summary summary;
     summary.facts = ScanMpegStream(input->Descriptor());
-    auto source = Mp3Source::Open(session, std::move(input), error);
+    auto source = Mp3Source::Open(session, std::move(input), error, request.gapless);
     if (!source) {
         PrintError(error);
         return kExitFailure;
@@ -163,14 +163,14 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
         }
         json["tag"] = summary.hasTag ? tag : Json(nullptr);
         Json attributes = Json::object();
-        for (const std::string& key : list.Keys()) attributes[key] = AttributeJson(list, key);
+        for (const std::string& key : source->PublishedKeys()) attributes[key] = AttributeJson(list, key);
         json["attributes"] = attributes;
         if (!damage.empty()) json["damage"] = damage;
         // Every text went through ValidUtf8; replacing is the last guard against an exception.
         std::printf("%s\n", json.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
     } else if (request.rawAttributes) {
         std::printf("%-20s %s\n", "file", source->Input().Name().c_str());
-        for (const std::string& key : list.Keys())
+        for (const std::string& key : source->PublishedKeys())
             std::printf("%-20s %s\n", key.c_str(), AttributeText(AttributeJson(list, key)).c_str());
         std::printf("%-20s %.3f s\n", "duration", summary.seconds);
     } else {

@@ -10,6 +10,7 @@ struct InfoRequest {
     std::string path;
     bool asJson = false;         // one JSON object with everything
     bool rawAttributes = false;  // the reader's attributes as it publishes them, instead of the summary
+    bool gapless = true;         // other encoders' files trimmed by their LAME tag
 };
 
 // Shows the file's format (from its frame headers and the reader's Open) and

@@ -9,14 +9,24 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::stri
     return input ? Open(session, std::move(input), error) : nullptr;
 }
 
+namespace {
+
+constexpr const char* kGaplessImportKey = "Harwendale MP3 Gapless Import";
+
+}  // namespace
+
 std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr<InputFile> input,
-                                           std::string& error) {
+                                           std::string& error, bool gapless) {
     std::unique_ptr<Mp3Source> source(new Mp3Source(session));
     source->input_ = std::move(input);
     // The reader starts where the stream is.
     lseek(source->input_->Descriptor(), 0, SEEK_SET);
     source->stream_ = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(source->input_->Descriptor()));
     source->attributes_ = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    if (gapless) {
+        const AttributeValue request = MakeIntegerAttribute(1);
+        source->attributes_->SetValue(kGaplessImportKey, &request, 0);
+    }
     const std::string& name = source->input_->Name();
     auto lock = session.Lock();
     source->reader_ = RefPtr<IAudioFileReader>::Adopt(session.Handler()->CreateReader());
@@ -38,6 +48,12 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
         return nullptr;
     }
     return source;
+}
+
+std::vector<std::string> Mp3Source::PublishedKeys() const {
+    std::vector<std::string> keys = attributes_->Keys();
+    std::erase(keys, kGaplessImportKey);
+    return keys;
 }
 
 Mp3Source::~Mp3Source() {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apphost/attribute_list.h"
 #include "base/ref_ptr.h"
@@ -17,8 +18,10 @@ namespace cli {
 // released under the host lock.
 class Mp3Source {
 public:
-    // Null with a one-line reason: unreadable, or refused by the reader.
-    static std::unique_ptr<Mp3Source> Open(HostSession& session, std::shared_ptr<InputFile> input, std::string& error);
+    // Null with a one-line reason: unreadable, or refused by the reader. `gapless`: other encoders' files come
+    // trimmed by their LAME tag, as mpg123 and ffmpeg decode them.
+    static std::unique_ptr<Mp3Source> Open(HostSession& session, std::shared_ptr<InputFile> input, std::string& error,
+                                           bool gapless = false);
     static std::unique_ptr<Mp3Source> Open(HostSession& session, const std::string& path, std::string& error);
     ~Mp3Source();
 
@@ -27,6 +30,8 @@ public:
     // The reader's stream: whether one of its reads failed, and why.
     const DescriptorStream& Stream() const { return *stream_.get(); }
     const apphost::AttributeList& Attributes() const { return *attributes_.get(); }
+    // The keys the reader published, in its order (without the program's own request).
+    std::vector<std::string> PublishedKeys() const;
     int32_t ChannelCount() const { return channelCount_; }
     int32_t SampleRate() const { return sampleRate_; }
     int64_t FrameCount() const { return frameCount_; }

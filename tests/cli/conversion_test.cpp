@@ -142,6 +142,27 @@ TEST_F(Conversion, ImportReadsPastAnUnderestimatedLength) {
     EXPECT_LT(decoded, 3 * sampleRate + 4 * 1152);
 }
 
+// Other encoders' files come trimmed by their LAME tag, as mpg123 decodes them, unless --no-gapless.
+TEST_F(Conversion, ImportIsGaplessUnlessAskedNotTo) {
+    const std::string tone = MakeTone("tone.wav", 2, 44100, 1.0);
+    ASSERT_EQ(Shell("lame --quiet -b 128 '" + tone + "' '" + PathOf("lame.mp3") + "' && echo ok"), "ok\n");
+    const int64_t mpg123Frames =
+        std::stoll(Shell("mpg123 -q -e f32 -s '" + PathOf("lame.mp3") + "' 2>/dev/null | wc -c")) / 8;
+    ASSERT_EQ(mpg123Frames, 44100) << "lame's tag states the source length";
+
+    RunOk({"import", PathOf("lame.mp3"), PathOf("gapless.wav")});
+    EXPECT_EQ(ProbeSound(PathOf("gapless.wav")).frameCount, mpg123Frames);
+    EXPECT_EQ(InfoValue(RunOk({"info", "--attributes", PathOf("lame.mp3")}).out, "MediaFrameCount"), "44100");
+
+    RunOk({"import", "--no-gapless", PathOf("lame.mp3"), PathOf("plain.wav")});
+    const int64_t plainFrames = ProbeSound(PathOf("plain.wav")).frameCount;
+    EXPECT_GT(plainFrames, mpg123Frames + 1000) << "delay and padding kept";
+    EXPECT_NE(InfoValue(RunOk({"info", "--attributes", "--no-gapless", PathOf("lame.mp3")}).out, "MediaFrameCount"),
+              "44100");
+    EXPECT_EQ(RunOk({"info", "--attributes", PathOf("lame.mp3")}).out.find("Gapless"), std::string::npos)
+        << "the request is the program's, not an attribute the reader published";
+}
+
 TEST_F(Conversion, ExportedTagIsReadBack) {
     RunOk({"export", MakeTone("tone.wav", 2, 44100, 0.5), PathOf("tagged.mp3"), "--title", "Morning", "--artist",
            "Ann Other", "--album", "Days", "--year", "2024", "--track", "7", "--genre", "rock", "--comment", "first"});
