@@ -127,13 +127,15 @@ TEST(RoundTripTest, InputRatesTheSettingsDoNotOfferAreResampledToTheScaledLength
 }
 
 TEST(RoundTripTest, LengthsAroundAndBelowOneEncodedFrame) {
-    for (const int64_t frameCount : {1, 2, 575, 576, 577, 1151, 1152, 1153, 2305, 8192, 10007}) {
+    for (const int64_t frameCount : {0, 1, 2, 575, 576, 577, 1151, 1152, 1153, 2305, 8192, 10007}) {
         CheckRoundTrip({44100, 128000, 2, 0, frameCount});
         CheckRoundTrip({22050, 32000, 1, 1, frameCount});
     }
-    // Resampled to 8000 Hz: 3 frames are the fewest whose scaled length is not 0, which the record
-    // cannot tell from an unknown length.
-    for (const int64_t frameCount : {3, 575, 1152, 3457, 10007}) CheckRoundTrip({48000, 16000, 2, 0, frameCount});
+    // Resampled to 8000 Hz: up to 2 frames scale to a length of 0, an empty export, which the LAME tag beside
+    // the record tells from an unknown length.
+    for (const int64_t frameCount : {0, 1, 2, 3, 575, 1152, 3457, 10007}) CheckRoundTrip({48000, 16000, 2, 0, frameCount});
+    CheckRoundTrip({44100, 16000, 2, 0, 1});
+    CheckRoundTrip({44100, 16000, 1, 0, 2});
 }
 
 // Exports of earlier versions left the 36 bytes of the LAME tag zero; they still import exactly.
