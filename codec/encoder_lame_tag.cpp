@@ -44,7 +44,7 @@ uint8_t SourceRateCode(int inputRate) {
 bool NonOptimal(const lame_global_flags* lame) {
     return lame_get_no_short_blocks(lame) || lame_get_force_short_blocks(lame) ||
            (lame_get_lowpassfreq(lame) == -1 && lame_get_highpassfreq(lame) == -1) ||
-           (lame_get_disable_reservoir(lame) && lame_get_brate(lame) < 320) || lame_get_noATH(lame) ||
+           (lame_get_disable_reservoir(lame) && lame_get_brate(lame) < kHighestPreset) || lame_get_noATH(lame) ||
            lame_get_ATHonly(lame) || lame_get_ATHtype(lame) == 0 ||
            lame_get_in_samplerate(lame) <= kLowestOptimalInputRate;
 }
@@ -64,13 +64,13 @@ LameTag EncoderSettingsLameTag(const lame_global_struct* lame) {
 
     // Peak and gain stay zero: the encoder is not asked to measure them.
     const bool safeJoint = lame_get_mode(lame) == JOINT_STEREO && (lame_get_exp_nspsytune(lame) & kSafeJointTuneBit);
-    tag.encodingFlags = static_cast<uint8_t>((lame_get_ATHtype(lame) & 0x0F) | kNsPsytuneFlag | (safeJoint ? kSafeJointFlag : 0));
-    tag.bitRate = static_cast<uint8_t>(std::min(lame_get_brate(lame), int{kByteMaximum}));
-
+    tag.encodingFlags =
+        static_cast<uint8_t>((lame_get_ATHtype(lame) & 0x0F) | kNsPsytuneFlag | (safeJoint ? kSafeJointFlag : 0));
+    const int bitRate = lame_get_brate(lame);
+    tag.bitRate = static_cast<uint8_t>(std::min(bitRate, int{kByteMaximum}));
 
     // At a fixed bit rate the library applies its preset for that bit rate, which up to 160 kbit/s turns on
     // the scalefactor scale (noise shaping 2); it has no getter for either.
-    const int bitRate = lame_get_brate(lame);
     const bool bitRatePreset = lame_get_VBR(lame) == vbr_off && bitRate >= kLowestPreset && bitRate <= kHighestPreset;
     const int noiseShaping = lame_get_quality(lame) >= kFirstQualityWithoutNoiseShaping ? 0
                              : bitRatePreset && bitRate <= kHighestScalefactorScalePreset ? 2
