@@ -119,11 +119,9 @@ bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
     }
     if (placed) {
         unlink(temporaryPath_.c_str());
-    } else {
-        if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-            error = "cannot replace " + targetPath_ + ": " + std::strerror(errno);
-            return false;
-        }
+    } else if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        error = "cannot replace " + targetPath_ + ": " + std::strerror(errno);
+        return false;
     }
     committed_ = true;
     return true;

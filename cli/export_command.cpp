@@ -217,12 +217,10 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         }
         job.description = prepared.description;
     }
-    if (!SettleExistingTargets(conversions, options.overwrite, error) || !MakeTargetFolders(conversions, error)) {
+    if (!PrepareTargets(conversions, jobs, options.overwrite, error)) {
         PrintError(error);
         return kExitFailure;
     }
-    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].conversion = conversions[i];
-    std::erase_if(jobs, [](const ExportJob& job) { return job.conversion.skipped; });
 
     // A summary on standard output would mix with the MP3 data there.
     FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;

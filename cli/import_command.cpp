@@ -134,12 +134,10 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
             return Interrupted() ? ReportInterruption() : kExitFailure;
         }
     }
-    if (!SettleExistingTargets(conversions, options.overwrite, error) || !MakeTargetFolders(conversions, error)) {
+    if (!PrepareTargets(conversions, jobs, options.overwrite, error)) {
         PrintError(error);
         return kExitFailure;
     }
-    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].conversion = conversions[i];
-    std::erase_if(jobs, [](const ImportJob& job) { return job.conversion.skipped; });
 
     FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "import",

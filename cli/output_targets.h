@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ bool MakeTargetFolders(const std::vector<Conversion>& conversions, std::string& 
 // Applies the policy to targets that exist: replaced, skipped with a notice
 // (-n, or "no" at the question), or refused with a reason (no terminal to ask).
 bool SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy policy, std::string& error);
+
+// Settles the existing targets and makes the folders they go into; then gives each
+// job (a struct with a `conversion`) its conversion and drops the skipped ones.
+template <class Job>
+bool PrepareTargets(std::vector<Conversion>& conversions, std::vector<Job>& jobs, OverwritePolicy policy,
+                    std::string& error) {
+    if (!SettleExistingTargets(conversions, policy, error) || !MakeTargetFolders(conversions, error)) return false;
+    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].conversion = conversions[i];
+    std::erase_if(jobs, [](const Job& job) { return job.conversion.skipped; });
+    return true;
+}
 
 // For messages: "standard input" / "standard output" for "-".
 std::string InputName(const std::string& input);

@@ -46,6 +46,14 @@ bool CopyFile(const std::string& from, int toDescriptor, std::string& error) {
     return copied;
 }
 
+// The file itself, open for its tag to be changed in place; closed however the update ends.
+struct InPlaceFile {
+    int descriptor = -1;
+    ~InPlaceFile() {
+        if (descriptor >= 0) close(descriptor);
+    }
+};
+
 }  // namespace
 
 int RunTag(HostSession& session, const std::string& path, const TagFields& changes) {
@@ -96,11 +104,11 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         PrintError(path + ": " + std::strerror(errno));
         return kExitFailure;
     }
-    const bool inPlace = status.st_nlink > 1;
     std::unique_ptr<AtomicOutput> output;
+    InPlaceFile inPlace;
     int descriptor = -1;
-    if (inPlace) {
-        descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (status.st_nlink > 1) {
+        descriptor = inPlace.descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (descriptor < 0) {
             PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
             return kExitFailure;
@@ -120,14 +128,13 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         auto writer = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
         if (writer) result = writer->UpdateTag(stream.get(), attributes.get());
     }
-    const bool written = result == 0 && !stream->Failed();
-    const std::string reason = stream->Failed() ? ": " + stream->FailureText() : std::string();
-    if (inPlace && (fsync(descriptor) != 0 || close(descriptor) != 0) && written) {
-        PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
+    if (result != 0 || stream->Failed()) {
+        const std::string reason = stream->Failed() ? ": " + stream->FailureText() : std::string();
+        PrintError("cannot write the tag of " + path + reason);
         return kExitFailure;
     }
-    if (!written) {
-        PrintError("cannot write the tag of " + path + reason);
+    if (inPlace.descriptor >= 0 && fsync(inPlace.descriptor) != 0) {
+        PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
         return kExitFailure;
     }
     if (output && !output->Commit(true, error)) {

@@ -94,6 +94,26 @@ TEST_F(Streams, WaitingForAFifoEndsOnASignal) {
     EXPECT_EQ(FolderNames(folder_), before);
 }
 
+// Killed outright while writing (no chance to clean up): the output had no name yet, so nothing is left.
+TEST_F(Streams, KilledConversionLeavesNothingBehind) {
+    const std::string tone = MakeTone("long.wav", 2, 44100, 120.0);
+    const std::vector<std::string> before = FolderNames(folder_);
+    bool killed = false;
+    ProgramRun run;
+    run.args = {"export", tone, PathOf("out.mp3")};
+    run.whileRunning = [&](pid_t child) {
+        for (int i = 0; i < 4000 && !killed; ++i) {
+            for (const std::string& path : OpenFilePaths(child))
+                if (path.rfind(folder_ + "/", 0) == 0 && path != tone) killed = kill(child, SIGKILL) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    const ProgramResult result = Run(run);
+    ASSERT_TRUE(killed) << result.err;
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(FolderNames(folder_), before);
+}
+
 struct FolderCase {
     const char* name;
     std::vector<std::string> args;  // "@x" is the scratch folder's x
