@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/codec_versions.h"
 #include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
 #include "tests/encoder/test_signal.h"
@@ -219,6 +220,7 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
     };
     constexpr int32_t kMaxLag = 48;
     constexpr size_t kCorrelationSpan = 6000;
+    const std::string encoderVersion = ("LAME" + codec::EncoderVersionNumber()).substr(0, 9);
     const std::filesystem::path file = directory_ / "export.mp3";
     const std::filesystem::path errFile = directory_ / "stderr.txt";
     const std::string quoted = "'" + file.string() + "'";
@@ -244,9 +246,14 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
         // FFmpeg's content probe tells a stream of fewer than 7 frames from other formats only by chance (a
         // warning at best, another format at worst), whoever wrote it; such a file is named as mp3.
         const std::string input = std::string(frames.audioFrameCount + 1 < 7 ? "-f mp3 " : "") + "-i " + quoted;
-        const ToolRun probe = RunTool("ffprobe -v warning -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 " + input, errFile);
+        const ToolRun probe = RunTool(
+            "ffprobe -v warning -show_entries format=duration:stream_tags=encoder -of default=noprint_wrappers=1 " + input,
+            errFile);
         EXPECT_EQ(probe.err, "");
-        EXPECT_EQ(probe.out, ProbedDuration(frames) + "\n");
+        const auto values = KeyValues(probe.out);
+        EXPECT_EQ(values.count("duration") ? values.at("duration") : "", ProbedDuration(frames));
+        // FFmpeg names the encoder only when the tag CRC holds.
+        EXPECT_EQ(values.count("TAG:encoder") ? values.at("TAG:encoder") : "", encoderVersion);
 
         const ToolRun ffmpeg = RunTool("ffmpeg -nostdin -v warning " + input + " -f f32le -", errFile);
         const ToolRun mpg123 = RunTool("mpg123 -q -e f32 -s " + quoted, errFile);
