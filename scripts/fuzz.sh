@@ -13,6 +13,7 @@ corpus=$(realpath -m "${MP3_CORPUS_DIR:-../shared/corpus}/files")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+mkdir -p build
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMP3_FUZZ=ON -DMP3_TESTS=OFF -DMP3_BENCH=OFF > build/fuzz.configure.log 2>&1 || { cat build/fuzz.configure.log; exit 1; }
 targets=()
