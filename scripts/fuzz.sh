@@ -63,8 +63,9 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 count=${#targets[@]}
 workers=$(( jobs / count > 1 ? jobs / count : 1 ))
 at_once=$(( jobs < count ? jobs : count ))
-# With fewer processes than targets they take turns, so that the whole run still takes about `seconds`.
-per_target=$(( seconds * at_once / count ))
+# With fewer processes than targets they take turns, in rounds that together take about `seconds`.
+rounds=$(( (count + at_once - 1) / at_once ))
+per_target=$(( seconds / rounds ))
 echo "== long fuzzing: ${count} targets, ${per_target}s each, ${at_once} at once, ${workers} worker(s) each"
 export -f fuzz_target
 export corpus
