@@ -13,6 +13,7 @@
 namespace {
 
 using testaudio::TempDir;
+using testreader::Noise;
 using testreader::ReaderSession;
 using testreader::StartsWithThenSilence;
 
@@ -26,13 +27,6 @@ std::vector<uint8_t> Lame(const TempDir& dir, int32_t rate, int32_t channels, in
     EXPECT_TRUE(testaudio::Run("lame --quiet " + options + " " + wav + " " + mp3));
     if (path) *path = mp3;
     return testaudio::ReadFileBytes(mp3);
-}
-
-std::vector<uint8_t> Noise(size_t byteCount, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(byteCount);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    return bytes;
 }
 
 std::vector<uint8_t> ID3v2Header(uint32_t claimedBodyByteCount) {

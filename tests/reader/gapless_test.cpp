@@ -80,15 +80,7 @@ std::vector<Case> Cases() {
 }
 
 std::string Make(const TempDir& dir, const Case& c, int32_t frameCount) {
-    const std::string wav = dir.File("tone.wav");
-    const std::string mp3 = dir.File("made.mp3");
-    testaudio::WriteToneWav(wav, c.rate, c.channels, frameCount);
-    std::string command = c.command;
-    command.replace(command.find("%in"), 3, wav);
-    command.replace(command.find("%out"), 4, mp3);
-    std::remove(mp3.c_str());
-    EXPECT_TRUE(testaudio::Run(command)) << command;
-    return mp3;
+    return testreader::MakeWithTool(dir, "made.mp3", c.rate, c.channels, frameCount, c.command).path;
 }
 
 TEST(GaplessImportTest, OtherEncodersFilesImportAsMpg123DecodesThemGapless) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "apphost/attribute_list.h"
@@ -10,6 +12,7 @@
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
 #include "mp3/mp3_file_reader.h"
+#include "../decoder/generated_audio.h"
 
 namespace testreader {
 
@@ -54,6 +57,49 @@ struct ReaderSession {
         return samples;
     }
 };
+
+inline std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Bytes as from /dev/urandom, the same for a seed.
+inline std::vector<uint8_t> Noise(size_t byteCount, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(byteCount);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+// An ID3v2.3 tag of `bodyByteCount` zero bytes.
+inline std::vector<uint8_t> ID3v2Tag(uint32_t bodyByteCount) {
+    std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<uint8_t>((bodyByteCount >> shift) & 0x7F));
+    tag.resize(tag.size() + bodyByteCount, 0);
+    return tag;
+}
+
+struct MadeFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
+// `command` run on a tone WAV of `frameCount` frames at `rate` and `channels`: every %in is the WAV, every %out
+// the file to make, `name` in `dir`.
+inline MadeFile MakeWithTool(const testaudio::TempDir& dir, const std::string& name, int32_t rate, int32_t channels,
+                             int32_t frameCount, std::string command) {
+    const std::string wav = dir.File(name + ".wav");
+    testaudio::WriteToneWav(wav, rate, channels, frameCount);
+    MadeFile file{dir.File(name), {}};
+    std::remove(file.path.c_str());
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"%in", wav}, {"%out", file.path}}) {
+        for (size_t at = command.find(key); at != std::string::npos; at = command.find(key, at + value.size()))
+            command.replace(at, key.size(), value);
+    }
+    EXPECT_TRUE(testaudio::Run(command)) << command;
+    file.bytes = testaudio::ReadFileBytes(file.path);
+    return file;
+}
 
 // True when `samples` are `expected` followed by nothing but zeros (the blocks after the end).
 inline ::testing::AssertionResult StartsWithThenSilence(const std::vector<float>& samples,

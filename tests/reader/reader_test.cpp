@@ -9,6 +9,8 @@
 namespace {
 
 using testaudio::TempDir;
+using testreader::Concat;
+using testreader::ID3v2Tag;
 using testreader::ReaderSession;
 using testreader::StartsWithThenSilence;
 
@@ -25,18 +27,6 @@ LameFile MakeLameFile(const TempDir& dir, const std::string& name, int32_t rate,
     EXPECT_TRUE(testaudio::Run("lame --quiet " + options + " " + wav + " " + file.path)) << options;
     file.bytes = testaudio::ReadFileBytes(file.path);
     return file;
-}
-
-std::vector<uint8_t> ID3v2Tag(uint32_t bodyByteCount) {
-    std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
-    for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<uint8_t>((bodyByteCount >> shift) & 0x7F));
-    tag.resize(tag.size() + bodyByteCount, 0);
-    return tag;
-}
-
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 class ReaderTest : public testing::Test {

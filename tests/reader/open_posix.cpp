@@ -1,9 +1,8 @@
 // How Open takes the host's stream: reads of any size, a file that starts inside a larger stream,
-// and bytes before the first frame.
+// and bytes before the first frame. The files come from lame and ffmpeg, so this runs on Linux only.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
 #include "apphost/faulty_stream.h"
 #include "apphost/memory_stream.h"
@@ -13,27 +12,13 @@
 namespace {
 
 using testaudio::TempDir;
+using testreader::Concat;
+using testreader::ID3v2Tag;
+using testreader::MadeFile;
+using testreader::MakeWithTool;
+using testreader::Noise;
 using testreader::ReaderSession;
 using testreader::StartsWithThenSilence;
-
-std::vector<uint8_t> Noise(size_t byteCount, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(byteCount);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    return bytes;
-}
-
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<uint8_t> ID3v2Tag(uint32_t bodyByteCount) {
-    std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
-    for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<uint8_t>((bodyByteCount >> shift) & 0x7F));
-    tag.resize(tag.size() + bodyByteCount, 0);
-    return tag;
-}
 
 std::vector<uint8_t> ID3v1Tag(const char* title) {
     std::vector<uint8_t> tag(128, 0);
@@ -42,32 +27,14 @@ std::vector<uint8_t> ID3v1Tag(const char* title) {
     return tag;
 }
 
-struct MadeFile {
-    std::string path;
-    std::vector<uint8_t> bytes;
-};
-
-MadeFile Make(const TempDir& dir, const std::string& name, int32_t rate, int32_t channels, int32_t frameCount,
-              const std::string& command) {
-    const std::string wav = dir.File(name + ".wav");
-    testaudio::WriteToneWav(wav, rate, channels, frameCount);
-    MadeFile file{dir.File(name + ".mp3"), {}};
-    std::string expanded = command;
-    expanded.replace(expanded.find("%in"), 3, wav);
-    expanded.replace(expanded.find("%out"), 4, file.path);
-    EXPECT_TRUE(testaudio::Run(expanded)) << expanded;
-    file.bytes = testaudio::ReadFileBytes(file.path);
-    return file;
-}
-
 class OpenTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
-        cbr_ = new MadeFile(Make(*dir_, "cbr", 44100, 2, 100000, "lame --quiet -t --cbr -b 128 %in %out"));
-        vbr_ = new MadeFile(Make(*dir_, "vbr", 44100, 2, 300000, "lame --quiet -V 5 %in %out"));
-        ffmpeg_ = new MadeFile(Make(*dir_, "ffmpeg", 22050, 1, 30000,
-                                    "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 48k %out"));
+        cbr_ = new MadeFile(MakeWithTool(*dir_, "cbr.mp3", 44100, 2, 100000, "lame --quiet -t --cbr -b 128 %in %out"));
+        vbr_ = new MadeFile(MakeWithTool(*dir_, "vbr.mp3", 44100, 2, 300000, "lame --quiet -V 5 %in %out"));
+        ffmpeg_ = new MadeFile(MakeWithTool(*dir_, "ffmpeg.mp3", 22050, 1, 30000,
+                                            "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 48k %out"));
     }
     static void TearDownTestSuite() {
         delete cbr_;
