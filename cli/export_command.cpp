@@ -73,7 +73,15 @@ private:
     RefPtr<IAudioFileWriter> writer_;
 };
 
+// A file looked at before the run is opened again, so that a run needs no more descriptors than threads.
+bool OpenInput(ExportJob& job) {
+    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
+    if (job.input && !job.reader) job.reader = PcmReader::Open(*job.input, job.error);
+    return job.reader != nullptr;
+}
+
 void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
+    if (!OpenInput(job)) return;
     const std::string inputName = job.input->Name();
     const std::string targetName = TargetName(job.conversion.target);
     FileProgress fileProgress(progress, job.source.frameCount);
@@ -155,6 +163,8 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
     job.byteCount = end;
     job.written = ScanMpegStream(output->Descriptor());
     job.succeeded = output->Commit(job.error);
+    job.reader.reset();
+    job.input.reset();
 }
 
 // The bit rate and rate the file has, as its frames state them.
@@ -167,7 +177,7 @@ std::string Summary(const ExportJob& job) {
     char line[1024];
     std::snprintf(
         line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s, %lld frames, %lld bytes",
-        job.input->Name().c_str(), TargetName(job.conversion.target).c_str(), job.source.channelCount,
+        InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(), job.source.channelCount,
         job.source.sampleRate, (long long)job.framesIn, kbps, encodedRate,
         d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
         d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "", (long long)job.framesEncoded,
@@ -201,13 +211,15 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     for (size_t i = 0; i < jobs.size(); ++i) {
         ExportJob& job = jobs[i];
         job.conversion = conversions[i];
-        job.input = InputFile::Open(job.conversion.input, error);
-        if (job.input) job.reader = PcmReader::Open(*job.input, error);
-        if (!job.reader) {
-            PrintError(error);
+        if (!OpenInput(job)) {
+            PrintError(job.error);
             return Interrupted() ? ReportInterruption() : kExitFailure;
         }
         job.source = job.reader->Format();
+        if (!job.input->Spooled()) {
+            job.reader.reset();
+            job.input.reset();
+        }
         auto lock = session.Lock();
         PreparedSettings prepared = PrepareExportSettings(
             session, SourceAudio{job.source.channelCount, job.source.sampleRate}, request.choices, false, error);

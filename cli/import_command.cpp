@@ -33,8 +33,11 @@ struct ImportJob {
 void Decode(HostSession& session, const ImportRequest& request, const RunOptions& options, ImportJob& job,
             ProgressBar& progress) {
     const std::string targetName = TargetName(job.conversion.target);
+    // A file looked at before the run is opened again, so that a run needs no more descriptors than threads.
+    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
+    if (!job.input) return;
     if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
-    auto source = Mp3Source::Open(session, job.input, job.error, request.gapless);
+    auto source = Mp3Source::Open(session, std::move(job.input), job.error, request.gapless);
     if (!source) return;
     const std::string& inputName = source->Input().Name();
     job.channelCount = source->ChannelCount();
@@ -133,6 +136,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
             PrintError(error);
             return Interrupted() ? ReportInterruption() : kExitFailure;
         }
+        if (!job.input->Spooled()) job.input.reset();
     }
     if (!PrepareTargets(conversions, jobs, options.overwrite, error)) {
         PrintError(error);

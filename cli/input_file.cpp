@@ -67,7 +67,8 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, std::string&
         close(descriptor);
         return nullptr;
     }
-    if (!S_ISREG(status.st_mode) || lseek(descriptor, 0, SEEK_CUR) < 0) {
+    const bool spool = !S_ISREG(status.st_mode) || lseek(descriptor, 0, SEEK_CUR) < 0;
+    if (spool) {
         const int spooled = Spool(descriptor, name, error);
         if (!standard) close(descriptor);
         if (spooled < 0) return nullptr;
@@ -76,7 +77,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, std::string&
         // Standard input stays open for the program; the input gets its own descriptor.
         descriptor = dup(STDIN_FILENO);
     }
-    return std::unique_ptr<InputFile>(new InputFile(descriptor, name));
+    return std::unique_ptr<InputFile>(new InputFile(descriptor, name, spool));
 }
 
 InputFile::~InputFile() {

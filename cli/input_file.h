@@ -20,11 +20,15 @@ public:
     int Descriptor() const { return descriptor_; }
     // As messages name it: the path, or "standard input".
     const std::string& Name() const { return name_; }
+    // Read into a scratch file: it cannot be opened again, so it is kept open until used.
+    bool Spooled() const { return spooled_; }
 
 private:
-    InputFile(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
+    InputFile(int descriptor, std::string name, bool spooled)
+        : descriptor_(descriptor), name_(std::move(name)), spooled_(spooled) {}
     int descriptor_;
     std::string name_;
+    bool spooled_;
 };
 
 }  // namespace cli

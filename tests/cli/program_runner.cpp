@@ -70,6 +70,10 @@ ProgramResult RunProgram(const ProgramRun& run) {
         const int input = run.terminalInput ? errWrite : open("/dev/null", O_RDONLY);
         dup2(input, STDIN_FILENO);
         for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
+        if (run.openFileLimit) {
+            rlimit limit{rlim_t(*run.openFileLimit), rlim_t(*run.openFileLimit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         if (run.fileSizeLimitBytes) {
             rlimit limit{rlim_t(*run.fileSizeLimitBytes), rlim_t(*run.fileSizeLimitBytes)};
             setrlimit(RLIMIT_FSIZE, &limit);

@@ -19,6 +19,7 @@ struct ProgramResult {
 struct ProgramRun {
     std::vector<std::string> args;            // after the program name
     std::optional<long> fileSizeLimitBytes;   // RLIMIT_FSIZE for the child
+    std::optional<long> openFileLimit;        // RLIMIT_NOFILE for the child
     bool stderrOnTerminal = false;            // standard error on a pseudo-terminal
     std::optional<std::string> terminalInput;  // standard input on that terminal too, with this typed in
     std::function<void(pid_t)> whileRunning;  // called once the child runs

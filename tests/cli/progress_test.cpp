@@ -10,7 +10,7 @@ using Progress = CliTest;
 
 TEST_F(Progress, ShownOnATerminalUnlessQuiet) {
     // Resampled and in high quality mode, so that it takes more than a second in every build.
-    const std::string tone = MakeTone("long.wav", 2, 44100, 80.0);
+    const std::string tone = MakeTone("long.wav", 2, 44100, 240.0);
     const struct {
         bool terminal, quiet, shown;
     } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};

@@ -150,6 +150,23 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"ImportTree", {"import", "@mp3s", "@decoded", "--type", "flac"}, "decoded", {"inner/x.flac", "y.flac"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tree of more files than the process may open at once converts: inputs are looked at one by one and opened
+// again for their conversion.
+TEST_F(Streams, ATreeLargerThanTheDescriptorLimitConverts) {
+    constexpr int kFileCount = 80;
+    ASSERT_EQ(mkdir(PathOf("many").c_str(), 0755), 0);
+    for (int i = 0; i < kFileCount; ++i) MakeTone("many/t" + std::to_string(i) + ".wav", 1, 8000, 0.05, i);
+    for (const char* command : {"export", "import"}) {
+        ProgramRun run;
+        run.args = {"-q", "-j", "4", command, PathOf(std::string(command) == "export" ? "many" : "many-mp3"),
+                    PathOf(std::string(command) == "export" ? "many-mp3" : "many-wav")};
+        run.openFileLimit = 48;
+        const ProgramResult result = Run(run);
+        EXPECT_EQ(result.exitCode, 0) << command << ": " << result.err;
+    }
+    EXPECT_EQ(TreeNames(PathOf("many-wav")).size(), size_t(kFileCount));
+}
+
 struct LinkCase {
     const char* name;
     std::vector<std::string> args;  // "@x" is the scratch folder's x
