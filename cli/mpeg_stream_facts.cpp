@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codec/frame_header.h"
@@ -87,6 +89,46 @@ const char* ModeName(codec::ChannelMode mode) {
     return "";
 }
 
+// Where the audio ends: before the tags that follow it (ID3v1, APEv2, Lyrics3v2, in any order).
+int64_t AudioEnd(FileBytes& bytes, int64_t start) {
+    constexpr int64_t kApeFooterByteCount = 32;
+    constexpr int64_t kLyricsEndByteCount = 15;  // six size digits and "LYRICS200"
+    int64_t end = bytes.Size();
+    int64_t available = 0;
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        const uint8_t* tail = bytes.At(end - kId3v1ByteCount, 3, available);
+        if (end - kId3v1ByteCount >= start && tail && available == 3 && std::memcmp(tail, "TAG", 3) == 0) {
+            end -= kId3v1ByteCount;
+            stripped = true;
+            continue;
+        }
+        const uint8_t* ape = bytes.At(end - kApeFooterByteCount, kApeFooterByteCount, available);
+        if (end - kApeFooterByteCount >= start && ape && available == kApeFooterByteCount &&
+            std::memcmp(ape, "APETAGEX", 8) == 0) {
+            const int64_t size = int64_t(ape[12]) | int64_t(ape[13]) << 8 | int64_t(ape[14]) << 16 | int64_t(ape[15]) << 24;
+            const bool hasHeader = (ape[23] & 0x80) != 0;
+            const int64_t tagStart = end - size - (hasHeader ? kApeFooterByteCount : 0);
+            if (tagStart >= start) {
+                end = tagStart;
+                stripped = true;
+                continue;
+            }
+        }
+        const uint8_t* lyrics = bytes.At(end - kLyricsEndByteCount, kLyricsEndByteCount, available);
+        if (end - kLyricsEndByteCount >= start && lyrics && available == kLyricsEndByteCount &&
+            std::memcmp(lyrics + 6, "LYRICS200", 9) == 0) {
+            const int64_t size = std::atoll(std::string(reinterpret_cast<const char*>(lyrics), 6).c_str());
+            const int64_t tagStart = end - kLyricsEndByteCount - size;
+            if (tagStart >= start) {
+                end = tagStart;
+                stripped = true;
+            }
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 std::string MpegStreamFacts::Damage() const {
@@ -110,10 +152,7 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
         const bool footer = (head[5] & 0x10) != 0;
         start = kId3v2HeaderByteCount + size + (footer ? kId3v2HeaderByteCount : 0);
     }
-    int64_t audioEnd = bytes.Size();
-    if (const uint8_t* tail = bytes.At(audioEnd - kId3v1ByteCount, 3, available);
-        audioEnd - kId3v1ByteCount >= start && tail && available == 3 && std::memcmp(tail, "TAG", 3) == 0)
-        audioEnd -= kId3v1ByteCount;
+    const int64_t audioEnd = AudioEnd(bytes, start);
 
     // The first frame: a header that the next one confirms.
     std::optional<codec::FrameHeader> first;

@@ -269,7 +269,13 @@ TEST_F(Streams, WholeFilesAreNotDamaged) {
     ASSERT_EQ(Shell("lame -S -V 2 --add-id3v2 --tt Title '" + PathOf("a.wav") + "' '" + PathOf("vbr.mp3") +
                     "' 2>/dev/null && echo ok"),
               "ok\n");
-    for (const char* name : {"a.mp3", "lame.mp3", "vbr.mp3"}) {
+    // Tags other programs append after the audio: an APEv2 tag (footer only) and a Lyrics3v2 block, then ID3v1.
+    std::string ape = "APETAGEX";
+    ape += std::string("\xd0\x07\x00\x00\x20\x00\x00\x00", 8) + std::string(16, '\0');
+    const std::string lyrics = "LYRICSBEGININD0000210";
+    WriteFileBytes(PathOf("tags.mp3"), ReadFileBytes(PathOf("a.mp3")) + ape + lyrics + "000021LYRICS200");
+    RunOk({"tag", PathOf("tags.mp3"), "--title", "Tail"});
+    for (const char* name : {"a.mp3", "lame.mp3", "vbr.mp3", "tags.mp3"}) {
         const ProgramResult result = RunOk({"--strict", "import", PathOf(name), PathOf(std::string(name) + ".wav")});
         EXPECT_EQ(result.err, "") << name;
     }
