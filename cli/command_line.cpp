@@ -131,11 +131,15 @@ void CommandLine::AddExport() {
         "Encodes each input (a sound file libsndfile reads, a folder of them, or - for standard input) to MP3.\n"
         "OUT is an .mp3 file, - for standard output, or a folder: several inputs and folders go there, their\n"
         "subfolders mirrored. Each file keeps its sample rate where the bit rate offers it. A tag is written\n"
-        "only when a tag option is given, and holds only what is given.",
+        "only when a tag option is given or the input has tags of its own (FLAC and Ogg comments, WAV INFO,\n"
+        "ID3 in WAV and AIFF), and holds only what is given or the input has; the command line wins.",
         "  mp3host export song.wav song.mp3 --bitrate 192 --title \"Morning\" --genre jazz\n"
         "  mp3host export recordings/ mp3/ --bitrate 128");
     command->add_option("files", files_, "the inputs, then the output")->option_text("IN... OUT")->required()->expected(2, -1);
     AddChoiceOptions(*command, export_.choices);
+    command->add_flag("--id3v2", export_.addID3v2,
+                      "also an ID3v2.4 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes)")
+        ->group("Settings");
     command->callback([this] {
         export_.output = files_.back();
         export_.inputs.assign(files_.begin(), files_.end() - 1);
@@ -173,14 +177,16 @@ void CommandLine::AddImport() {
 
 void CommandLine::AddTag() {
     CLI::App* command = AddCommand(
-        "tag", "write the ID3v1 tag of an MP3 file",
+        "tag", "write the ID3v1 tag of an MP3 file, and its ID3v2 tag",
         "mp3host tag [options] FILE.mp3\n\n"
-        "Changes the given fields of the file's ID3v1 tag (adds a tag when it has none) and keeps the others.",
+        "Changes the given fields of the file's ID3v1 tag (adds a tag when it has none) and keeps the others.\n"
+        "An ID3v2 tag the file has gets the same changes; its other frames (pictures, lyrics, ...) are kept.",
         "  mp3host tag song.mp3 --album \"Days\" --track 3");
     command->add_option("file", tagFile_, "the MP3 file")->option_text("FILE.mp3")->required();
     AddTagOptions(*command, tagFields_);
+    command->add_flag("--id3v2", tagAddsID3v2_, "add an ID3v2.4 tag where the file has none")->group("Tag");
     command->callback([this] {
-        Select([this](HostSession& session) { return RunTag(session, tagFile_, tagFields_); }, false);
+        Select([this](HostSession& session) { return RunTag(session, tagFile_, tagFields_, tagAddsID3v2_); }, false);
     });
 }
 

@@ -63,6 +63,7 @@ private:
     std::string sampleFormatName_ = "s16";
     std::string tagFile_;
     TagFields tagFields_;
+    bool tagAddsID3v2_ = false;
     InfoRequest info_;
     SettingsRequest settings_;
 };

@@ -1,5 +1,8 @@
 #include "cli/export_command.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -10,6 +13,7 @@
 #include "apphost/message_receiver.h"
 #include "cli/batch.h"
 #include "cli/descriptor_stream.h"
+#include "cli/file_tags.h"
 #include "cli/input_file.h"
 #include "cli/interruption.h"
 #include "cli/mpeg_stream_facts.h"
@@ -32,6 +36,7 @@ struct ExportJob {
     std::unique_ptr<PcmReader> reader;
     PcmFormat source;
     RefPtr<apphost::AttributeList> description;
+    std::optional<TagFields> id3v2Tag;  // written after the module completed the file
     // Results.
     bool succeeded = false;
     std::string error;
@@ -160,6 +165,15 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
         job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder could not complete " + targetName);
         return;
     }
+    if (job.id3v2Tag) {
+        bool tagged = false;
+        if (!WriteID3v2Fields(output->Descriptor(), targetName, *job.id3v2Tag, &*job.id3v2Tag, tagged, job.error))
+            return;
+        if (stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
+            job.error = OutputError(targetName, *stream.get(), "cannot measure " + targetName);
+            return;
+        }
+    }
     job.byteCount = end;
     job.written = ScanMpegStream(output->Descriptor());
     job.succeeded = output->Commit(job.error);
@@ -176,11 +190,13 @@ std::string Summary(const ExportJob& job) {
                                      : int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
     char line[1024];
     std::snprintf(
-        line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s, %lld frames, %lld bytes",
+        line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s%s, %lld frames, %lld bytes",
         InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(), job.source.channelCount,
         job.source.sampleRate, (long long)job.framesIn, kbps, encodedRate,
         d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
-        d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "", (long long)job.framesEncoded,
+        d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "",
+        !job.id3v2Tag ? "" : d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag",
+        (long long)job.framesEncoded,
         (long long)job.byteCount);
     return line;
 }
@@ -191,6 +207,18 @@ const ConversionKind kExportKind{
      ".rf64", ".voc", ".mat", ".paf", ".sf", ".sd2", ".wv"},
     {".wav", ".wave", ".flac", ".aif", ".aiff", ".aifc", ".ogg", ".oga", ".opus", ".au", ".caf", ".w64"},
     "MP3"};
+
+// What an ID3v1 tag can hold of a source's fields: a genre of its list, a track up to 255, a year up to
+// 9999. The others go only into an ID3v2 tag (the same given on the command line are refused).
+TagFields FitForID3v1(TagFields fields, const std::vector<std::string>& genres) {
+    if (fields.genre && std::none_of(genres.begin(), genres.end(), [&](const std::string& name) {
+            return strcasecmp(name.c_str(), fields.genre->c_str()) == 0;
+        }))
+        fields.genre.reset();
+    if (fields.track && (*fields.track < 0 || *fields.track > 255)) fields.track.reset();
+    if (fields.year && (*fields.year < 0 || *fields.year > 9999)) fields.year.reset();
+    return fields;
+}
 
 }  // namespace
 
@@ -206,6 +234,12 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         return kExitUsage;
     }
 
+    std::vector<std::string> genres;
+    {
+        auto lock = session.Lock();
+        genres = OfferedGenreNames(session);
+    }
+
     // Every input is looked at, and every choice checked, before anything is written.
     std::vector<ExportJob> jobs(conversions.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -216,13 +250,21 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
             return Interrupted() ? ReportInterruption() : kExitFailure;
         }
         job.source = job.reader->Format();
+        const TagFields fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
+        ExportChoices choices = request.choices;
+        choices.tag = FitForID3v1(fromSource, genres);
+        choices.tag.MergeFrom(request.choices.tag);
+        if (request.addID3v2) {
+            job.id3v2Tag = fromSource;
+            job.id3v2Tag->MergeFrom(request.choices.tag);
+        }
         if (!job.input->Spooled()) {
             job.reader.reset();
             job.input.reset();
         }
         auto lock = session.Lock();
         PreparedSettings prepared = PrepareExportSettings(
-            session, SourceAudio{job.source.channelCount, job.source.sampleRate}, request.choices, false, error);
+            session, SourceAudio{job.source.channelCount, job.source.sampleRate}, choices, false, error);
         if (!prepared.description) {
             PrintError(error);
             return kExitFailure;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "cli/file_tags.h"
 #include "cli/mp3_source.h"
 #include "cli/mpeg_stream_facts.h"
 #include "cli/tag_fields.h"
@@ -64,8 +65,17 @@ struct Summary {
     int64_t frameCount = 0;
     int32_t sampleRate = 0, channelCount = 0;
     bool hasTag = false;
-    TagFields tag;
+    TagFields tag;    // as the module's reader publishes it: ID3v2 over ID3v1
+    Mp3Tags fileTags;  // each tag as it stands in the file
 };
+
+// "ID3v2.4", "ID3v1": the file's tags, the one that readers take first first.
+std::vector<std::pair<std::string, TagFields>> FileTagList(const Mp3Tags& tags) {
+    std::vector<std::pair<std::string, TagFields>> list;
+    if (tags.id3v2) list.emplace_back("ID3v2." + std::to_string(tags.id3v2Version), *tags.id3v2);
+    if (tags.id3v1) list.emplace_back("ID3v1", *tags.id3v1);
+    return list;
+}
 
 std::string FormatLine(const Summary& s) {
     if (!s.facts) return std::to_string(s.sampleRate) + " Hz, " + std::to_string(s.channelCount) + " ch";
@@ -96,17 +106,29 @@ std::vector<std::pair<std::string, std::string>> TagRows(const TagFields& tag) {
     return rows;
 }
 
+Json TagJson(const TagFields& fields) {
+    Json tag = Json::object();
+    for (const auto& [field, value] : TagRows(fields)) {
+        const bool number = field == "year" || field == "track";
+        tag[field] = number ? Json(std::stoi(value)) : Json(ValidUtf8(value));
+    }
+    return tag;
+}
+
 void PrintSummary(const std::string& name, const Summary& s) {
     std::printf("%-10s %s\n", "file", name.c_str());
     std::printf("%-10s %s\n", "format", FormatLine(s).c_str());
     std::printf("%-10s %s\n", "bit rate", BitRateLine(s).c_str());
     std::printf("%-10s %.3f s (%lld frames)\n", "duration", s.seconds, (long long)s.frameCount);
-    if (!s.hasTag) {
+    const auto tags = FileTagList(s.fileTags);
+    if (tags.empty()) {
         std::printf("%-10s %s\n", "tag", "none");
         return;
     }
-    std::printf("%-10s %s\n", "tag", "ID3v1");
-    for (const auto& [field, value] : TagRows(s.tag)) std::printf("  %-8s %s\n", field.c_str(), value.c_str());
+    for (const auto& [kind, fields] : tags) {
+        std::printf("%-10s %s\n", "tag", kind.c_str());
+        for (const auto& [field, value] : TagRows(fields)) std::printf("  %-8s %s\n", field.c_str(), value.c_str());
+    }
 }
 
 Json SummaryJson(const Summary& s) {
@@ -136,6 +158,7 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
     }
     Summary summary;
     summary.facts = ScanMpegStream(input->Descriptor());
+    summary.fileTags = ReadMp3Tags(input->Descriptor(), input->Name());
     auto source = Mp3Source::Open(session, std::move(input), error, request.gapless);
     if (!source) {
         PrintError(error);
@@ -154,14 +177,10 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
         Json json;
         json["file"] = ValidUtf8(source->Input().Name());
         json["format"] = SummaryJson(summary);
-        Json tag = Json::object();
-        if (summary.hasTag) {
-            for (const auto& [field, value] : TagRows(summary.tag)) {
-                const bool number = field == "year" || field == "track";
-                tag[field] = number ? Json(std::stoi(value)) : Json(ValidUtf8(value));
-            }
-        }
-        json["tag"] = summary.hasTag ? tag : Json(nullptr);
+        json["tag"] = summary.hasTag ? TagJson(summary.tag) : Json(nullptr);
+        Json tags = Json::object();
+        for (const auto& [kind, fields] : FileTagList(summary.fileTags)) tags[kind] = TagJson(fields);
+        json["tags"] = tags;
         Json attributes = Json::object();
         for (const std::string& key : source->PublishedKeys()) attributes[key] = AttributeJson(list, key);
         json["attributes"] = attributes;

@@ -12,6 +12,7 @@
 #include "cli/atomic_output.h"
 #include "cli/descriptor_stream.h"
 #include "cli/export_settings.h"
+#include "cli/file_tags.h"
 #include "cli/mp3_source.h"
 #include "cli/run_options.h"
 #include "cli/write_fully.h"
@@ -56,7 +57,7 @@ struct InPlaceFile {
 
 }  // namespace
 
-int RunTag(HostSession& session, const std::string& path, const TagFields& changes) {
+int RunTag(HostSession& session, const std::string& path, const TagFields& changes, bool addID3v2) {
     std::string error;
     if (!changes.Any()) {
         PrintError("nothing to write: give --title, --artist, --album, --year, --track, --genre or --comment");
@@ -133,6 +134,12 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         PrintError("cannot write the tag of " + path + reason);
         return kExitFailure;
     }
+    // The ID3v2 tag after the ID3v1 one, in the same file: a failure leaves a copy uncommitted.
+    bool id3v2Written = false;
+    if (!WriteID3v2Fields(descriptor, path, changes, addID3v2 ? &fields : nullptr, id3v2Written, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
     if (inPlace.descriptor >= 0 && fsync(inPlace.descriptor) != 0) {
         PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
         return kExitFailure;
@@ -141,7 +148,7 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
         PrintError(error);
         return kExitFailure;
     }
-    std::printf("%s: ID3v1 tag written\n", path.c_str());
+    std::printf("%s: %s written\n", path.c_str(), id3v2Written ? "ID3v1 and ID3v2 tags" : "ID3v1 tag");
     return kExitSuccess;
 }
 

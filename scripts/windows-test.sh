@@ -72,4 +72,21 @@ linux_host=$(cd "$linux_build" && pwd)/mp3host
     fi
   done
   echo "both imports have the source's $frames frames"
+
+  # Tags through mp3host.exe: a WAV file's own title reaches the MP3's ID3v2 tag whole, and the tag
+  # command changes what FFmpeg reads. Texts on the command line stay ASCII: Wine hands the program
+  # its arguments in the ANSI code page.
+  title="日本語のとても長い曲の名前です、そして続く"
+  album="An album name that is longer than thirty bytes"
+  ffmpeg -v quiet -y -i source.wav -metadata title="$title" -metadata artist="Source Artist" tagged.wav
+  "$wine" "$windows_host" -q export tagged.wav tagged-windows.mp3 --id3v2
+  "$wine" "$windows_host" -q tag tagged-windows.mp3 --album "$album"
+  probe() { ffprobe -v error -show_entries "format_tags=$1" -of default=noprint_wrappers=1:nokey=1 "$2"; }
+  if [ "$(probe title tagged-windows.mp3)" != "$title" ] || [ "$(probe album tagged-windows.mp3)" != "$album" ] ||
+     [ "$(probe artist tagged-windows.mp3)" != "Source Artist" ]; then
+    echo "FAILED: mp3host.exe wrote these tags:" >&2
+    ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 tagged-windows.mp3 >&2
+    exit 1
+  fi
+  echo "mp3host.exe carried the WAV file's tags into ID3v2 and changed them as ffprobe shows"
 )
