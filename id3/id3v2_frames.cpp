@@ -46,8 +46,7 @@ public:
 private:
     int64_t End() const { return start_ + static_cast<int64_t>(bytes_.size()); }
     bool Holds(int64_t offset, size_t count) const {
-        return offset >= start_ && (offset + static_cast<int64_t>(count) <= End() || (whole_ && offset < End()) ||
-                                    (stopped_ && offset < End()));
+        return offset >= start_ && (offset + static_cast<int64_t>(count) <= End() || (stopped_ && offset < End()));
     }
 
     bool Load(int64_t offset) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 // The texts of ID3v2 frames in their four encodings, as UTF-16. Bytes that do not decode become
-// U+FFFD, so a damaged text keeps what can be read. Allocation failures throw std::bad_alloc;
-// the tag reader turns them into a missing text.
+// U+FFFD, so a damaged text keeps what can be read. Allocation failures throw std::bad_alloc,
+// which id3v2::ReadTexts catches.
 namespace id3v2 {
 
 enum class Encoding : uint8_t { kLatin1 = 0, kUtf16 = 1, kUtf16BigEndian = 2, kUtf8 = 3 };
