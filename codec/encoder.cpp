@@ -162,8 +162,10 @@ struct Encoder {
     int32_t Feed(float* samples, int64_t frameCount) {
         while (frameCount > 0) {
             const int32_t callFrames = static_cast<int32_t>(std::min<int64_t>(frameCount, kFramesPerLibraryCall));
+            // The rule counts input frames; upsampled, each makes several output frames' worth of bytes.
+            const double expansion = std::max(1.0, static_cast<double>(format.outputSampleRate) / format.inputSampleRate);
             const size_t capacity =
-                static_cast<size_t>(std::ceil(kOutputBytesPerSampleFrame * callFrames)) + kOutputSlackByteCount;
+                static_cast<size_t>(std::ceil(kOutputBytesPerSampleFrame * callFrames * expansion)) + kOutputSlackByteCount;
             if (!ReserveLibraryOutput(capacity)) return kEncoderFailed;
             const int outputSize = static_cast<int>(libraryOutput.size());
             CleanSamples(samples, static_cast<size_t>(callFrames) * static_cast<size_t>(format.channelCount));

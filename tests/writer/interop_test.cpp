@@ -139,6 +139,7 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
         {"mono-8000-8k-joined", 8000, 1, 8000, 0, 700000, false},
         {"mono-22050-32k-hq-joined", 22050, 1, 32000, 1, 700000, false},
         {"stereo-96000-128k-resampled-joined", 96000, 2, 128000, 0, 3500000, false},
+        {"mono-8000-128k-upsampled-joined", 8000, 1, 128000, 0, 400000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
