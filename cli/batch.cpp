@@ -18,6 +18,18 @@ unsigned ThreadCountFor(size_t jobCount, unsigned requested) {
     return unsigned(std::max<size_t>(1, std::min<size_t>(threads, jobCount)));
 }
 
+CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedEncoderThreads) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    CoreShare share;
+    const unsigned files = requestedFiles > 0            ? requestedFiles
+                           : requestedEncoderThreads > 0 ? std::max(1u, cores / requestedEncoderThreads)
+                                                         : cores;
+    share.fileThreadCount = ThreadCountFor(jobCount, files);
+    share.encoderThreadCount =
+        requestedEncoderThreads > 0 ? requestedEncoderThreads : std::max(1u, cores / share.fileThreadCount);
+    return share;
+}
+
 void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job,
                    ProgressBar& progress) {
     std::atomic<size_t> nextJob{0};

@@ -9,6 +9,14 @@ namespace cli {
 // Threads for a run of `jobCount` files: `requested` when given (> 0), else one per core.
 unsigned ThreadCountFor(size_t jobCount, unsigned requested);
 
+// Files encoded at once and encoder threads per file: what is requested (> 0) is taken, and what is not
+// shares the cores with it, so that files times threads is about the core count.
+struct CoreShare {
+    unsigned fileThreadCount = 1;
+    unsigned encoderThreadCount = 1;
+};
+CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedEncoderThreads);
+
 // Runs job(0) .. job(jobCount - 1) on `threadCount` threads, each job on one
 // thread from start to end; the calling thread keeps the progress bar drawn
 // until all have finished.

@@ -95,7 +95,7 @@ void CommandLine::AddGlobalOptions() {
                            "never replace an output file; skip the input instead (without -y or -n, mp3host asks "
                            "on a terminal and refuses otherwise)");
     app_.add_flag("-q,--quiet", runOptions_.quiet, "no summaries and no progress bar");
-    app_.add_option("-j,--jobs", runOptions_.threadCount, "files converted at once (default: one per core)")
+    app_.add_option("-j,--jobs", runOptions_.threadCount, "files converted at once (default: one per core; with export --threads, the cores shared)")
         ->option_text("N")
         ->check(CLI::Range(1u, 1024u).description(""));
     app_.add_flag("--strict", runOptions_.strict, "fail (exit 1) on a damaged or truncated input instead of a warning");
@@ -140,6 +140,11 @@ void CommandLine::AddExport() {
     command->add_flag("--id3v2", export_.addID3v2,
                       "also an ID3v2.4 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes)")
         ->group("Settings");
+    command->add_option("--threads", export_.encoderThreadCount,
+                        "encoder threads per file; the output is the same for any number (default: the cores "
+                        "shared among the files encoded at once)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 64u).description(""));
     command->callback([this] {
         export_.output = files_.back();
         export_.inputs.assign(files_.begin(), files_.end() - 1);

@@ -280,8 +280,13 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;
     int64_t totalUnits = int64_t(jobs.size()) * FileProgress::kUnitsPerFile;
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export", totalUnits);
+    const CoreShare share = ShareCores(jobs.size(), options.threadCount, request.encoderThreadCount);
+    for (ExportJob& job : jobs) {
+        const AttributeValue threads = MakeIntegerAttribute(share.encoderThreadCount);
+        job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
+    }
     RunInParallel(
-        jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
+        jobs.size(), share.fileThreadCount,
         [&](size_t index) { Encode(session, jobs[index], progress); }, progress);
 
     if (Interrupted()) return ReportInterruption();

@@ -13,6 +13,7 @@ struct ExportRequest {
     std::string output;               // an .mp3 file, or a folder for several inputs
     ExportChoices choices;
     bool addID3v2 = false;  // an ID3v2.4 tag at the start, with every field at full length
+    unsigned encoderThreadCount = 0;  // per file; 0: the cores shared among the files encoded at once
 };
 
 // Encodes each input to MP3 through the module's settings and writer, in parallel. The tag fields of

@@ -10,7 +10,7 @@ _mp3host() {
 
     case $prev in
         --prefs|--module) _filedir; return ;;
-        -j|--jobs|--year|--track|--start|--length|--channels|--rate|--title|--artist|--album|--comment) return ;;
+        -j|--jobs|--threads|--year|--track|--start|--length|--channels|--rate|--title|--artist|--album|--comment) return ;;
         --bitrate) COMPREPLY=($(compgen -W "8 16 18 20 24 32 40 48 56 64 80 96 112 128 160 192 224 256 320" -- "$cur")); return ;;
         --samplerate) COMPREPLY=($(compgen -W "8000 11025 12000 16000 22050 24000 32000 44100 48000" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "s16 s24 float" -- "$cur")); return ;;
@@ -38,7 +38,7 @@ _mp3host() {
     if [[ $cur == -* ]]; then
         local options
         case $command in
-            export) options="$choices" ;;
+            export) options="$choices --threads" ;;
             import) options="--start --length --format --type" ;;
             tag) options="$tag" ;;
             info) options="--json --attributes" ;;
