@@ -76,6 +76,10 @@ tresult UIService::RunDialog(const char* templateName, IParameterController* con
     if (driver_) {
         DialogDriver driver = driver_;  // a driver may replace itself while it runs
         driver(*dialog.get());
+    } else if (keeper_) {
+        DialogKeeper keeper = keeper_;
+        keeper(std::move(dialog));
+        return kResultOk;
     }
     dialog->Close();
     return kResultOk;

@@ -22,6 +22,9 @@ class UIService final : public HostObject<IUIService> {
 public:
     // Receives each dialog while it runs; the dialog closes when it returns.
     using DialogDriver = std::function<void(View& dialog)>;
+    // Takes each dialog, which stays open after RunDialog has returned until
+    // the keeper closes it (a dialog that the user works in on a page).
+    using DialogKeeper = std::function<void(RefPtr<View> dialog)>;
 
     UIService();
     ~UIService() override;
@@ -34,6 +37,8 @@ public:
 
     // Without a driver a dialog is built and closed at once.
     void SetDialogDriver(DialogDriver driver) { driver_ = std::move(driver); }
+    // A driver, while one is set, runs the dialog in the keeper's place.
+    void SetDialogKeeper(DialogKeeper keeper) { keeper_ = std::move(keeper); }
     int32_t DialogCount() const { return dialogCount_; }
     // Why the last failed call failed.
     const std::string& LastError() const { return lastError_; }
@@ -49,6 +54,7 @@ private:
 
     std::vector<std::unique_ptr<Skin>> skins_;
     DialogDriver driver_;
+    DialogKeeper keeper_;
     int32_t dialogCount_ = 0;
     std::string lastError_;
 };

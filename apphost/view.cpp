@@ -52,6 +52,7 @@ struct View::Control {
     std::string name;
     std::string title;
     std::string placeholder;
+    std::vector<std::pair<std::string, std::string>> attributes;
     RefPtr<IParameter> parameter;
     std::vector<Control> children;
 
@@ -62,7 +63,10 @@ struct View::Control {
         state.title = title;
         state.bound = static_cast<bool>(parameter);
         if (!parameter) return state;
-        if (HostParameter* host = HostParameter::From(parameter.get())) state.enabled = host->Enabled();
+        if (HostParameter* host = HostParameter::From(parameter.get())) {
+            state.enabled = host->Enabled();
+            if (host->Kind() == ParameterKind::kInteger) state.range.emplace(host->Minimum(), host->Maximum());
+        }
         char16_t text[IParameter::kValueTextCapacity] = {};
         if (parameter->GetValueText(text) == kResultOk) state.value = ToUtf8(text);
         if (auto entries = RefPtr<IParameterEntries>::Query(parameter.get(), kIParameterEntriesId)) {
@@ -83,6 +87,8 @@ struct View::Control {
         name = node.attribute("name").value();
         title = node.attribute("title").value();
         placeholder = node.attribute("placeholder").value();
+        for (const pugi::xml_attribute& attribute : node.attributes())
+            attributes.emplace_back(attribute.name(), attribute.value());
         const bool binds = type != ControlType::kContainer && type != ControlType::kLabel;
         if (binds && !name.empty() && controller) {
             IParameter* found = nullptr;
@@ -103,6 +109,16 @@ struct View::Control {
         return &children[index];
     }
 
+    ViewElement Tree() const {
+        ViewElement out;
+        out.element = element;
+        out.attributes = attributes;
+        if (type != ControlType::kContainer) out.state = State();
+        out.children.reserve(children.size());
+        for (const Control& child : children) out.children.push_back(child.Tree());
+        return out;
+    }
+
     template <class Visitor>
     void VisitShown(Visitor&& visit, int depth) const {
         if (type == ControlType::kAlternative) {
@@ -116,6 +132,13 @@ struct View::Control {
         for (const Control& child : children) child.VisitShown(visit, depth + 1);
     }
 };
+
+const std::string& ViewElement::Attribute(const std::string& name) const {
+    static const std::string kAbsent;
+    for (const auto& [key, value] : attributes)
+        if (key == name) return value;
+    return kAbsent;
+}
 
 View::View() : HostObject(kHostViewId) {}
 
@@ -164,6 +187,8 @@ std::optional<ControlState> View::Find(const std::string& element, const std::st
 }
 
 bool View::ShowsText(const std::string& text) const { return Render().find(text) != std::string::npos; }
+
+ViewElement View::Tree() const { return root_ ? root_->Tree() : ViewElement{}; }
 
 std::string View::Render() const {
     std::string out;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apphost/host_object.h"
@@ -29,6 +30,19 @@ struct ControlState {
     std::string value;    // the parameter's value text
     std::vector<std::string> entries;  // list parameters
     int32_t selection = -1;            // list parameters: the selected entry, -1 for none
+    std::optional<std::pair<int32_t, int32_t>> range;  // integer parameters: the lowest and highest value
+};
+
+// One element of the template as the view holds it, shown or not, for hosts
+// that lay the whole view out at once and then follow its state (a page).
+struct ViewElement {
+    std::string element;
+    std::vector<std::pair<std::string, std::string>> attributes;  // as the template gives them, in its order
+    std::optional<ControlState> state;  // what a control shows now; none for layout elements
+    std::vector<ViewElement> children;
+
+    // The attribute's value, empty when the template does not give it.
+    const std::string& Attribute(const std::string& name) const;
 };
 
 // A view built from a UI template: a tree of controls, each named control bound
@@ -54,6 +68,9 @@ public:
     // The first shown control of that element and name (captions: name empty, matched by title).
     std::optional<ControlState> Find(const std::string& element, const std::string& name) const;
     bool ShowsText(const std::string& text) const;
+    // Every element of the template with the current state of its controls,
+    // the children of an alternative all included.
+    ViewElement Tree() const;
 
     // User actions. Each is refused (false) when no such control is shown and
     // enabled, or the choice is not offered.

@@ -7,6 +7,8 @@
 
 #include "apphost/attribute_list.h"
 #include "apphost/host_context.h"
+#include "apphost/view_binding.h"
+#include "apphost/view_html.h"
 #include "host/media_date.h"
 #include "id3/id3_editor.h"
 #include "id3/id3_tag.h"
@@ -164,6 +166,33 @@ TEST(OpenEditor, FailsWithoutHostContextUIServiceOrTemplate) {
     ID3Tag withoutTemplate(full.get());
     EXPECT_FALSE(OpenEditor(withoutTemplate));
     EXPECT_EQ(apphost::SharedUIService(full.get())->DialogCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A page keeps the editor open after the press: the user works in it later, through
+// the same page binding, and what is typed still reaches the settings' record.
+TEST_F(EditorTest, AnEditorKeptOpenTakesTheUsersActionsAfterThePress) {
+    OpenWithTag(u"Before", 2, u"Rock");
+    RefPtr<apphost::View> kept;
+    host_.UI().SetDialogKeeper([&](RefPtr<apphost::View> dialog) { kept = std::move(dialog); });
+    ASSERT_TRUE(view_->Press("id3tag"));
+    host_.UI().SetDialogKeeper(nullptr);
+    ASSERT_TRUE(kept) << "the dialog stays with its keeper";
+
+    const std::string html = apphost::RenderViewHtml(*kept.get(), "editor");
+    for (const char* expected : {"data-title=\"Setup ID3 Tag\"", "value=\"Before\" placeholder=\"Enter Title\"",
+                                 "<option selected>Rock</option>", "type=\"number\" step=\"1\" min=\"0\" max=\"9999\""})
+        EXPECT_NE(html.find(expected), std::string::npos) << expected << " in " << html;
+    EXPECT_EQ(apphost::ViewState(*kept.get())["parameters"]["genre"]["entries"].size(), 148u);
+
+    EXPECT_TRUE(apphost::ApplyUserAction(*kept.get(), {"text", "title", "After"}));
+    EXPECT_TRUE(apphost::ApplyUserAction(*kept.get(), {"menu", "genre", "Jazz"}));
+    EXPECT_EQ(StoredText("MediaTrackTitle"), u"After");
+    EXPECT_EQ(StoredText("MediaGenre"), u"Jazz");
+    kept->Close();
 }
 
 }  // namespace
