@@ -84,6 +84,7 @@ CommandLine::CommandLine()
     AddInfo();
     AddSettings();
     AddModule();
+    AddGui();
 }
 
 void CommandLine::AddGlobalOptions() {
@@ -237,6 +238,24 @@ void CommandLine::AddModule() {
     });
 }
 
+void CommandLine::AddGui() {
+#ifdef MP3HOST_GUI
+    CLI::App* command = AddCommand(
+        "gui", "a page in the browser: pick sound files, make the settings in the module's view, convert",
+        "mp3host gui [options]\n\n"
+        "Serves a page on 127.0.0.1 only and opens it in the browser; the first line printed is its address,\n"
+        "with a token that every request needs. Files given to the page and the files made for it stay in a\n"
+        "temporary folder that goes when mp3host ends (Ctrl-C).",
+        "  mp3host gui\n"
+        "  mp3host gui --port 8080 --no-browser");
+    command->add_option("--port", gui_.port, "the port (default 0: any free one)")
+        ->option_text("N")
+        ->check(CLI::Range(0, 65535).description(""));
+    command->add_flag("--no-browser", gui_.noBrowser, "only print the address");
+    command->callback([this] { Select([this](HostSession& session) { return RunGui(session, gui_, runOptions_); }, true); });
+#endif
+}
+
 std::optional<int> CommandLine::RefuseUnknownCommand(int argc, char** argv) const {
     std::vector<std::string> commands;
     for (const CLI::App* command : app_.get_subcommands({})) commands.push_back(command->get_name());
@@ -254,7 +273,9 @@ std::optional<int> CommandLine::RefuseUnknownCommand(int argc, char** argv) cons
             if (word == command) return std::nullopt;
         std::string message = "unknown command \"" + word + "\"";
         if (auto suggestion = ClosestWord(word, commands)) message += " (did you mean \"" + *suggestion + "\"?)";
-        PrintError(message + "; the commands are export, import, tag, info, settings, module (see mp3host --help)");
+        std::string names;
+        for (const std::string& command : commands) names += (names.empty() ? "" : ", ") + command;
+        PrintError(message + "; the commands are " + names + " (see mp3host --help)");
         return kExitUsage;
     }
     return std::nullopt;

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "cli/export_command.h"
+#ifdef MP3HOST_GUI
+#include "cli/gui/gui_command.h"
+#endif
 #include "cli/host_session.h"
 #include "cli/import_command.h"
 #include "cli/info_command.h"
@@ -40,6 +43,7 @@ private:
     void AddInfo();
     void AddSettings();
     void AddModule();
+    void AddGui();
     // Adds a command whose help shows `usage` and ends with `examples`.
     CLI::App* AddCommand(const std::string& name, const std::string& description, const std::string& usage,
                          const std::string& examples);
@@ -66,6 +70,9 @@ private:
     bool tagAddsID3v2_ = false;
     InfoRequest info_;
     SettingsRequest settings_;
+#ifdef MP3HOST_GUI
+    GuiRequest gui_;
+#endif
 };
 
 }  // namespace cli

@@ -30,20 +30,6 @@ namespace {
 
 constexpr int64_t kBlockFrames = 4096;
 
-struct ExportJob {
-    Conversion conversion;
-    std::unique_ptr<InputFile> input;
-    std::unique_ptr<PcmReader> reader;
-    PcmFormat source;
-    RefPtr<apphost::AttributeList> description;
-    std::optional<TagFields> id3v2Tag;  // written after the module completed the file
-    // Results.
-    bool succeeded = false;
-    std::string error;
-    int64_t framesIn = 0, framesEncoded = 0, byteCount = 0;
-    std::optional<MpegStreamFacts> written;  // what the finished file's frames say
-};
-
 // The module's own words for a refused export, when it has some.
 std::string PendingModuleMessage(HostSession& session) {
     auto extras = RefPtr<IHandlerExtras>::Query(session.Handler(), kIHandlerExtrasId);
@@ -85,7 +71,9 @@ bool OpenInput(ExportJob& job) {
     return job.reader != nullptr;
 }
 
-void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
+}  // namespace
+
+void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
     if (!OpenInput(job)) return;
     const std::string inputName = job.input->Name();
     const std::string targetName = TargetName(job.conversion.target);
@@ -181,23 +169,26 @@ void Encode(HostSession& session, ExportJob& job, ProgressBar& progress) {
     job.input.reset();
 }
 
-// The bit rate and rate the file has, as its frames state them.
-std::string Summary(const ExportJob& job) {
+std::string ExportedFormat(const ExportJob& job) {
     const auto& d = *job.description.get();
     const int32_t encodedRate =
         job.written ? job.written->sampleRate : int32_t(d.Float("AudioSampleRate").value_or(0.0));
     const int32_t kbps = job.written ? job.written->bitRateKbps
                                      : int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
+    return "MP3 " + std::to_string(kbps) + " kbit/s " + std::to_string(encodedRate) + " Hz" +
+           (d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "") +
+           (d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "") +
+           (!job.id3v2Tag ? "" : d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag");
+}
+
+namespace {
+
+std::string Summary(const ExportJob& job) {
     char line[1024];
-    std::snprintf(
-        line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; MP3 %d kbit/s %d Hz%s%s%s, %lld frames, %lld bytes",
-        InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(), job.source.channelCount,
-        job.source.sampleRate, (long long)job.framesIn, kbps, encodedRate,
-        d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "",
-        d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "",
-        !job.id3v2Tag ? "" : d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag",
-        (long long)job.framesEncoded,
-        (long long)job.byteCount);
+    std::snprintf(line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; %s, %lld frames, %lld bytes",
+                  InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(),
+                  job.source.channelCount, job.source.sampleRate, (long long)job.framesIn, ExportedFormat(job).c_str(),
+                  (long long)job.framesEncoded, (long long)job.byteCount);
     return line;
 }
 
@@ -287,7 +278,7 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     }
     RunInParallel(
         jobs.size(), share.fileThreadCount,
-        [&](size_t index) { Encode(session, jobs[index], progress); }, progress);
+        [&](size_t index) { EncodeFile(session, jobs[index], progress); }, progress);
 
     if (Interrupted()) return ReportInterruption();
     int status = kExitSuccess;

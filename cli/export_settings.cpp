@@ -131,14 +131,13 @@ void LeaveOutFieldsNotGiven(HostSession& session, const TagFields& tag, apphost:
 
 }  // namespace
 
-PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
-                                       bool openEditor, std::string& error) {
-    PreparedSettings prepared;
+OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error) {
+    OpenedSettings opened;
     session.RestoreStartingPreferences();
     auto settings = RefPtr<IEncoderSettings>::Adopt(session.Handler()->CreateSettings());
     if (!settings) {
         error = "the module made no encoder settings";
-        return prepared;
+        return opened;
     }
     auto sourceList = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
     const AttributeValue channels = MakeIntegerAttribute(source.channelCount);
@@ -146,19 +145,31 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
     sourceList->SetValue("AudioChannels", &channels, 0);
     sourceList->SetValue("AudioSampleRate", &rate, 0);
     // A refused channel count is shown by the view; the writer then gives the module's message.
-    const bool channelsTaken = settings->LoadAttributes(sourceList.get()) == kResultOk;
+    opened.channelsTaken = settings->LoadAttributes(sourceList.get()) == kResultOk;
 
     auto viewFactory = RefPtr<IViewFactory>::Query(settings.get(), kIViewFactoryId);
     RefPtr<IUnknownBase> viewObject;
     if (!viewFactory || viewFactory->CreateView("Settings", nullptr, viewObject.Put()) != kResultOk || !viewObject) {
         error = "the module's settings view could not be built";
-        return prepared;
+        return opened;
     }
     apphost::View* view = apphost::View::From(viewObject.get());
     if (!view) {
         error = "the settings view is not one this host built";
-        return prepared;
+        return opened;
     }
+    opened.settings = std::move(settings);
+    opened.view = RefPtr<apphost::View>::Retain(view);
+    return opened;
+}
+
+PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
+                                       bool openEditor, std::string& error) {
+    PreparedSettings prepared;
+    OpenedSettings opened = OpenSettingsView(session, source, error);
+    if (!opened.view) return prepared;
+    apphost::View* view = opened.view.get();
+    const bool channelsTaken = opened.channelsTaken;
 
     if (channelsTaken) {
         if (choices.bitRateKbps && !ChooseBitRate(*view, *choices.bitRateKbps, source.channelCount, error))
@@ -202,10 +213,10 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
     prepared.channelsRefused = !channelsTaken;
     prepared.renderedView = view->Render();
     view->Close();
-    viewObject.Reset();
+    opened.view.Reset();
 
     auto description = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
-    if (settings->StoreAttributes(description.get()) != kResultOk) {
+    if (opened.settings->StoreAttributes(description.get()) != kResultOk) {
         error = "the encoder settings wrote no export description";
         return prepared;
     }

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "apphost/attribute_list.h"
+#include "apphost/view.h"
 #include "base/ref_ptr.h"
 #include "cli/host_session.h"
 #include "cli/tag_fields.h"
+#include "module/interfaces/encoder_settings.h"
 
 namespace cli {
 
@@ -25,6 +27,15 @@ struct SourceAudio {
     int32_t channelCount = 0;
     int32_t sampleRate = 0;
 };
+
+// The handler's settings object, loaded with the source's format, and the view the host built for it.
+// Call with the session's lock held.
+struct OpenedSettings {
+    RefPtr<IEncoderSettings> settings;  // null on failure
+    RefPtr<apphost::View> view;
+    bool channelsTaken = false;  // false: the view shows the module's refusal of the channel count
+};
+OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error);
 
 // One export's settings, made as a host makes them: the handler's settings
 // object loads the source's format, the user's choices are made in its view

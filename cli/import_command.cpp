@@ -19,19 +19,10 @@ namespace {
 
 constexpr int32_t kBlockFrames = 4096;
 
-struct ImportJob {
-    Conversion conversion;
-    std::string typeName;  // the name whose extension says the file type
-    std::shared_ptr<InputFile> input;
-    bool succeeded = false;
-    std::string error;
-    std::string damage;  // what is wrong with the input, when something is
-    int32_t channelCount = 0, sampleRate = 0;
-    int64_t announcedFrames = 0, startFrame = 0, framesOut = 0;
-};
+}  // namespace
 
-void Decode(HostSession& session, const ImportRequest& request, const RunOptions& options, ImportJob& job,
-            ProgressBar& progress) {
+void DecodeFile(HostSession& session, const ImportRequest& request, const RunOptions& options, ImportJob& job,
+                ProgressBar& progress) {
     const std::string targetName = TargetName(job.conversion.target);
     // A file looked at before the run is opened again, so that a run needs no more descriptors than threads.
     if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
@@ -108,6 +99,8 @@ void Decode(HostSession& session, const ImportRequest& request, const RunOptions
     job.succeeded = output->Commit(job.error);
 }
 
+namespace {
+
 const ConversionKind kImportKind{".wav", {".mp3"}, {".mp3", ".mp2", ".mpga"}, "WAV, FLAC or AIFF"};
 
 }  // namespace
@@ -148,7 +141,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
                          int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
     RunInParallel(
         jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
-        [&](size_t index) { Decode(session, request, options, jobs[index], progress); }, progress);
+        [&](size_t index) { DecodeFile(session, request, options, jobs[index], progress); }, progress);
 
     if (Interrupted()) return ReportInterruption();
     int status = kExitSuccess;

@@ -16,6 +16,7 @@ public:
     ~ProgressBar() { Finish(); }
 
     void Advance(int64_t units) { doneUnits_.fetch_add(units, std::memory_order_relaxed); }
+    int64_t DoneUnits() const { return doneUnits_.load(std::memory_order_relaxed); }
     void Draw();
     // Clears the line if one was drawn.
     void Finish();

@@ -12,6 +12,8 @@ packages=(
   lame mpg123 ffmpeg sox libsox-fmt-mp3 id3v2
   libsamplerate0-dev libtag1-dev
   bash-completion
+  libcpp-httplib-dev
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -1,0 +1,47 @@
+#include "cli/gui/gui_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "cli/gui/access_token.h"
+#include "cli/gui/browser.h"
+#include "cli/gui/gui_session.h"
+#include "cli/gui/page_server.h"
+#include "cli/gui/work_folder.h"
+#include "cli/interruption.h"
+
+namespace cli {
+
+int RunGui(HostSession& host, const GuiRequest& request, const RunOptions& options) {
+    std::string error;
+    const auto token = AccessToken::Generate();
+    if (!token) {
+        PrintError("the system gave no random bytes for the page's token");
+        return kExitFailure;
+    }
+    auto folder = WorkFolder::Create(error);
+    if (!folder) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    GuiSession session(host, *folder, options.threadCount);
+    PageServer server(session, *token);
+    if (!server.Bind(request.port, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/?token=" + token->Text();
+    std::printf("%s\n", url.c_str());
+    std::fflush(stdout);
+    if (!options.quiet) std::fprintf(stderr, "mp3host: serving the page until Ctrl-C; files go to %s\n", folder->Path().c_str());
+
+    std::thread serving([&] { server.Serve(); });
+    if (!request.noBrowser && !OpenInBrowser(url)) PrintError("could not start xdg-open: open the address above");
+    while (!Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Stop();
+    serving.join();
+    return kExitSuccess;
+}
+
+}  // namespace cli

@@ -1,0 +1,16 @@
+#pragma once
+#include "cli/host_session.h"
+#include "cli/run_options.h"
+
+namespace cli {
+
+struct GuiRequest {
+    int port = 0;  // 0: any free port
+    bool noBrowser = false;
+};
+
+// Serves the page on 127.0.0.1 until Ctrl-C or SIGTERM: the first line printed is
+// its address with the run's token.
+int RunGui(HostSession& session, const GuiRequest& request, const RunOptions& options);
+
+}  // namespace cli

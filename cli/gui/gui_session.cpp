@@ -1,0 +1,476 @@
+#include "cli/gui/gui_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "apphost/attribute_list.h"
+#include "apphost/ui_service.h"
+#include "apphost/view_html.h"
+#include "cli/batch.h"
+#include "cli/export_command.h"
+#include "cli/export_settings.h"
+#include "cli/import_command.h"
+#include "cli/input_file.h"
+#include "cli/mp3_source.h"
+#include "cli/pcm_file.h"
+
+namespace cli {
+namespace {
+
+constexpr size_t kLongestExtension = 8;
+
+// The extension of a name from the page, lower case, when it is a plain one (".wav"); else empty.
+std::string PlainExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot - 1 > kLongestExtension || dot + 1 == name.size()) return {};
+    std::string extension = ".";
+    for (size_t i = dot + 1; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!std::isalnum(c) || c >= 0x80) return {};
+        extension += char(std::tolower(c));
+    }
+    return extension;
+}
+
+// A name the browser may save the product under: the page's name without its extension, with
+// everything but plain letters, digits and a few signs replaced, and the product's extension.
+std::string DownloadName(const std::string& clientName, const std::string& extension) {
+    std::string stem = clientName.substr(0, clientName.size() - PlainExtension(clientName).size());
+    const size_t slash = stem.find_last_of("/\\");
+    if (slash != std::string::npos) stem.erase(0, slash + 1);
+    std::string safe;
+    for (char c : stem) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        safe += u < 0x80 && (std::isalnum(u) || c == ' ' || c == '-' || c == '_' || c == '.') ? c : '_';
+    }
+    while (!safe.empty() && (safe.front() == '.' || safe.front() == ' ')) safe.erase(safe.begin());
+    if (safe.empty()) safe = "sound";
+    return safe + extension;
+}
+
+// A message about a file in the work folder, in the names the user knows.
+std::string InUserNames(std::string message, const std::string& path, const std::string& clientName) {
+    for (size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + clientName.size()))
+        message.replace(at, path.size(), clientName);
+    return message;
+}
+
+const char* StatusName(int status) {
+    static const char* const kNames[] = {"ready", "waiting", "running", "done", "failed"};
+    return kNames[status];
+}
+
+nlohmann::json OpenView(const std::string& id, const RefPtr<apphost::View>& view) {
+    if (!view) return nullptr;
+    return {{"id", id}, {"state", apphost::ViewState(*view.get())}};
+}
+
+}  // namespace
+
+struct GuiSession::File {
+    int64_t id = 0;
+    std::string name;  // the page's name, shown only
+    std::string path;  // the upload in the work folder
+    bool isMp3 = false;
+    PcmFormat format;
+
+    Status status = Status::kReady;
+    std::unique_ptr<ProgressBar> progress;  // of the running or last conversion
+    std::string error;
+    // The product of the last conversion.
+    std::string productPath, productName, productFormat;
+    int64_t productFrames = 0, productBytes = 0;
+};
+
+GuiSession::GuiSession(HostSession& host, WorkFolder& folder, unsigned threadCount)
+    : host_(host), folder_(folder), threadCount_(threadCount) {
+    auto lock = host_.Lock();
+    // The tag editor stays open after the press; the page shows it as a dialog until the user closes it.
+    if (RefPtr<apphost::UIService> ui = apphost::SharedUIService(host_.Context())) {
+        ui->SetDialogKeeper([this](RefPtr<apphost::View> dialog) {
+            if (editor_) editor_->Close();
+            editor_ = std::move(dialog);
+            editorId_ = "view-" + std::to_string(nextViewNumber_++);
+        });
+    }
+}
+
+GuiSession::~GuiSession() {
+    Stop();
+    if (worker_.joinable()) worker_.join();
+    auto lock = host_.Lock();
+    CloseViews();
+    if (RefPtr<apphost::UIService> ui = apphost::SharedUIService(host_.Context())) ui->SetDialogKeeper(nullptr);
+}
+
+void GuiSession::Changed() {
+    {
+        std::lock_guard<std::mutex> lock(changeMutex_);
+        ++changeCount_;
+    }
+    changed_.notify_all();
+}
+
+uint64_t GuiSession::WaitForChange(uint64_t seen, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(changeMutex_);
+    changed_.wait_for(lock, timeout, [&] { return changeCount_ != seen || stopping_; });
+    return changeCount_;
+}
+
+void GuiSession::Stop() {
+    stopping_ = true;
+    Changed();
+}
+
+nlohmann::json GuiSession::State() {
+    // Counted before reading: the state holds at least every change up to that count.
+    uint64_t version = 0;
+    {
+        std::lock_guard<std::mutex> lock(changeMutex_);
+        version = changeCount_;
+    }
+    nlohmann::json files = nlohmann::json::array();
+    bool busy = false, anySound = false, anyMp3 = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy = busy_;
+        for (const auto& file : files_) {
+            (file->isMp3 ? anyMp3 : anySound) = true;
+            nlohmann::json entry = {
+                {"id", file->id},
+                {"name", file->name},
+                {"kind", file->isMp3 ? "mp3" : "sound"},
+                {"format", std::string(file->isMp3 ? "MP3 " : "") + std::to_string(file->format.channelCount) +
+                               " ch " + std::to_string(file->format.sampleRate) + " Hz, " +
+                               std::to_string(file->format.frameCount) + " frames"},
+                {"status", StatusName(int(file->status))},
+                {"progress", file->progress ? double(file->progress->DoneUnits()) / FileProgress::kUnitsPerFile : 0.0},
+                {"error", file->error},
+                {"result", nullptr},
+                {"download", nullptr},
+            };
+            if (file->status == Status::kDone) {
+                entry["result"] = {{"format", file->productFormat},
+                                   {"frames", file->productFrames},
+                                   {"bytes", file->productBytes},
+                                   {"name", file->productName}};
+                entry["download"] = "/api/download/" + std::to_string(file->id);
+            }
+            files.push_back(std::move(entry));
+        }
+    }
+    auto lock = host_.Lock();
+    return {{"version", version},
+            {"files", std::move(files)},
+            {"settings", OpenView(viewId_, view_)},
+            {"editor", OpenView(editorId_, editor_)},
+            {"busy", busy},
+            {"canExport", !busy && anySound && view_},
+            {"canImport", !busy && anyMp3}};
+}
+
+std::optional<std::string> GuiSession::ViewHtml(const std::string& viewId) {
+    auto lock = host_.Lock();
+    if (view_ && viewId == viewId_) return apphost::RenderViewHtml(*view_.get(), viewId);
+    if (editor_ && viewId == editorId_) return apphost::RenderViewHtml(*editor_.get(), viewId);
+    return std::nullopt;
+}
+
+bool GuiSession::Act(const std::string& viewId, const apphost::UserAction& action, std::string& error) {
+    bool taken = false;
+    {
+        auto lock = host_.Lock();
+        apphost::View* view = view_ && viewId == viewId_       ? view_.get()
+                              : editor_ && viewId == editorId_ ? editor_.get()
+                                                               : nullptr;
+        if (!view) {
+            error = "that view is no longer open";
+            return false;
+        }
+        // The view may be closed by what the action sets off; it stays alive until the action is over.
+        RefPtr<apphost::View> held = RefPtr<apphost::View>::Retain(view);
+        taken = apphost::ApplyUserAction(*view, action);
+    }
+    Changed();
+    if (!taken) error = "the view did not take that (" + action.control + " " + action.name + ")";
+    return taken;
+}
+
+bool GuiSession::CloseDialog(const std::string& viewId, std::string& error) {
+    {
+        auto lock = host_.Lock();
+        if (!editor_ || viewId != editorId_) {
+            error = "that dialog is not open";
+            return false;
+        }
+        editor_->Close();
+        editor_.Reset();
+        editorId_.clear();
+    }
+    Changed();
+    return true;
+}
+
+void GuiSession::CloseViews() {
+    // The editor works on the settings' tag record, so it goes first.
+    if (editor_) editor_->Close();
+    editor_.Reset();
+    editorId_.clear();
+    if (view_) view_->Close();
+    view_.Reset();
+    viewId_.clear();
+    settings_.Reset();
+}
+
+bool GuiSession::OpenSettings(int32_t channelCount, int32_t sampleRate, std::string& error) {
+    OpenedSettings opened = OpenSettingsView(host_, SourceAudio{channelCount, sampleRate}, error);
+    if (!opened.view) return false;
+    settings_ = std::move(opened.settings);
+    view_ = std::move(opened.view);
+    viewId_ = "view-" + std::to_string(nextViewNumber_++);
+    return true;
+}
+
+bool GuiSession::AddFile(const std::string& clientName, const std::string& bytes, std::string& error) {
+    auto file = std::make_shared<File>();
+    file->name = clientName;
+    file->isMp3 = PlainExtension(clientName) == ".mp3";
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        file->id = nextFileId_++;
+    }
+    file->path = folder_.FilePath("in-" + std::to_string(file->id) + PlainExtension(clientName));
+    {
+        std::ofstream out(file->path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            error = clientName + ": cannot keep the file in " + folder_.Path();
+            std::filesystem::remove(file->path);
+            return false;
+        }
+    }
+    bool readable = false;
+    if (file->isMp3) {
+        if (auto source = Mp3Source::Open(host_, file->path, error)) {
+            file->format = PcmFormat{source->ChannelCount(), source->SampleRate(), source->FrameCount()};
+            readable = true;
+        }
+    } else if (auto input = InputFile::Open(file->path, error)) {
+        if (auto reader = PcmReader::Open(*input, error)) {
+            file->format = reader->Format();
+            readable = true;
+        }
+    }
+    if (!readable) {
+        error = InUserNames(error, file->path, clientName);
+        std::filesystem::remove(file->path);
+        return false;
+    }
+    if (!file->isMp3) {
+        auto lock = host_.Lock();
+        if (!view_ && !OpenSettings(file->format.channelCount, file->format.sampleRate, error)) {
+            std::filesystem::remove(file->path);
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files_.push_back(std::move(file));
+    }
+    Changed();
+    return true;
+}
+
+bool GuiSession::Clear(std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_) {
+            error = "wait until the conversions are done";
+            return false;
+        }
+        for (const auto& file : files_) {
+            std::filesystem::remove(file->path);
+            if (!file->productPath.empty()) std::filesystem::remove(file->productPath);
+        }
+        files_.clear();
+    }
+    {
+        auto lock = host_.Lock();
+        CloseViews();
+    }
+    Changed();
+    return true;
+}
+
+struct GuiSession::Batch {
+    std::vector<std::shared_ptr<File>> files;
+    std::vector<ExportJob> exports;
+    std::vector<ImportJob> imports;
+    ImportRequest importRequest;
+};
+
+bool GuiSession::StartExport(std::string& error) { return StartBatch(true, error); }
+bool GuiSession::StartImport(std::string& error) { return StartBatch(false, error); }
+
+bool GuiSession::StartBatch(bool exporting, std::string& error) {
+    auto batch = std::make_shared<Batch>();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_) {
+            error = "wait until the conversions are done";
+            return false;
+        }
+        for (const auto& file : files_)
+            if (file->isMp3 != exporting) batch->files.push_back(file);
+        if (batch->files.empty()) {
+            error = exporting ? "add a sound file to export" : "add an MP3 file to import";
+            return false;
+        }
+        busy_ = true;
+    }
+    if (worker_.joinable()) worker_.join();  // the last batch, which has ended
+
+    if (exporting) {
+        // The files of the view's format take what the view shows; others get settings of their own with
+        // the same choices, at a rate offered for their format.
+        std::map<std::pair<int32_t, int32_t>, RefPtr<apphost::AttributeList>> descriptions;
+        auto lock = host_.Lock();
+        RefPtr<apphost::AttributeList> shown;
+        if (settings_) {
+            shown = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+            if (settings_->StoreAttributes(shown.get()) != kResultOk) shown.Reset();
+        }
+        if (!shown) {
+            error = "the module's settings gave no export description";
+        } else {
+            const auto& first = batch->files.front()->format;
+            descriptions[{first.channelCount, first.sampleRate}] = shown;
+            ExportChoices choices;
+            choices.bitRateKbps = int32_t(std::lround(shown->Float("AudioBitRate").value_or(0.0) / 1000.0));
+            choices.highQuality = shown->Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1;
+            choices.addTag = shown->Integer("Add ID3v1 Tag").value_or(0) == 1;
+            if (*choices.addTag) choices.tag = TagFieldsFromMediaAttributes(*shown.get());
+            for (const auto& file : batch->files) {
+                auto& description = descriptions[{file->format.channelCount, file->format.sampleRate}];
+                if (description) continue;
+                PreparedSettings prepared = PrepareExportSettings(
+                    host_, SourceAudio{file->format.channelCount, file->format.sampleRate}, choices, false, error);
+                if (!prepared.description) {
+                    error = file->name + ": " + error;
+                    break;
+                }
+                description = prepared.description;
+            }
+        }
+        if (error.empty()) {
+            for (const auto& file : batch->files) {
+                ExportJob job;
+                job.conversion.input = file->path;
+                job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".mp3");
+                job.source = file->format;
+                job.description = descriptions[{file->format.channelCount, file->format.sampleRate}];
+                batch->exports.push_back(std::move(job));
+            }
+        }
+    } else {
+        batch->importRequest.sampleFormat = SampleFormat::kInteger16;
+        for (const auto& file : batch->files) {
+            ImportJob job;
+            job.conversion.input = file->path;
+            job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".wav");
+            job.typeName = job.conversion.target;
+            batch->imports.push_back(std::move(job));
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error.empty()) {
+            busy_ = false;
+            return false;
+        }
+        for (const auto& file : batch->files) {
+            file->status = Status::kWaiting;
+            file->progress = std::make_unique<ProgressBar>(false, "", FileProgress::kUnitsPerFile);
+            file->error.clear();
+            if (!file->productPath.empty()) std::filesystem::remove(file->productPath);
+            file->productPath.clear();
+        }
+    }
+    Changed();
+
+    worker_ = std::thread([this, batch] {
+        ProgressBar unseen(false, "", 0);
+        RunInParallel(
+            batch->files.size(), ThreadCountFor(batch->files.size(), threadCount_),
+            [&](size_t index) {
+                File& file = *batch->files[index];
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    file.status = Status::kRunning;
+                }
+                Changed();
+                bool succeeded = false;
+                std::string jobError, format, target;
+                int64_t frames = 0, bytes = 0;
+                if (!batch->exports.empty()) {
+                    ExportJob& job = batch->exports[index];
+                    EncodeFile(host_, job, *file.progress);
+                    succeeded = job.succeeded;
+                    jobError = job.error;
+                    target = job.conversion.target;
+                    format = ExportedFormat(job);
+                    frames = job.framesEncoded;
+                    bytes = job.byteCount;
+                } else {
+                    ImportJob& job = batch->imports[index];
+                    DecodeFile(host_, batch->importRequest, RunOptions{}, job, *file.progress);
+                    succeeded = job.succeeded;
+                    jobError = job.error;
+                    target = job.conversion.target;
+                    format = "WAV " + std::string(SampleFormatName(batch->importRequest.sampleFormat)) + " " +
+                             std::to_string(job.channelCount) + " ch " + std::to_string(job.sampleRate) + " Hz";
+                    if (!job.damage.empty()) format += " (" + job.damage + "; imported what could be read)";
+                    frames = job.framesOut;
+                    std::error_code ignored;
+                    bytes = succeeded ? int64_t(std::filesystem::file_size(target, ignored)) : 0;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    file.status = succeeded ? Status::kDone : Status::kFailed;
+                    file.error = InUserNames(InUserNames(jobError, file.path, file.name), target, "the result");
+                    if (succeeded) {
+                        file.productPath = target;
+                        file.productName = DownloadName(file.name, batch->exports.empty() ? ".wav" : ".mp3");
+                        file.productFormat = format;
+                        file.productFrames = frames;
+                        file.productBytes = bytes;
+                    }
+                }
+                Changed();
+            },
+            unseen);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            busy_ = false;
+        }
+        Changed();
+    });
+    return true;
+}
+
+std::optional<GuiSession::Download> GuiSession::FindDownload(int64_t fileId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& file : files_) {
+        if (file->id != fileId || file->status != Status::kDone) continue;
+        const bool mp3 = PlainExtension(file->productPath) == ".mp3";
+        return Download{file->productPath, file->productName, mp3 ? "audio/mpeg" : "audio/wav"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli

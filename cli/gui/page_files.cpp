@@ -1,0 +1,36 @@
+#include "cli/gui/page_files.h"
+
+#include <array>
+
+// The bytes come from cli/gui/page/ at build time (MP3HOST_PAGE_DIR is set by CMake).
+#define MP3HOST_PAGE_FILE(symbol, file)                                                    \
+    asm(".pushsection .rodata\n"                                                           \
+        ".globl " #symbol "_start\n.hidden " #symbol "_start\n" #symbol "_start:\n"        \
+        ".incbin \"" MP3HOST_PAGE_DIR "/" file "\"\n"                                      \
+        ".globl " #symbol "_end\n.hidden " #symbol "_end\n" #symbol "_end:\n"              \
+        ".popsection\n");                                                                  \
+    extern "C" __attribute__((visibility("hidden"))) const char symbol##_start[], symbol##_end[];
+
+MP3HOST_PAGE_FILE(mp3host_page_index, "index.html")
+MP3HOST_PAGE_FILE(mp3host_page_script, "page.js")
+MP3HOST_PAGE_FILE(mp3host_page_style, "page.css")
+
+namespace cli {
+namespace {
+
+std::string_view Bytes(const char* start, const char* end) { return {start, size_t(end - start)}; }
+
+}  // namespace
+
+const PageFile* FindPageFile(std::string_view name) {
+    static const std::array<PageFile, 3> kFiles = {{
+        {"index.html", "text/html; charset=utf-8", Bytes(mp3host_page_index_start, mp3host_page_index_end)},
+        {"page.js", "text/javascript; charset=utf-8", Bytes(mp3host_page_script_start, mp3host_page_script_end)},
+        {"page.css", "text/css; charset=utf-8", Bytes(mp3host_page_style_start, mp3host_page_style_end)},
+    }};
+    for (const PageFile& file : kFiles)
+        if (file.name == name) return &file;
+    return nullptr;
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+#pragma once
+#include <httplib.h>
+
+#include <string>
+
+#include "cli/gui/access_token.h"
+#include "cli/gui/gui_session.h"
+
+namespace cli {
+
+// The page's HTTP side, on the loopback interface only: the page's files, the
+// state as JSON (answered to every request and streamed as server-sent events),
+// the user's actions, uploads and downloads, each turned into a call of the
+// session. A request without the run's token is refused.
+class PageServer {
+public:
+    PageServer(GuiSession& session, const AccessToken& token);
+
+    // Listens on 127.0.0.1:port (0: a free port); false with a one-line reason.
+    bool Bind(int port, std::string& error);
+    int Port() const { return port_; }
+    // Answers requests until Stop; call on a thread of its own.
+    void Serve();
+    void Stop();
+
+private:
+    void Route();
+
+    GuiSession& session_;
+    const AccessToken& token_;
+    httplib::Server server_;
+    int port_ = 0;
+};
+
+}  // namespace cli
