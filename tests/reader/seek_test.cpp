@@ -61,6 +61,13 @@ void ExpectEverySeekContinuesTheFullRead(const std::vector<uint8_t>& bytes, bool
     const int64_t channels = reference.Channels();
     const int64_t fullFrameCount = static_cast<int64_t>(full.size()) / channels;
 
+    {
+        ReaderSession first;  // a seek before any read
+        OpenAsked(first, bytes, gapless);
+        ASSERT_EQ(first.reader->Seek(fullFrameCount / 4), fullFrameCount / 4);
+        EXPECT_TRUE(ContinuesTheFullRead(first.ReadAll(1000, kMaxFrameCount), full,
+                                         static_cast<size_t>(fullFrameCount / 4 * channels)));
+    }
     ReaderSession session;
     OpenAsked(session, bytes, gapless);
     ASSERT_EQ(session.openResult, 0);
