@@ -258,17 +258,21 @@ void BM_SeekAndReadOneSecond(benchmark::State& state) {
 void BM_FirstSeekWalksTheFile(benchmark::State& state) {
     const std::string& path = BenchFiles::Get().Minutes(60);
     int64_t walkBytesRead = 0, fileByteCount = static_cast<int64_t>(std::filesystem::file_size(path));
+    size_t heapGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OpenReader open(path);
         const int64_t before = open.stream->BytesRead();
+        const size_t heapBefore = HeapInUse();
         state.ResumeTiming();
         benchmark::DoNotOptimize(open.reader->Seek(open.frameCount / 2));
         state.PauseTiming();
         walkBytesRead = open.stream->BytesRead() - before;
+        heapGrowth = HeapInUse() - heapBefore;
         state.ResumeTiming();
     }
     state.counters["walk_bytes_per_file_byte"] = static_cast<double>(walkBytesRead) / static_cast<double>(fileByteCount);
+    state.counters["kept_after_seek_KiB"] = static_cast<double>(heapGrowth) / 1024.0;
 }
 
 }  // namespace

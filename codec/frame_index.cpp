@@ -1,6 +1,7 @@
 #include "codec/frame_index.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <new>
 
@@ -20,9 +21,13 @@ constexpr int32_t kSamplesPerSynthesisStep = 32;
 
 bool FrameIndex::Add(const FrameStep& frame, int64_t byteOffset) {
     try {
-        entries_.push_back(Entry{byteOffset, sampleFrameCount_});
+        const size_t frameIndex = offsetsInRun_.size();
+        if (runs_.empty() || runs_.back().sampleFramesPerFrame != frame.sampleFrameCount ||
+            byteOffset - runs_.back().firstByteOffset > std::numeric_limits<uint32_t>::max())
+            runs_.push_back(Run{frameIndex, byteOffset, sampleFrameCount_, frame.sampleFrameCount});
+        offsetsInRun_.push_back(static_cast<uint32_t>(byteOffset - runs_.back().firstByteOffset));
         if (!frame.synthesized) {
-            unsynthesized_.push_back(entries_.size() - 1);
+            unsynthesized_.push_back(frameIndex);
         } else if (phaseFrameCount_ == 0) {
             phaseFrameCount_ = kSynthesisPhaseCount /
                                std::gcd(kSynthesisPhaseCount, frame.header.SamplesPerFrame() / kSamplesPerSynthesisStep);
@@ -44,6 +49,22 @@ bool FrameIndex::Add(const FrameStep& frame, int64_t byteOffset) {
     return true;
 }
 
+void FrameIndex::Finish() {
+    try {
+        offsetsInRun_.shrink_to_fit();
+        runs_.shrink_to_fit();
+        unsynthesized_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        // The room stays; the index is whole either way.
+    }
+}
+
+const FrameIndex::Run& FrameIndex::RunOf(size_t frameIndex) const {
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), frameIndex,
+                                        [](size_t index, const Run& run) { return index < run.firstFrame; });
+    return *(after - 1);
+}
+
 int64_t FrameIndex::SynthesizedBefore(size_t frameIndex) const {
     const auto end = std::lower_bound(unsynthesized_.begin(), unsynthesized_.end(), frameIndex);
     return static_cast<int64_t>(frameIndex) - (end - unsynthesized_.begin());
@@ -51,15 +72,22 @@ int64_t FrameIndex::SynthesizedBefore(size_t frameIndex) const {
 
 std::optional<FrameIndex::Jump> FrameIndex::JumpTo(int64_t position) const {
     if (position < 0 || position >= sampleFrameCount_) return std::nullopt;
-    const auto after = std::upper_bound(entries_.begin(), entries_.end(), position,
-                                        [](int64_t p, const Entry& entry) { return p < entry.firstSampleFrame; });
-    const int64_t target = (after - entries_.begin()) - 1;
+    // The last run starting at or before the position yields samples: a run without any is followed by
+    // one that starts at the same sample frame.
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                        [](int64_t p, const Run& run) { return p < run.firstSampleFrame; });
+    const Run& run = *(after - 1);
+    const int64_t target = static_cast<int64_t>(run.firstFrame) +
+                           (position - run.firstSampleFrame) / run.sampleFramesPerFrame;
     int64_t start = std::max<int64_t>(0, target - reservoirReachFrameCount_ - kWarmUpFrameCount);
     while (start > 0 && phaseFrameCount_ > 0 && SynthesizedBefore(static_cast<size_t>(start)) % phaseFrameCount_ != 0)
         --start;
-    const Entry& entry = entries_[static_cast<size_t>(start)];
+    const Run& startRun = RunOf(static_cast<size_t>(start));
+    const int64_t startSampleFrame =
+        startRun.firstSampleFrame + (start - static_cast<int64_t>(startRun.firstFrame)) * startRun.sampleFramesPerFrame;
     // From the first frame on, decoding starts where opening does, junk before that frame included.
-    return Jump{start == 0 ? 0 : entry.byteOffset, start == 0, position - entry.firstSampleFrame};
+    const int64_t byteOffset = start == 0 ? 0 : startRun.firstByteOffset + offsetsInRun_[static_cast<size_t>(start)];
+    return Jump{byteOffset, start == 0, position - startSampleFrame};
 }
 
 }  // namespace codec

@@ -23,6 +23,9 @@ public:
     // `byteOffset`: where the frame starts, from the start of the audio data. False when memory ran out.
     bool Add(const FrameStep& frame, int64_t byteOffset);
 
+    // After the last frame: gives back the room kept for more.
+    void Finish();
+
     // Sample frames of the whole stream before trimming.
     int64_t SampleFrameCount() const { return sampleFrameCount_; }
 
@@ -31,15 +34,21 @@ public:
     std::optional<Jump> JumpTo(int64_t position) const;
 
 private:
-    struct Entry {
-        int64_t byteOffset;
+    // Frames in a row that yield the same number of sample frames each; frame offsets are kept from the
+    // run's first frame on, in 32 bits (4 bytes per frame).
+    struct Run {
+        size_t firstFrame;
+        int64_t firstByteOffset;
         int64_t firstSampleFrame;
+        int32_t sampleFramesPerFrame;
     };
     static constexpr int32_t kReservoirHistoryFrameCount = 64;
 
+    const Run& RunOf(size_t frameIndex) const;
     int64_t SynthesizedBefore(size_t frameIndex) const;
 
-    std::vector<Entry> entries_;
+    std::vector<Run> runs_;
+    std::vector<uint32_t> offsetsInRun_;
     std::vector<size_t> unsynthesized_;  // frames the library never decodes (header frames)
     int64_t sampleFrameCount_ = 0;
     int64_t phaseFrameCount_ = 0;        // frames after which the library's synthesis is in the same phase

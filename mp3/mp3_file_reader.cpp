@@ -80,7 +80,6 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     inputRing_.Clear();
     sampleRing_.Clear();
     frameIndex_.reset();
-    frameIndexTried_ = false;
 
     if (stream->Tell(&audioStart_) != kResultOk) return 1;
     const int64_t tagStart = audioStart_;
@@ -270,6 +269,7 @@ bool MP3FileReader::BuildFrameIndex() {
         firstFrame = firstFrame && !step.frame;
         position += step.byteCount;
     }
+    index->Finish();
     frameIndex_ = std::move(index);
     return true;
 }
@@ -288,11 +288,16 @@ int64_t MP3FileReader::SeekToTheEnd(int64_t framePosition) {
 
 int64_t MP3FileReader::Seek(int64_t framePosition) {
     if (!stream_ || !decoder_ || framePosition < 0) return -1;
-    if (!frameIndexTried_) {
-        frameIndexTried_ = true;
-        if (!BuildFrameIndex()) frameIndex_.reset();
+    if (!frameIndex_) {
+        // A walk that fails leaves the reading where it was, and the next seek tries again.
+        int64_t readingAt = 0;
+        if (stream_->Tell(&readingAt) != kResultOk) return -1;
+        if (!BuildFrameIndex()) {
+            frameIndex_.reset();
+            SeekFromStart(stream_.get(), readingAt);
+            return -1;
+        }
     }
-    if (!frameIndex_) return -1;
     // Positions count delivered frames; the index counts decoded ones, the trim window's skip before them.
     const std::optional<codec::TrimRange> trim = codec::GetTrimRange(decoder_.get());
     if (trim && framePosition >= trim->totalFrameCount) return SeekToTheEnd(framePosition);

@@ -75,8 +75,6 @@ private:
     std::unique_ptr<uint8_t[]> readBuffer_;  // allocated at the first refill
     std::unique_ptr<float[]> decodeBuffer_;
     bool endOfInput_ = false;
-    // Made by the first seek; a stream that could not be walked to its end has none.
-    std::unique_ptr<codec::FrameIndex> frameIndex_;
-    bool frameIndexTried_ = false;
+    std::unique_ptr<codec::FrameIndex> frameIndex_;  // made by the first seek that could walk the stream
     bool gaplessImport_ = false;  // the host asked for other encoders' files trimmed by their LAME tag
 };
