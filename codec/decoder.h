@@ -102,9 +102,10 @@ struct TrimRange {
 // The trim window's range while trimming applies; nothing while the stream is delivered as decoded.
 std::optional<TrimRange> GetTrimRange(DecoderHandle handle);
 
-// Restarts decoding for a jump, also after a fatal error, the stream to be given from a frame boundary on (`streamStart`: its first
-// frame). The trim window keeps its range and goes on as if `deliveredFrameCount` frames were out; the
-// first `discardFrameCount` decoded sample frames, the warm-up before the target, are dropped before it.
+// Restarts decoding for a jump (also after a fatal error), the stream to be given from a frame boundary on
+// (`streamStart`: its first frame). The trim window keeps its range and goes on as if `deliveredFrameCount`
+// frames were out; the first `discardFrameCount` decoded sample frames, the warm-up before the target, are
+// dropped before it. Frames whose bit reservoir the new feed lacks go to the library as silent frames.
 int32_t RestartDecoderAt(DecoderHandle handle, bool streamStart, uint64_t discardFrameCount,
                          uint32_t deliveredFrameCount);
 
