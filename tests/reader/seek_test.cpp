@@ -25,9 +25,9 @@ struct SeekCase {
     int32_t bitRate;          // for the writer, bit/s
 };
 
-// Samples after the jump equal the full read's from `offset` on, bit for bit, then silence.
 constexpr size_t kMaxFrameCount = 20'000'000;
 
+// Samples after the jump equal the full read's from `offset` on, bit for bit, then silence.
 ::testing::AssertionResult ContinuesTheFullRead(const std::vector<float>& delivered, const std::vector<float>& full,
                                                 size_t offset) {
     const size_t expectedCount = full.size() > offset ? full.size() - offset : 0;
