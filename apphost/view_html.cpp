@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace apphost {
@@ -55,15 +56,27 @@ std::string Token(const std::string& text) {
     return out;
 }
 
-// A template length: a number of pixels, or a named scheme measure ("scheme.datafieldheight").
-std::string CssLength(std::string text) {
+std::string Trimmed(std::string text) {
     while (!text.empty() && text.front() == ' ') text.erase(text.begin());
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.empty()) return {};
+    return text;
+}
+
+// A plain count (of pixels, of units), or none.
+std::optional<long> Count(const std::string& text) {
+    const std::string trimmed = Trimmed(text);
+    if (trimmed.empty()) return std::nullopt;
     char* end = nullptr;
-    const long pixels = std::strtol(text.c_str(), &end, 10);
-    if (*end == '\0' && pixels >= 0 && pixels < 100000) return std::to_string(pixels) + "px";
-    if (text.rfind("scheme.", 0) == 0) return "var(--" + Token(text) + ")";
+    const long count = std::strtol(trimmed.c_str(), &end, 10);
+    if (*end != '\0' || count < 0 || count >= 100000) return std::nullopt;
+    return count;
+}
+
+// A template length: a number of pixels, or a named scheme measure ("scheme.datafieldheight").
+std::string CssLength(const std::string& text) {
+    if (const auto pixels = Count(text)) return std::to_string(*pixels) + "px";
+    const std::string trimmed = Trimmed(text);
+    if (trimmed.rfind("scheme.", 0) == 0) return "var(--" + Token(trimmed) + ")";
     return {};
 }
 
@@ -205,13 +218,13 @@ private:
         const std::string& just = element.Attribute("just");
         if (just == "left" || just == "right" || just == "center") style += "text-align:" + just + ";";
         // A locale's measures: a unit in pixels, the width of value fields in units, their justification.
-        const std::vector<std::string> unit = Split(element.Attribute("unit-size"), ',');
-        if (!CssLength(unit[0]).empty()) style += "--unit:" + CssLength(unit[0]) + ";";
+        if (const auto unit = Count(Split(element.Attribute("unit-size"), ',').front()))
+            style += "--unit:" + std::to_string(*unit) + "px;";
         const std::vector<std::string> range = Split(element.Attribute("value-display-unit-range"), ',');
-        if (!CssLength(range.front()).empty()) {
-            const std::string lowest = CssLength(range.front()), highest = CssLength(range.back());
-            style += "--value-min:calc(" + lowest.substr(0, lowest.size() - 2) + " * var(--unit));";
-            style += "--value-max:calc(" + highest.substr(0, highest.size() - 2) + " * var(--unit));";
+        const auto lowest = Count(range.front()), highest = Count(range.back());
+        if (lowest && highest) {
+            style += "--value-min:calc(" + std::to_string(*lowest) + " * var(--unit));";
+            style += "--value-max:calc(" + std::to_string(*highest) + " * var(--unit));";
         }
         const std::string& valueJust = element.Attribute("value-display-text-just");
         if (valueJust == "left" || valueJust == "right" || valueJust == "center")

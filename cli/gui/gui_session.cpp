@@ -403,10 +403,16 @@ bool GuiSession::StartBatch(bool exporting, std::string& error) {
     }
     Changed();
 
-    worker_ = std::thread([this, batch] {
+    // As the export command does: files at once times encoder threads per file is about the core count.
+    const CoreShare share = ShareCores(batch->files.size(), threadCount_, 0);
+    const AttributeValue encoderThreads = MakeIntegerAttribute(share.encoderThreadCount);
+    for (ExportJob& job : batch->exports) job.description->SetValue("Harwendale MP3 Encoder Threads", &encoderThreads, 0);
+    const unsigned fileThreads = batch->exports.empty() ? ThreadCountFor(batch->files.size(), threadCount_)
+                                                        : share.fileThreadCount;
+    worker_ = std::thread([this, batch, fileThreads] {
         ProgressBar unseen(false, "", 0);
         RunInParallel(
-            batch->files.size(), ThreadCountFor(batch->files.size(), threadCount_),
+            batch->files.size(), fileThreads,
             [&](size_t index) {
                 File& file = *batch->files[index];
                 {
