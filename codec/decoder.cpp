@@ -68,9 +68,19 @@ bool LibraryReady() {
 
 bool OpenFeed(Decoder& decoder) { return mpg123_open_feed(decoder.library) == MPG123_OK; }
 
+// The offset of the first 0xFF at or after `from` and before `end`; `end` when there is none.
+int32_t NextSyncByte(const uint8_t* bytes, int32_t from, int32_t end) {
+    if (from >= end) return end;
+    const void* found = std::memchr(bytes + from, 0xFF, static_cast<size_t>(end - from));
+    return found ? static_cast<int32_t>(static_cast<const uint8_t*>(found) - bytes) : end;
+}
+
 // Frame length of a free-format frame: the distance to the next header of the same stream.
 int32_t FindFreeFormatByteCount(const FrameHeader& header, const uint8_t* bytes, int32_t byteCount) {
     for (int32_t next = header.SideInfoEndOffset() + 1; next + 4 <= byteCount; ++next) {
+        // Only a sync byte can start a header; the search leaps to the next one.
+        next = NextSyncByte(bytes, next, byteCount - 3);
+        if (next + 4 > byteCount) break;
         const auto candidate = ParseFrameHeader(bytes + next, static_cast<size_t>(byteCount - next));
         if (candidate && candidate->bitRateIndex == 0 && candidate->SameStreamAs(header) &&
             candidate->channelMode == header.channelMode)
@@ -359,6 +369,8 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     std::optional<LocatedFrame> first;
     int32_t firstOffset = 0;
     for (; firstOffset + 4 <= probeByteCount; ++firstOffset) {
+        firstOffset = NextSyncByte(bytes, firstOffset, probeByteCount - 3);
+        if (firstOffset + 4 > probeByteCount) break;
         first = LocateFrame(decoder, bytes + firstOffset, probeByteCount - firstOffset);
         const int32_t available = probeByteCount - firstOffset;
         if (first && (firstOffset == 0 ? FollowedByFrame(*first, bytes, available)

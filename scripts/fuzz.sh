@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 long=0
 [ "${1:-}" = "--long" ] && long=1
 corpus=$(realpath -m "${MP3_CORPUS_DIR:-../shared/corpus}/files")
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# An execution allocates well under a megabyte, so 64 MB of quarantine still holds the frees of many
+# executions back; AddressSanitizer's 256 MB default only made the peak memory of every run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64}
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 mkdir -p build
