@@ -65,7 +65,6 @@ int32_t MP3FileReader::Reserved(void*) { return 1; }
 int32_t MP3FileReader::Open(IHostStream* stream, IAttributeList* attributes) {
     Close();  // a second Open must not leak the first one's decoder and stream
     if (!stream) return 1;
-    gaplessImport_ = GaplessImportRequested(attributes);  // kept for the reopen after the end
     return OpenStream(stream, attributes);
 }
 
@@ -111,7 +110,7 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
         return codec::InitDecoder(decoder_.get(), probe.data(), static_cast<int32_t>(probe.size()), dataByteCount32,
                                   true) == codec::kDecoderOk;
     };
-    // A first frame after junk is confirmed by the header that follows it, which the probe may cut off.
+    // A first frame after junk is confirmed by the headers that follow it, which the probe may cut off.
     if (!initDecoder() && (probe.size() < kProbeByteCount || !ReadProbe(size_t{codec::kMaxProbeByteCount}, probe) ||
                            !initDecoder()))
         return 1;
@@ -128,7 +127,8 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     // This module's record decides whether asked or not; another encoder's tag only when asked.
     if (const auto recorded = codec::GetRecordedLength(decoder_.get())) {
         frameCount_ = recorded->frameCount;
-    } else if (const auto encoded = codec::GetEncoderLength(decoder_.get()); encoded && gaplessImport_) {
+    } else if (const auto encoded = codec::GetEncoderLength(decoder_.get());
+               encoded && GaplessImportRequested(attributes)) {
         codec::EnableEncoderLength(decoder_.get(), 1);
         frameCount_ = encoded->frameCount;
     }

@@ -76,5 +76,4 @@ private:
     std::unique_ptr<float[]> decodeBuffer_;
     bool endOfInput_ = false;
     std::unique_ptr<codec::FrameIndex> frameIndex_;  // made by the first seek that could walk the stream
-    bool gaplessImport_ = false;  // the host asked for other encoders' files trimmed by their LAME tag
 };
