@@ -7,6 +7,7 @@
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
+#include "host/attribute_value.h"
 #include "module/interfaces/audio_file_reader.h"
 #include "mp3/mp3_file_handler.h"
 
@@ -37,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RefPtr<IHostStream> stream =
         RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(std::vector<uint8_t>(data, data + size)));
     RefPtr<apphost::AttributeList> attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    // Both imports: as decoded, and trimmed by another encoder's LAME tag as the host may ask.
+    if (size % 2 == 1) {
+        const AttributeValue request = MakeIntegerAttribute(1);
+        attributes->SetValue("Harwendale MP3 Gapless Import", &request, 0);
+    }
     if (reader->Open(stream.get(), attributes.get()) == 0) {
         const int64_t frameCount = attributes->Integer("MediaFrameCount").value_or(0);
         std::vector<float> buffer(2 * 5000);
