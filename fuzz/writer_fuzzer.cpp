@@ -1,5 +1,5 @@
 // The writer on hostile input: random sequences of Open, Write, Close and UpdateTag, with export
-// settings near and beyond what the encoder takes, PCM that holds NaN, infinities and huge values,
+// settings near and beyond what the encoder takes (on one thread or several), PCM that holds NaN, infinities and huge values,
 // frame counts of every sign, and a stream that fails or shortens chosen writes and seeks. A
 // session that Close reports complete must have written MPEG audio.
 #include <cstdint>
@@ -27,7 +27,7 @@ constexpr double kBitRates[] = {8000,   16000,  32000,  64000,  96000,  128000, 
 const std::vector<const char*> kListKeys = {"AudioSampleRate", "AudioChannels",   "AudioBitRate",
                                             "Harwendale MP3 HighQuality Mode", "Add ID3v1 Tag", "MP3 Export",
                                             "MediaTrackTitle", "MediaArtist",     "MediaGenre",
-                                            "MediaReleaseDate", "MediaTrackNumber"};
+                                            "MediaReleaseDate", "MediaTrackNumber", "Harwendale MP3 Encoder Threads"};
 
 // Mostly settings the encoder can take, so that sessions start; sometimes anything at all.
 RefPtr<apphost::AttributeList> ExportSettings(fuzz::FuzzInput& input, int32_t& channelCount) {
@@ -44,6 +44,9 @@ RefPtr<apphost::AttributeList> ExportSettings(fuzz::FuzzInput& input, int32_t& c
     set("AudioBitRate", MakeFloatAttribute(kBitRates[input.TakeIndex(std::size(kBitRates))]));
     set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(input.TakeIndex(3)));
     set("Add ID3v1 Tag", MakeIntegerAttribute(input.TakeIndex(3)));
+    // Sometimes the encoding is split over threads.
+    if (const uint32_t threads = input.TakeIndex(8); threads > 3)
+        set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threads - 3));
     set("MediaTrackTitle", MakeText8Attribute("Fuzz"));
     return list;
 }
