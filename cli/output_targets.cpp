@@ -86,8 +86,12 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
     if (!intoFolder) {
         conversions.push_back({inputs.front(), output});
     } else {
-        if (fs::exists(output, code) && !fs::is_directory(output, code)) {
-            error = output + ": is a file; an input folder or several inputs need a folder as the output";
+        // A name of a sound file is taken for a mistake, not for a folder to make.
+        const bool fileName = !fs::exists(output, code) && output.back() != '/' &&
+                              (HasExtension(output, {kind.targetExtension}) || HasExtension(output, kind.refusedExtensions));
+        if ((fs::exists(output, code) && !fs::is_directory(output, code)) || fileName) {
+            error = output + ": is " + (fileName ? "a file name" : "a file") +
+                    "; an input folder or several inputs need a folder as the output";
             return false;
         }
         for (const std::string& input : inputs) {

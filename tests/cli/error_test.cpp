@@ -153,7 +153,8 @@ TEST_P(Interruption, LeavesNoPartialFileAndTheOldOneAsItWas) {
     const std::vector<std::string> before = FolderNames(folder_);
     bool signalled = false;
     ProgramRun run;
-    run.args = {"export", "-y", tone, PathOf("out.mp3")};
+    // Resampled, which takes its time whatever threads the writer encodes on.
+    run.args = {"export", "-y", tone, PathOf("out.mp3"), "--samplerate", "48000"};
     run.whileRunning = [&](pid_t child) {
         // Wait until the output is open, so the export is under way.
         auto writing = [&] {

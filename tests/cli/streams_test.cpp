@@ -100,7 +100,7 @@ TEST_F(Streams, KilledConversionLeavesNothingBehind) {
     const std::vector<std::string> before = FolderNames(folder_);
     bool killed = false;
     ProgramRun run;
-    run.args = {"export", tone, PathOf("out.mp3")};
+    run.args = {"export", tone, PathOf("out.mp3"), "--samplerate", "48000"};
     run.whileRunning = [&](pid_t child) {
         for (int i = 0; i < 4000 && !killed; ++i) {
             for (const std::string& path : OpenFilePaths(child))

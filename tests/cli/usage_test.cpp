@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ExportToAWavName", {"export", "@a.wav", "@out.wav"}, 1, "out.wav: the name says wav, but this writes MP3", ""},
         NameCase{"ExportToAFlacName", {"export", "@a.wav", "@out.flac"}, 1, "(name it", ""},
         NameCase{"ExportToAnAiffName", {"export", "@a.wav", "@out.aiff"}, 1, "writes MP3", ""},
+        NameCase{"SeveralInputsToAFileName", {"export", "@a.wav", "@a.wav", "@both.mp3"}, 1,
+                 "both.mp3: is a file name; an input folder or several inputs need a folder", ""},
         NameCase{"ImportToAnMp3Name", {"import", "@a.mp3", "@out.mp3"}, 1, "but this writes WAV, FLAC or AIFF", ""},
         NameCase{"TitleNotUtf8", {"export", "@a.wav", "@t.mp3", "--title", "caf\xe9"}, 2, "--title is not valid UTF-8", ""},
         NameCase{"TagTextNotUtf8", {"tag", "@a.mp3", "--artist", "\xff\xfe"}, 2, "--artist is not valid UTF-8", ""},
