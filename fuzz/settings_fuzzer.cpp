@@ -13,6 +13,7 @@
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
 #include "fuzz/fuzz_input.h"
+#include "host/attribute_value.h"
 #include "host/parameter.h"
 #include "module/interfaces/audio_file_writer.h"
 #include "module/interfaces/encoder_settings.h"
@@ -74,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto stored = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
         if (settings->StoreAttributes(stored.get()) != kResultOk) std::abort();
         if (valid && !bitRateTyped) {
+            // One encoding thread: without the key the writer would start one a core for each check.
+            const AttributeValue oneThread = MakeIntegerAttribute(1);
+            stored->SetValue("Harwendale MP3 Encoder Threads", &oneThread, 0);
             auto writer = RefPtr<IAudioFileWriter>::Adopt(handler->CreateWriter());
             auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
             if (writer->Open(stream.get(), stored.get()) != kResultOk) std::abort();

@@ -44,9 +44,9 @@ RefPtr<apphost::AttributeList> ExportSettings(fuzz::FuzzInput& input, int32_t& c
     set("AudioBitRate", MakeFloatAttribute(kBitRates[input.TakeIndex(std::size(kBitRates))]));
     set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(input.TakeIndex(3)));
     set("Add ID3v1 Tag", MakeIntegerAttribute(input.TakeIndex(3)));
-    // Sometimes the encoding is split over threads.
-    if (const uint32_t threads = input.TakeIndex(8); threads > 3)
-        set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threads - 3));
+    // Mostly one thread (without the key the writer starts one a core for every session); sometimes more.
+    const uint32_t threads = input.TakeIndex(8);
+    set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threads > 4 ? threads - 3 : 1));
     set("MediaTrackTitle", MakeText8Attribute("Fuzz"));
     return list;
 }
