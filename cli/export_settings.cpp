@@ -131,6 +131,15 @@ void LeaveOutFieldsNotGiven(HostSession& session, const TagFields& tag, apphost:
 
 }  // namespace
 
+bool LoadSourceFormat(IEncoderSettings* settings, const SourceAudio& source) {
+    auto sourceList = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    const AttributeValue channels = MakeIntegerAttribute(source.channelCount);
+    const AttributeValue rate = MakeFloatAttribute(double(source.sampleRate));
+    sourceList->SetValue("AudioChannels", &channels, 0);
+    sourceList->SetValue("AudioSampleRate", &rate, 0);
+    return settings->LoadAttributes(sourceList.get()) == kResultOk;
+}
+
 OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error) {
     OpenedSettings opened;
     session.RestoreStartingPreferences();
@@ -139,13 +148,8 @@ OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source,
         error = "the module made no encoder settings";
         return opened;
     }
-    auto sourceList = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
-    const AttributeValue channels = MakeIntegerAttribute(source.channelCount);
-    const AttributeValue rate = MakeFloatAttribute(double(source.sampleRate));
-    sourceList->SetValue("AudioChannels", &channels, 0);
-    sourceList->SetValue("AudioSampleRate", &rate, 0);
     // A refused channel count is shown by the view; the writer then gives the module's message.
-    opened.channelsTaken = settings->LoadAttributes(sourceList.get()) == kResultOk;
+    opened.channelsTaken = LoadSourceFormat(settings.get(), source);
 
     auto viewFactory = RefPtr<IViewFactory>::Query(settings.get(), kIViewFactoryId);
     RefPtr<IUnknownBase> viewObject;

@@ -36,6 +36,9 @@ struct OpenedSettings {
     bool channelsTaken = false;  // false: the view shows the module's refusal of the channel count
 };
 OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error);
+// Gives the settings the source's channel count and rate, as a host does for each source; the settings
+// refill their lists and any view of them shows that at once. False when the channel count is refused.
+bool LoadSourceFormat(IEncoderSettings* settings, const SourceAudio& source);
 
 // One export's settings, made as a host makes them: the handler's settings
 // object loads the source's format, the user's choices are made in its view

@@ -92,7 +92,7 @@ GuiSession::GuiSession(HostSession& host, WorkFolder& folder, unsigned threadCou
     // The tag editor stays open after the press; the page shows it as a dialog until the user closes it.
     if (RefPtr<apphost::UIService> ui = apphost::SharedUIService(host_.Context())) {
         ui->SetDialogKeeper([this](RefPtr<apphost::View> dialog) {
-            if (editor_) editor_->Close();
+            CloseEditor();
             editor_ = std::move(dialog);
             editorId_ = "view-" + std::to_string(nextViewNumber_++);
         });
@@ -166,7 +166,7 @@ nlohmann::json GuiSession::State() {
     auto lock = host_.Lock();
     return {{"version", version},
             {"files", std::move(files)},
-            {"settings", OpenView(viewId_, view_)},
+            {"settings", anySound ? OpenView(viewId_, view_) : nullptr},
             {"editor", OpenView(editorId_, editor_)},
             {"busy", busy},
             {"canExport", !busy && anySound && view_},
@@ -207,31 +207,42 @@ bool GuiSession::CloseDialog(const std::string& viewId, std::string& error) {
             error = "that dialog is not open";
             return false;
         }
-        editor_->Close();
-        editor_.Reset();
-        editorId_.clear();
+        CloseEditor();
     }
     Changed();
     return true;
 }
 
-void GuiSession::CloseViews() {
-    // The editor works on the settings' tag record, so it goes first.
+void GuiSession::CloseEditor() {
     if (editor_) editor_->Close();
     editor_.Reset();
     editorId_.clear();
+}
+
+void GuiSession::CloseViews() {
+    // The editor works on the settings' tag record, so it goes first.
+    CloseEditor();
     if (view_) view_->Close();
     view_.Reset();
     viewId_.clear();
     settings_.Reset();
 }
 
-bool GuiSession::OpenSettings(int32_t channelCount, int32_t sampleRate, std::string& error) {
-    OpenedSettings opened = OpenSettingsView(host_, SourceAudio{channelCount, sampleRate}, error);
+bool GuiSession::ShowSettingsFor(const PcmFormat& format, std::string& error) {
+    const SourceAudio source{format.channelCount, format.sampleRate};
+    if (view_) {
+        // The same settings and view for a new source, as a host keeps them: the module refills what it offers.
+        if (source.channelCount != viewSource_.channelCount || source.sampleRate != viewSource_.sampleRate)
+            LoadSourceFormat(settings_.get(), source);
+        viewSource_ = source;
+        return true;
+    }
+    OpenedSettings opened = OpenSettingsView(host_, source, error);
     if (!opened.view) return false;
     settings_ = std::move(opened.settings);
     view_ = std::move(opened.view);
     viewId_ = "view-" + std::to_string(nextViewNumber_++);
+    viewSource_ = source;
     return true;
 }
 
@@ -271,9 +282,14 @@ bool GuiSession::AddFile(const std::string& clientName, const std::string& bytes
         std::filesystem::remove(file->path);
         return false;
     }
-    if (!file->isMp3) {
+    bool firstSound = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        firstSound = !file->isMp3 && std::none_of(files_.begin(), files_.end(), [](const auto& f) { return !f->isMp3; });
+    }
+    if (firstSound) {
         auto lock = host_.Lock();
-        if (!view_ && !OpenSettings(file->format.channelCount, file->format.sampleRate, error)) {
+        if (!ShowSettingsFor(file->format, error)) {
             std::filesystem::remove(file->path);
             return false;
         }
@@ -300,8 +316,9 @@ bool GuiSession::Clear(std::string& error) {
         files_.clear();
     }
     {
+        // The settings and their view stay for the next files, as a host's export dialog does; the editor closes.
         auto lock = host_.Lock();
-        CloseViews();
+        CloseEditor();
     }
     Changed();
     return true;
@@ -309,13 +326,74 @@ bool GuiSession::Clear(std::string& error) {
 
 struct GuiSession::Batch {
     std::vector<std::shared_ptr<File>> files;
-    std::vector<ExportJob> exports;
-    std::vector<ImportJob> imports;
+    std::vector<ExportJob> exports;  // one per file when exporting
+    std::vector<ImportJob> imports;  // one per file when importing
     ImportRequest importRequest;
+    unsigned fileThreadCount = 1;
+};
+
+// What one file's conversion made.
+struct GuiSession::Product {
+    bool succeeded = false;
+    std::string error, path, format;
+    int64_t frameCount = 0, byteCount = 0;
 };
 
 bool GuiSession::StartExport(std::string& error) { return StartBatch(true, error); }
 bool GuiSession::StartImport(std::string& error) { return StartBatch(false, error); }
+
+bool GuiSession::PlanExports(Batch& batch, std::string& error) {
+    auto lock = host_.Lock();
+    auto shown = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    if (!settings_ || settings_->StoreAttributes(shown.get()) != kResultOk) {
+        error = "the module's settings gave no export description";
+        return false;
+    }
+    // The files of the view's format take what the view shows; others get settings of their own with
+    // the same choices, at a rate offered for their format.
+    std::map<std::pair<int32_t, int32_t>, RefPtr<apphost::AttributeList>> descriptions;
+    descriptions[{viewSource_.channelCount, viewSource_.sampleRate}] = shown;
+    ExportChoices choices;
+    choices.bitRateKbps = int32_t(std::lround(shown->Float("AudioBitRate").value_or(0.0) / 1000.0));
+    choices.highQuality = shown->Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1;
+    choices.addTag = shown->Integer("Add ID3v1 Tag").value_or(0) == 1;
+    if (*choices.addTag) choices.tag = TagFieldsFromMediaAttributes(*shown.get());
+
+    // As the export command does: files at once times encoder threads per file is about the core count.
+    const CoreShare share = ShareCores(batch.files.size(), threadCount_, 0);
+    batch.fileThreadCount = share.fileThreadCount;
+    const AttributeValue encoderThreads = MakeIntegerAttribute(share.encoderThreadCount);
+    for (const auto& file : batch.files) {
+        auto& description = descriptions[{file->format.channelCount, file->format.sampleRate}];
+        if (!description) {
+            PreparedSettings prepared = PrepareExportSettings(
+                host_, SourceAudio{file->format.channelCount, file->format.sampleRate}, choices, false, error);
+            if (!prepared.description) {
+                error = file->name + ": " + error;
+                return false;
+            }
+            description = prepared.description;
+        }
+        description->SetValue("Harwendale MP3 Encoder Threads", &encoderThreads, 0);
+        ExportJob& job = batch.exports.emplace_back();
+        job.conversion.input = file->path;
+        job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".mp3");
+        job.source = file->format;
+        job.description = description;
+    }
+    return true;
+}
+
+void GuiSession::PlanImports(Batch& batch) {
+    batch.importRequest.sampleFormat = SampleFormat::kInteger16;
+    batch.fileThreadCount = ThreadCountFor(batch.files.size(), threadCount_);
+    for (const auto& file : batch.files) {
+        ImportJob& job = batch.imports.emplace_back();
+        job.conversion.input = file->path;
+        job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".wav");
+        job.typeName = job.conversion.target;
+    }
+}
 
 bool GuiSession::StartBatch(bool exporting, std::string& error) {
     auto batch = std::make_shared<Batch>();
@@ -335,61 +413,10 @@ bool GuiSession::StartBatch(bool exporting, std::string& error) {
     }
     if (worker_.joinable()) worker_.join();  // the last batch, which has ended
 
-    if (exporting) {
-        // The files of the view's format take what the view shows; others get settings of their own with
-        // the same choices, at a rate offered for their format.
-        std::map<std::pair<int32_t, int32_t>, RefPtr<apphost::AttributeList>> descriptions;
-        auto lock = host_.Lock();
-        RefPtr<apphost::AttributeList> shown;
-        if (settings_) {
-            shown = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
-            if (settings_->StoreAttributes(shown.get()) != kResultOk) shown.Reset();
-        }
-        if (!shown) {
-            error = "the module's settings gave no export description";
-        } else {
-            const auto& first = batch->files.front()->format;
-            descriptions[{first.channelCount, first.sampleRate}] = shown;
-            ExportChoices choices;
-            choices.bitRateKbps = int32_t(std::lround(shown->Float("AudioBitRate").value_or(0.0) / 1000.0));
-            choices.highQuality = shown->Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1;
-            choices.addTag = shown->Integer("Add ID3v1 Tag").value_or(0) == 1;
-            if (*choices.addTag) choices.tag = TagFieldsFromMediaAttributes(*shown.get());
-            for (const auto& file : batch->files) {
-                auto& description = descriptions[{file->format.channelCount, file->format.sampleRate}];
-                if (description) continue;
-                PreparedSettings prepared = PrepareExportSettings(
-                    host_, SourceAudio{file->format.channelCount, file->format.sampleRate}, choices, false, error);
-                if (!prepared.description) {
-                    error = file->name + ": " + error;
-                    break;
-                }
-                description = prepared.description;
-            }
-        }
-        if (error.empty()) {
-            for (const auto& file : batch->files) {
-                ExportJob job;
-                job.conversion.input = file->path;
-                job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".mp3");
-                job.source = file->format;
-                job.description = descriptions[{file->format.channelCount, file->format.sampleRate}];
-                batch->exports.push_back(std::move(job));
-            }
-        }
-    } else {
-        batch->importRequest.sampleFormat = SampleFormat::kInteger16;
-        for (const auto& file : batch->files) {
-            ImportJob job;
-            job.conversion.input = file->path;
-            job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".wav");
-            job.typeName = job.conversion.target;
-            batch->imports.push_back(std::move(job));
-        }
-    }
+    const bool planned = exporting ? PlanExports(*batch, error) : (PlanImports(*batch), true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!error.empty()) {
+        if (!planned) {
             busy_ = false;
             return false;
         }
@@ -403,63 +430,10 @@ bool GuiSession::StartBatch(bool exporting, std::string& error) {
     }
     Changed();
 
-    // As the export command does: files at once times encoder threads per file is about the core count.
-    const CoreShare share = ShareCores(batch->files.size(), threadCount_, 0);
-    const AttributeValue encoderThreads = MakeIntegerAttribute(share.encoderThreadCount);
-    for (ExportJob& job : batch->exports) job.description->SetValue("Harwendale MP3 Encoder Threads", &encoderThreads, 0);
-    const unsigned fileThreads = batch->exports.empty() ? ThreadCountFor(batch->files.size(), threadCount_)
-                                                        : share.fileThreadCount;
-    worker_ = std::thread([this, batch, fileThreads] {
+    worker_ = std::thread([this, batch] {
         ProgressBar unseen(false, "", 0);
-        RunInParallel(
-            batch->files.size(), fileThreads,
-            [&](size_t index) {
-                File& file = *batch->files[index];
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    file.status = Status::kRunning;
-                }
-                Changed();
-                bool succeeded = false;
-                std::string jobError, format, target;
-                int64_t frames = 0, bytes = 0;
-                if (!batch->exports.empty()) {
-                    ExportJob& job = batch->exports[index];
-                    EncodeFile(host_, job, *file.progress);
-                    succeeded = job.succeeded;
-                    jobError = job.error;
-                    target = job.conversion.target;
-                    format = ExportedFormat(job);
-                    frames = job.framesEncoded;
-                    bytes = job.byteCount;
-                } else {
-                    ImportJob& job = batch->imports[index];
-                    DecodeFile(host_, batch->importRequest, RunOptions{}, job, *file.progress);
-                    succeeded = job.succeeded;
-                    jobError = job.error;
-                    target = job.conversion.target;
-                    format = "WAV " + std::string(SampleFormatName(batch->importRequest.sampleFormat)) + " " +
-                             std::to_string(job.channelCount) + " ch " + std::to_string(job.sampleRate) + " Hz";
-                    if (!job.damage.empty()) format += " (" + job.damage + "; imported what could be read)";
-                    frames = job.framesOut;
-                    std::error_code ignored;
-                    bytes = succeeded ? int64_t(std::filesystem::file_size(target, ignored)) : 0;
-                }
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    file.status = succeeded ? Status::kDone : Status::kFailed;
-                    file.error = InUserNames(InUserNames(jobError, file.path, file.name), target, "the result");
-                    if (succeeded) {
-                        file.productPath = target;
-                        file.productName = DownloadName(file.name, batch->exports.empty() ? ".wav" : ".mp3");
-                        file.productFormat = format;
-                        file.productFrames = frames;
-                        file.productBytes = bytes;
-                    }
-                }
-                Changed();
-            },
-            unseen);
+        RunInParallel(batch->files.size(), batch->fileThreadCount, [&](size_t index) { Convert(*batch, index); },
+                      unseen);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             busy_ = false;
@@ -467,6 +441,45 @@ bool GuiSession::StartBatch(bool exporting, std::string& error) {
         Changed();
     });
     return true;
+}
+
+void GuiSession::Convert(Batch& batch, size_t index) {
+    File& file = *batch.files[index];
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        file.status = Status::kRunning;
+    }
+    Changed();
+    Product product;
+    if (!batch.exports.empty()) {
+        ExportJob& job = batch.exports[index];
+        EncodeFile(host_, job, *file.progress);
+        product = {job.succeeded, job.error, job.conversion.target, ExportedFormat(job), job.framesEncoded,
+                   job.byteCount};
+    } else {
+        ImportJob& job = batch.imports[index];
+        DecodeFile(host_, batch.importRequest, RunOptions{}, job, *file.progress);
+        product = {job.succeeded, job.error, job.conversion.target,
+                   "WAV " + std::string(SampleFormatName(batch.importRequest.sampleFormat)) + " " +
+                       std::to_string(job.channelCount) + " ch " + std::to_string(job.sampleRate) + " Hz",
+                   job.framesOut, 0};
+        if (!job.damage.empty()) product.format += " (" + job.damage + "; imported what could be read)";
+        std::error_code ignored;
+        if (product.succeeded) product.byteCount = int64_t(std::filesystem::file_size(product.path, ignored));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        file.status = product.succeeded ? Status::kDone : Status::kFailed;
+        file.error = InUserNames(InUserNames(product.error, file.path, file.name), product.path, "the result");
+        if (product.succeeded) {
+            file.productPath = product.path;
+            file.productName = DownloadName(file.name, batch.exports.empty() ? ".wav" : ".mp3");
+            file.productFormat = product.format;
+            file.productFrames = product.frameCount;
+            file.productBytes = product.byteCount;
+        }
+    }
+    Changed();
 }
 
 std::optional<GuiSession::Download> GuiSession::FindDownload(int64_t fileId) {

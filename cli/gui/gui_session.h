@@ -14,8 +14,10 @@
 #include "apphost/view.h"
 #include "apphost/view_binding.h"
 #include "base/ref_ptr.h"
+#include "cli/export_settings.h"
 #include "cli/gui/work_folder.h"
 #include "cli/host_session.h"
+#include "cli/pcm_file.h"
 #include "cli/progress_bar.h"
 #include "module/interfaces/encoder_settings.h"
 
@@ -65,12 +67,19 @@ private:
     enum class Status { kReady, kWaiting, kRunning, kDone, kFailed };
     struct File;
     struct Batch;
+    struct Product;
 
     void Changed();
     // Under the host lock: the settings and their view for the first sound file's format.
-    bool OpenSettings(int32_t channelCount, int32_t sampleRate, std::string& error);
+    bool ShowSettingsFor(const PcmFormat& format, std::string& error);
+    void CloseEditor();
     void CloseViews();
     bool StartBatch(bool exporting, std::string& error);
+    // A job for each file of the batch; false with a reason when the settings refuse a file's format.
+    bool PlanExports(Batch& batch, std::string& error);
+    void PlanImports(Batch& batch);
+    // Runs on a worker: one file's conversion, its progress and its product recorded for the page.
+    void Convert(Batch& batch, size_t index);
 
     HostSession& host_;
     WorkFolder& folder_;
@@ -80,6 +89,7 @@ private:
     RefPtr<IEncoderSettings> settings_;
     RefPtr<apphost::View> view_;
     std::string viewId_;
+    SourceAudio viewSource_;
     RefPtr<apphost::View> editor_;
     std::string editorId_;
     int64_t nextViewNumber_ = 1;

@@ -235,6 +235,18 @@ class PageTest(unittest.TestCase):
             self.assertEqual(decoded.getnchannels(), 2)
             self.assertEqual(decoded.getnframes(), SOURCE_FRAMES)
 
+        # A mono file after the list is cleared: the same view, the module's mono bit rates.
+        settings_view = browser.find_element(By.CSS_SELECTOR, "#settings .view").get_attribute("data-view")
+        browser.find_element(By.ID, "clear").click()
+        self.wait(lambda: not browser.find_elements(By.CSS_SELECTOR, "#files tbody tr"), "the list is empty")
+        mono = os.path.join(self.work, "mono.wav")
+        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", mono, "synth", "1", "sine", "440"],
+                       check=True)
+        self.pick_file(mono)
+        self.wait(lambda: self.control("slider", "bitrate").get_attribute("max") == "18", "19 mono bit rates")
+        self.assertEqual(browser.find_element(By.CSS_SELECTOR, "#settings .view").get_attribute("data-view"),
+                         settings_view)
+
         # Everything the page loaded came from the program.
         origins = browser.execute_script(
             "return performance.getEntriesByType('resource').map(e => new URL(e.name).origin)")

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apphost/view_binding.h"
 #include "settings_host.h"
 
 namespace {
@@ -216,6 +217,27 @@ TEST_F(SettingsViewTest, AFreshObjectOffersStereoRatesAndNoSampleRatesYet) {
     EXPECT_EQ(SettingsHost::ParameterText(settings_.get(), "encversion").rfind("Encoder Version : ", 0), 0u);
     EXPECT_EQ(SettingsHost::ParameterText(settings_.get(), "decversion").rfind("Decoder Version : ", 0), 0u);
     EXPECT_GT(SettingsHost::ParameterText(settings_.get(), "encversion").size(), 18u) << "with a version number";
+}
+
+}  // namespace
+
+namespace {
+
+// A page reads the state again after each change: what the module does to the view's
+// parameters when the host gives it a new source shows without a new view.
+TEST_F(SettingsViewTest, ThePageStateFollowsWhatTheModuleChanges) {
+    Open({2, 44100.0});
+    auto parameters = [&] { return apphost::ViewState(*view_.get())["parameters"]; };
+    EXPECT_EQ(parameters()["bitrate"]["entries"], BitRateLabels(1));
+    ASSERT_TRUE(apphost::ApplyUserAction(*view_.get(), {"menu", "samplerate", "32.000 kHz"}));
+    ASSERT_TRUE(apphost::ApplyUserAction(*view_.get(), {"checkbox", "highquality", "1"}));
+    EXPECT_EQ(parameters()["samplerate"]["value"], "44.100 kHz") << "high quality forces the rate";
+    EXPECT_EQ(parameters()["samplerate"]["enabled"], false);
+
+    ASSERT_EQ(SettingsHost::Load(settings_.get(), {1, 22050.0}), kResultOk);
+    EXPECT_EQ(parameters()["bitrate"]["entries"], BitRateLabels(0)) << "a mono source offers 8 kbit/s too";
+    ASSERT_EQ(SettingsHost::Load(settings_.get(), {6, 48000.0}), kResultFalse);
+    EXPECT_EQ(parameters()["invalidinput"]["value"], "1") << "the alternative shows the error";
 }
 
 }  // namespace
