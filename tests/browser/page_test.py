@@ -145,7 +145,31 @@ class PageTest(unittest.TestCase):
             out.write(self.fetch(urllib.parse.urlsplit(link.get_attribute("href")).path + "?token=" + self.token))
         return target
 
+    def post(self, path, body, content_type):
+        request = urllib.request.Request(self.base + path + "?token=" + self.token, data=body,
+                                         headers={"Content-Type": content_type}, method="POST")
+        with urllib.request.urlopen(request, timeout=WAIT_SECONDS) as response:
+            return json.loads(response.read())
+
     # ---- tests
+
+    def test_names_from_the_page_never_name_files(self):
+        with open(self.tone, "rb") as source:
+            sound = source.read()
+        name = "../escape.wav"
+        boundary = "mp3host-test-boundary"
+        body = (("--%s\r\nContent-Disposition: form-data; name=\"file\"; filename=\"%s\"\r\n"
+                 "Content-Type: audio/wav\r\n\r\n" % (boundary, name)).encode() + sound +
+                ("\r\n--%s--\r\n" % boundary).encode())
+        state = self.post("/api/files", body, "multipart/form-data; boundary=" + boundary)
+        self.assertEqual([entry["name"] for entry in state["files"]], [name], "the name is only shown")
+        folders = [entry for entry in os.listdir(self.work) if entry.startswith("mp3host-gui-")]
+        self.assertEqual(len(folders), 1)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "escape.wav")))
+        kept = os.listdir(os.path.join(self.work, folders[0]))
+        self.assertEqual(kept, ["in-%d.wav" % state["files"][0]["id"]], "the upload has a name of the program's")
+        self.assertEqual(self.post("/api/clear", b"{}", "application/json")["files"], [])
+        self.assertEqual(os.listdir(os.path.join(self.work, folders[0])), [])
 
     def test_requests_without_the_token_are_refused(self):
         for path in ("/", "/page.js", "/api/state", "/api/download/1", "/?token=" + "0" * 32,
