@@ -173,6 +173,8 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
     const FrameErrors one = Measure(Decode(single), reference, c.channelCount, format.frameSampleCount);
     const FrameErrors many = Measure(Decode(joined), reference, c.channelCount, format.frameSampleCount);
     std::set<int64_t> nearJoin;
+    int64_t latestJoin = 0;  // frames after the segment start
+    for (int64_t join : encoding->JoinFrames()) latestJoin = std::max(latestJoin, join % SegmentPlan::kSegmentFrameCount);
     for (int64_t join : encoding->JoinFrames())
         for (int64_t f = join - 1; f <= join + 1; ++f) nearJoin.insert(f);
     double worstJoinSnr = 1e9, joinPeak = 0, otherPeak = 0, worstJoinDelta = 1e9, singleJoinPeak = 0;
@@ -188,10 +190,11 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
     }
     const double medianOne = Median(one.snr), medianMany = Median(many.snr);
     std::printf("%6d %d %6d->%-6d hq%d  median %6.2f / %6.2f dB (%+.2f)  joins %3zu worst %6.2f dB (%+.2f vs same frame single)"
-                "  peak join %.4f (single %.4f) other %.4f  continued %lld  bytes %zu/%zu\n",
+                "  peak join %.4f (single %.4f) other %.4f  latest join +%lld  continued %lld  bytes %zu/%zu\n",
                 c.bitRate / 1000, c.channelCount, c.inputSampleRate, format.outputSampleRate, c.highQuality, medianOne,
                 medianMany, medianMany - medianOne, encoding->JoinFrames().size(), worstJoinSnr, worstJoinDelta,
-                joinPeak, singleJoinPeak, otherPeak, static_cast<long long>(encoding->ContinuedSegmentCount()), single.size(),
+                joinPeak, singleJoinPeak, otherPeak, static_cast<long long>(latestJoin),
+                static_cast<long long>(encoding->ContinuedSegmentCount()), single.size(),
                 joined.size());
     std::fflush(stdout);
     return true;

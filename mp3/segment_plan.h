@@ -12,8 +12,10 @@
 class SegmentPlan {
 public:
     static constexpr int64_t kSegmentFrameCount = 512;  // about 13 s at 44.1 kHz: many per 10 minutes
-    static constexpr int64_t kPrerollFrameCount = 16;   // warms the filter bank, psychoacoustics and quantiser
-    static constexpr int64_t kJoinWindowFrameCount = 32;  // where the next encoder may take over
+    // Warms filter bank, psychoacoustics, quantiser and reservoir: from about 40 frames on most joins were
+    // bit-exact with one encoder's frames (16 left some join frames several dB worse).
+    static constexpr int64_t kPrerollFrameCount = 40;
+    static constexpr int64_t kJoinWindowFrameCount = 8;  // a fitting frame was never more than 3 frames in
     // The encoder hands out frames a little behind its input; this much more input covers the window.
     static constexpr int64_t kLookaheadFrameCount = 4;
     // Above this many frames between in-phase starts the pre-roll would be too long: one segment.
