@@ -56,11 +56,12 @@ double Seconds(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double ThreadCpuSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
+// The whole process: the writer encodes on worker threads.
+double CpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
 double WallSeconds() { return Seconds(CLOCK_MONOTONIC); }
 
 // Seconds of this thread's processor time for one 10-minute export with libmp3lame alone.
-double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)() = ThreadCpuSeconds) {
+double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)() = CpuSeconds) {
     const std::vector<float>& pcm = Pcm();
     const double start = clock();
     lame_global_flags* lame = lame_init();
@@ -95,7 +96,7 @@ double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)() = Thread
 // The same through the writer, as a host drives it: 4096-frame blocks into a memory stream.
 // `threadCount` 0: the writer's default, one per core.
 double EncodeWithWriter(bool highQuality, size_t& byteCount, int32_t threadCount = 1,
-                        double (*clock)() = ThreadCpuSeconds) {
+                        double (*clock)() = CpuSeconds) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
@@ -126,7 +127,8 @@ double Median(std::vector<double> values) {
 
 // Each iteration is one pair of 10-minute exports, raw library and writer back to back (in alternating order),
 // so both meet the same load on a shared machine; the figure is the median of the pairs' throughput ratios.
-// Processor time of the thread, not wall time, so waiting for the processor does not count.
+// Processor time, not wall time, so waiting for the processor does not count; the writer on one encoder
+// thread, so the figure is the cost of its segments (pre-roll and join window are encoded twice).
 void BM_WriterAgainstRawLibrary(benchmark::State& state) {
     const bool highQuality = state.range(0) != 0;
     Pcm();  // made before any timing

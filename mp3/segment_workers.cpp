@@ -6,15 +6,21 @@ SegmentWorkers::SegmentWorkers(int32_t threadCount, Work work) : work_(std::move
     try {
         threads_.reserve(static_cast<size_t>(threadCount));
         for (int32_t i = 0; i < threadCount; ++i)
-            threads_.emplace_back([this](std::stop_token stop) { Run(stop); });
+            threads_.emplace_back([this] { Run(); });
     } catch (const std::exception&) {  // std::system_error for a thread, std::bad_alloc
-        threads_.clear();             // each stops and joins
+        Stop();
     }
 }
 
-SegmentWorkers::~SegmentWorkers() {
-    for (std::jthread& thread : threads_) thread.request_stop();
-    threads_.clear();
+SegmentWorkers::~SegmentWorkers() { Stop(); }
+
+void SegmentWorkers::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    threads_.clear();  // joins each
 }
 
 bool SegmentWorkers::Submit(SegmentJob job) {
@@ -48,12 +54,13 @@ std::optional<SegmentResult> SegmentWorkers::Take(int64_t segment, bool wait) {
     return result;
 }
 
-void SegmentWorkers::Run(std::stop_token stop) {
+void SegmentWorkers::Run() {
     for (;;) {
         SegmentJob job;
         {
             std::unique_lock lock(mutex_);
-            if (!changed_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
+            changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
@@ -70,6 +77,5 @@ void SegmentWorkers::Run(std::stop_token stop) {
             results_.find(segment)->second = std::move(result);
         }
         changed_.notify_all();
-        if (stop.stop_requested()) return;
     }
 }

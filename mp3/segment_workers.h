@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -54,11 +53,14 @@ public:
     std::optional<SegmentResult> Take(int64_t segment, bool wait);
 
 private:
-    void Run(std::stop_token stop);
+    void Run();
+    void Stop();
 
     Work work_;
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    // A plain condition variable and flag: the stop token's wait hung under the mingw runtime on Wine.
+    std::condition_variable changed_;
+    bool stopping_ = false;
     std::deque<SegmentJob> jobs_;
     std::map<int64_t, std::optional<SegmentResult>> results_;  // from Submit until Take
     std::vector<std::jthread> threads_;  // last: joined before the state they use goes
