@@ -157,7 +157,7 @@ private:
                 break;
             case Markup::kMenu: {
                 const std::string width = CssLength(element.Attribute("displaywidth"));
-                out_ += "<select" + std::string(width.empty() ? "" : " style=\"width:" + width + "\"") +
+                out_ += "<select" + std::string(width.empty() ? "" : " style=\"min-width:" + width + "\"") +
                         Binding(element, "menu") + ">";
                 if (element.state) {
                     for (size_t i = 0; i < element.state->entries.size(); ++i) {
@@ -210,7 +210,9 @@ private:
         const std::vector<std::string> size = Split(element.Attribute("size"), ',');
         if (size.size() == 4) {
             const std::string width = CssLength(size[2]), height = CssLength(size[3]);
-            if (!width.empty()) style += (HasStyle(element, "autowidth") ? "min-width:" : "width:") + width + ";";
+            // A menu grows to its entries, whatever the font the page has.
+            const bool grows = HasStyle(element, "autowidth") || MarkupOf(element) == Markup::kMenu;
+            if (!width.empty()) style += (grows ? "min-width:" : "width:") + width + ";";
             if (!height.empty()) style += "min-height:" + height + ";";
         }
         const std::string margin = CssLength(element.Attribute("margin"));

@@ -101,8 +101,8 @@ TEST_F(ViewPageTest, EveryTemplateElementBecomesItsFormControl) {
          {"<input type=\"range\" min=\"0\" step=\"1\" max=\"2\" value=\"1\" data-control=\"slider\" "
           "data-param=\"rate\">",
           "style-horizontal"}},
-        {"<optmenu name=\"rate\" title=\"Sample Rate\" displaywidth=\"90\"/>",
-         {"<span class=\"caption\">Sample Rate</span>", "<select style=\"width:90px\" data-control=\"menu\"",
+        {"<optmenu name=\"rate\" title=\"Sample Rate\" displaywidth=\"90\" size=\"0, 0, 140, 20\"/>",
+         {"style=\"min-width:140px;min-height:20px;\"><span class=\"caption\">Sample Rate</span>", "<select style=\"min-width:90px\" data-control=\"menu\"",
           "<option>32.000 kHz</option><option selected>44.100 kHz</option><option>48.000 kHz</option>"}},
         {"<option-tree name=\"rate\"/>", {"data-control=\"menu\"", "<option selected>44.100 kHz</option>"}},
         {"<valuebox name=\"rate\" style=\"no-updown|border\"/>",
