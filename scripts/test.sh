@@ -20,14 +20,19 @@ mkdir -p build
 run_suite release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE=ON -DMP3_BENCH=OFF
-# The writer's encoder threads under ThreadSanitizer: only the writer's tests, only those with threads.
+# The writer's encoder threads under ThreadSanitizer: only the writer's tests, only those with threads;
+# and mp3host gui (its server's, event streams' and conversions' threads) driven by the browser test.
 echo "== tsan build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE_THREAD=ON -DMP3_BENCH=OFF \
   > build/tsan.configure.log 2>&1 || { cat build/tsan.configure.log; exit 1; }
-cmake --build build/tsan -j "$jobs" --target test_writer
+cmake --build build/tsan -j "$jobs" --target test_writer mp3host mp3handler
 echo "== tsan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/test_writer \
   --gtest_filter='ParallelExportTest.*:SegmentedEncodingTest.*:WriterUseTest.*:WriterWriteTest.HowTheHostSplits*'
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$python" tests/browser/page_test.py \
+  --mp3host build/tsan/mp3host --module build/tsan/mp3handler.so
 bash scripts/fuzz.sh
 # The module as a Windows DLL (mingw-w64), tested under Wine, and the files it exchanges
 # with the Linux module of the release build above.
