@@ -101,7 +101,12 @@ GuiSession::GuiSession(HostSession& host, WorkFolder& folder, unsigned threadCou
 
 GuiSession::~GuiSession() {
     Stop();
-    if (worker_.joinable()) worker_.join();
+    std::thread lastWorker;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastWorker = std::move(worker_);
+    }
+    if (lastWorker.joinable()) lastWorker.join();
     auto lock = host_.Lock();
     CloseViews();
     if (RefPtr<apphost::UIService> ui = apphost::SharedUIService(host_.Context())) ui->SetDialogKeeper(nullptr);
@@ -397,6 +402,7 @@ void GuiSession::PlanImports(Batch& batch) {
 
 bool GuiSession::StartBatch(bool exporting, std::string& error) {
     auto batch = std::make_shared<Batch>();
+    std::thread lastWorker;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (busy_) {
@@ -410,8 +416,9 @@ bool GuiSession::StartBatch(bool exporting, std::string& error) {
             return false;
         }
         busy_ = true;
+        lastWorker = std::move(worker_);
     }
-    if (worker_.joinable()) worker_.join();  // the last batch, which has ended
+    if (lastWorker.joinable()) lastWorker.join();  // it has ended the last batch
 
     const bool planned = exporting ? PlanExports(*batch, error) : (PlanImports(*batch), true);
     {
@@ -430,6 +437,8 @@ bool GuiSession::StartBatch(bool exporting, std::string& error) {
     }
     Changed();
 
+    // Made under the lock, which the worker takes before it can end the batch: the next batch finds it in worker_.
+    std::lock_guard<std::mutex> lock(mutex_);
     worker_ = std::thread([this, batch] {
         ProgressBar unseen(false, "", 0);
         RunInParallel(batch->files.size(), batch->fileThreadCount, [&](size_t index) { Convert(*batch, index); },

@@ -99,7 +99,7 @@ private:
     std::vector<std::shared_ptr<File>> files_;
     int64_t nextFileId_ = 1;
     bool busy_ = false;
-    std::thread worker_;
+    std::thread worker_;  // of the running or last batch
 
     std::mutex changeMutex_;
     std::condition_variable changed_;
