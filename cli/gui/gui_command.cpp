@@ -31,12 +31,18 @@ int RunGui(HostSession& host, const GuiRequest& request, const RunOptions& optio
         PrintError(error);
         return kExitFailure;
     }
+    std::thread serving([&] { server.Serve(); });
+    if (!server.WaitUntilServing()) {
+        serving.join();
+        PrintError("the page server did not start");
+        return kExitFailure;
+    }
+    // The address is printed once requests are answered.
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/?token=" + token->Text();
     std::printf("%s\n", url.c_str());
     std::fflush(stdout);
-    if (!options.quiet) std::fprintf(stderr, "mp3host: serving the page until Ctrl-C; files go to %s\n", folder->Path().c_str());
-
-    std::thread serving([&] { server.Serve(); });
+    if (!options.quiet)
+        std::fprintf(stderr, "mp3host: serving the page until Ctrl-C; files go to %s\n", folder->Path().c_str());
     if (!request.noBrowser && !OpenInBrowser(url)) PrintError("could not start xdg-open: open the address above");
     while (!Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.Stop();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "cli/gui/page_files.h"
 
@@ -63,7 +64,18 @@ bool PageServer::Bind(int port, std::string& error) {
     return false;
 }
 
-void PageServer::Serve() { server_.listen_after_bind(); }
+void PageServer::Serve() {
+    server_.listen_after_bind();
+    served_ = true;
+}
+
+bool PageServer::WaitUntilServing() const {
+    while (!server_.is_running()) {
+        if (served_) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 void PageServer::Stop() {
     session_.Stop();

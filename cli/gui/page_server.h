@@ -1,6 +1,7 @@
 #pragma once
 #include <httplib.h>
 
+#include <atomic>
 #include <string>
 
 #include "cli/gui/access_token.h"
@@ -21,6 +22,8 @@ public:
     int Port() const { return port_; }
     // Answers requests until Stop; call on a thread of its own.
     void Serve();
+    // Blocks until Serve answers requests (true) or has given up (false). Stop has no effect before.
+    bool WaitUntilServing() const;
     void Stop();
 
 private:
@@ -30,6 +33,7 @@ private:
     const AccessToken& token_;
     httplib::Server server_;
     int port_ = 0;
+    std::atomic<bool> served_{false};  // Serve has returned
 };
 
 }  // namespace cli

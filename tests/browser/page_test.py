@@ -6,6 +6,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -80,6 +81,8 @@ class PageTest(unittest.TestCase):
         cls.browser.quit()
         cls.server.send_signal(signal.SIGTERM)
         status = cls.server.wait(timeout=WAIT_SECONDS)
+        cls.server.stdout.close()
+        cls.server.stderr.close()
         left = [name for name in os.listdir(cls.work) if name.startswith("mp3host-gui-")]
         shutil.rmtree(cls.work, ignore_errors=True)
         if status != 0 or left:
@@ -170,6 +173,27 @@ class PageTest(unittest.TestCase):
         self.assertEqual(kept, ["in-%d.wav" % state["files"][0]["id"]], "the upload has a name of the program's")
         self.assertEqual(self.post("/api/clear", b"{}", "application/json")["files"], [])
         self.assertEqual(os.listdir(os.path.join(self.work, folders[0])), [])
+
+    def test_the_port_asked_for_is_taken_or_refused(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            refused = subprocess.run([ARGS.mp3host, "--module", ARGS.module, "gui", "--no-browser", "--port",
+                                      str(port)], capture_output=True, text=True, timeout=WAIT_SECONDS)
+            self.assertEqual(refused.returncode, 1)
+            self.assertEqual(refused.stdout, "")
+            self.assertIn("cannot listen on 127.0.0.1:%d" % port, refused.stderr)
+        server = subprocess.Popen([ARGS.mp3host, "--module", ARGS.module, "gui", "--no-browser", "--port", str(port)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                  env=dict(os.environ, TMPDIR=self.work))
+        try:
+            self.assertRegex(server.stdout.readline(), r"^http://127\.0\.0\.1:%d/\?token=[0-9a-f]{32}$" % port)
+        finally:
+            # At once: a signal right after the start ends the program too.
+            server.send_signal(signal.SIGTERM)
+            self.assertEqual(server.wait(timeout=WAIT_SECONDS), 0)
+            server.stdout.close()
 
     def test_requests_without_the_token_are_refused(self):
         for path in ("/", "/page.js", "/api/state", "/api/download/1", "/?token=" + "0" * 32,
