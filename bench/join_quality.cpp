@@ -190,11 +190,12 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
     }
     const double medianOne = Median(one.snr), medianMany = Median(many.snr);
     std::printf("%6d %d %6d->%-6d hq%d  median %6.2f / %6.2f dB (%+.2f)  joins %3zu worst %6.2f dB (%+.2f vs same frame single)"
-                "  peak join %.4f (single %.4f) other %.4f  latest join +%lld  continued %lld  bytes %zu/%zu\n",
+                "  peak join %.4f (single %.4f) other %.4f  latest join +%lld  continued %lld segments %lld input frames  bytes %zu/%zu\n",
                 c.bitRate / 1000, c.channelCount, c.inputSampleRate, format.outputSampleRate, c.highQuality, medianOne,
                 medianMany, medianMany - medianOne, encoding->JoinFrames().size(), worstJoinSnr, worstJoinDelta,
                 joinPeak, singleJoinPeak, otherPeak, static_cast<long long>(latestJoin),
-                static_cast<long long>(encoding->ContinuedSegmentCount()), single.size(),
+                static_cast<long long>(encoding->ContinuedSegmentCount()),
+                static_cast<long long>(encoding->ContinuedInputFrameCount()), single.size(),
                 joined.size());
     std::fflush(stdout);
     return true;

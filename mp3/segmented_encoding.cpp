@@ -118,39 +118,54 @@ bool SegmentedEncoding::Absorb(SegmentResult result) {
     const bool last = finished_ && segment + 1 == nextSubmitted_;
     const int64_t resultInputStart = plan_.InputFrameAt(plan_.EncoderStartFrame(segment));
     const int64_t resultInputEnd = resultInputStart + static_cast<int64_t>(result.samples.size()) / settings_.channelCount;
-    std::optional<int64_t> join;
     if (segment == 0) {
         if (!joiner_.Start(std::move(result.run))) return false;
-    } else {
-        join = joiner_.FindJoin(result.run, plan_.JoinBeginFrame(segment), plan_.JoinEndFrame(segment));
+        current_ = std::move(result.encoder);
+        currentFedInputFrame_ = resultInputEnd;
+        currentEnded_ = last;
+        return WriteSettled(last, segment);
     }
-    if (segment == 0 || join) {
-        if (join) {
-            if (!joiner_.Join(result.run, *join)) return false;
-            try {
-                joinFrames_.push_back(*join);
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
+    int64_t windowBegin = plan_.JoinBeginFrame(segment);
+    int64_t windowEnd = plan_.JoinEndFrame(segment);
+    const int64_t windowFrameCount = windowEnd - windowBegin;
+    std::optional<int64_t> join = joiner_.FindJoin(result.run, windowBegin, windowEnd);
+    // No frame in the window fits: the earlier encoder goes on over this segment's input, a window at a
+    // time, until a frame fits or the input ends.
+    while (!join && currentFedInputFrame_ < resultInputEnd) {
+        const int64_t offset = currentFedInputFrame_ - resultInputStart;
+        if (offset < 0 || currentEnded_) return false;
+        windowBegin = windowEnd;
+        windowEnd += windowFrameCount;
+        const int64_t feedEnd =
+            std::min(resultInputEnd, plan_.InputFrameAt(windowEnd + SegmentPlan::kLookaheadFrameCount));
+        const bool end = last && feedEnd == resultInputEnd;
+        std::vector<uint8_t> bytes;
+        float* samples = result.samples.data() + static_cast<size_t>(offset) * static_cast<size_t>(settings_.channelCount);
+        if (codec::EncodeSegment(current_.get(), samples, feedEnd - currentFedInputFrame_, end, bytes) != codec::kEncoderOk ||
+            !joiner_.Append(bytes))
+            return false;
+        continuedInputFrameCount_ += feedEnd - currentFedInputFrame_;
+        currentFedInputFrame_ = feedEnd;
+        currentEnded_ = end;
+        join = joiner_.FindJoin(result.run, windowBegin, windowEnd);
+    }
+    if (join) {
+        if (!joiner_.Join(result.run, *join)) return false;
+        try {
+            joinFrames_.push_back(*join);
+        } catch (const std::bad_alloc&) {
+            return false;
         }
         current_ = std::move(result.encoder);
         currentFedInputFrame_ = resultInputEnd;
         currentEnded_ = last;
     } else {
-        // No frame in the window fits: the earlier encoder goes on through this segment's input, so the
-        // stream stays one encoder's until the next join.
-        ++continuedSegmentCount_;
-        std::vector<uint8_t> bytes;
-        const int64_t offset = currentFedInputFrame_ - resultInputStart;
-        if (offset < 0 || currentEnded_) return false;
-        float* samples = result.samples.data() + static_cast<size_t>(offset) * static_cast<size_t>(settings_.channelCount);
-        if (codec::EncodeSegment(current_.get(), samples, resultInputEnd - currentFedInputFrame_, last, bytes) !=
-                codec::kEncoderOk ||
-            !joiner_.Append(bytes))
-            return false;
-        currentFedInputFrame_ = resultInputEnd;
-        currentEnded_ = last;
+        ++continuedSegmentCount_;  // the earlier encoder made the whole segment
     }
+    return WriteSettled(last, segment);
+}
+
+bool SegmentedEncoding::WriteSettled(bool last, int64_t segment) {
     settled_.clear();
     writtenFrameCount_ +=
         joiner_.TakeSettled(last ? std::nullopt : std::optional<int64_t>(plan_.JoinBeginFrame(segment + 1)), settled_);

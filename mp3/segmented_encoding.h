@@ -36,8 +36,10 @@ public:
     int64_t InputFrameCount() const { return inputFrameCount_; }
     int64_t WrittenFrameCount() const { return writtenFrameCount_; }
     int64_t WrittenByteCount() const { return writtenByteCount_; }
-    // Joins that found no fitting frame, so the earlier encoder went on through the next segment.
+    // Segments in which no frame fitted, so the earlier encoder went on through all of them.
     int64_t ContinuedSegmentCount() const { return continuedSegmentCount_; }
+    // Input frames an earlier encoder took beyond its window, on the owner's thread, to reach a fitting frame.
+    int64_t ContinuedInputFrameCount() const { return continuedInputFrameCount_; }
     // The frames at which a later encoder took over, in order.
     const std::vector<int64_t>& JoinFrames() const { return joinFrames_; }
 
@@ -50,6 +52,8 @@ private:
     bool SubmitSegment(bool last);
     bool Collect(bool wait);
     bool Absorb(SegmentResult result);
+    // Hands the sink what no join after `segment` can change.
+    bool WriteSettled(bool last, int64_t segment);
     bool Fail();
 
     SegmentEncoderSettings settings_;
@@ -71,6 +75,7 @@ private:
     int64_t writtenFrameCount_ = 0;
     int64_t writtenByteCount_ = 0;
     int64_t continuedSegmentCount_ = 0;
+    int64_t continuedInputFrameCount_ = 0;
     std::vector<int64_t> joinFrames_;
     SegmentWorkers workers_;  // last: its threads stop before the rest goes
 };

@@ -128,7 +128,7 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         ASSERT_TRUE(encoding->Push(samples.data(), frameCount));
         ASSERT_TRUE(encoding->Finish());
         EXPECT_EQ(encoding->JoinFrames().size() + static_cast<size_t>(encoding->ContinuedSegmentCount()), 3u);
-        if (f.joinWindowFrameCount == 0) EXPECT_GT(encoding->ContinuedSegmentCount(), 0);
+        if (f.joinWindowFrameCount == 0) EXPECT_GT(encoding->ContinuedInputFrameCount(), 0) << "joins beyond the window";
 
         // Each segment's encoder, run from its start to the end of the stream.
         std::vector<std::vector<GatheredFrame>> encoders;
@@ -142,16 +142,14 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         const std::vector<GatheredFrame> frames = Gather(joined);
         ASSERT_EQ(static_cast<int64_t>(frames.size()), encoding->WrittenFrameCount());
         ASSERT_EQ(frames.size(), encoders[0].size()) << "as many frames as one encoder makes";
-        // Frame by frame the owner is the segment of the last join at or before it.
+        // Frame by frame the owner is the segment of the last join at or before it: joins fall inside the
+        // segment that takes over.
         size_t owner = 0;
         size_t nextJoin = 0;
         for (size_t i = 0; i < frames.size(); ++i) {
             if (nextJoin < encoding->JoinFrames().size() && static_cast<int64_t>(i) == encoding->JoinFrames()[nextJoin]) {
                 ++nextJoin;
-                while (owner + 1 < starts.size() && plan.SegmentStartFrame(static_cast<int64_t>(owner) + 1) <= static_cast<int64_t>(i)) {
-                    ++owner;
-                    if (plan.JoinEndFrame(static_cast<int64_t>(owner)) > static_cast<int64_t>(i)) break;
-                }
+                owner = i / static_cast<size_t>(SegmentPlan::kSegmentFrameCount);
             }
             const auto& source = encoders[owner];
             const size_t at = i - static_cast<size_t>(starts[owner]);
