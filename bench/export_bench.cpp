@@ -61,7 +61,7 @@ double CpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
 double WallSeconds() { return Seconds(CLOCK_MONOTONIC); }
 
 // Seconds of this thread's processor time for one 10-minute export with libmp3lame alone.
-double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)() = CpuSeconds) {
+double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)()) {
     const std::vector<float>& pcm = Pcm();
     const double start = clock();
     lame_global_flags* lame = lame_init();
@@ -95,8 +95,7 @@ double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)() = CpuSec
 
 // The same through the writer, as a host drives it: 4096-frame blocks into a memory stream.
 // `threadCount` 0: the writer's default, one per core.
-double EncodeWithWriter(bool highQuality, size_t& byteCount, int32_t threadCount = 1,
-                        double (*clock)() = CpuSeconds) {
+double EncodeWithWriter(bool highQuality, size_t& byteCount, int32_t threadCount, double (*clock)()) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
@@ -125,83 +124,72 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Each iteration is one pair of 10-minute exports, raw library and writer back to back (in alternating order),
-// so both meet the same load on a shared machine; the figure is the median of the pairs' throughput ratios.
-// Processor time, not wall time, so waiting for the processor does not count; the writer on one encoder
-// thread, so the figure is the cost of its segments (pre-roll and join window are encoded twice).
-void BM_WriterAgainstRawLibrary(benchmark::State& state) {
+// The medians of iterations that each run one pair of 10-minute exports, raw library and writer back to
+// back (in alternating order), so both meet the same load on a shared machine.
+struct PairedRuns {
+    double rawSeconds = 0;
+    double writerSeconds = 0;
+    double ratio = 0;  // raw seconds / writer seconds
+    size_t rawBytes = 0;
+    size_t writerBytes = 0;
+};
+
+// `threadCount` for the writer (0: one per core), timed by `clock`.
+PairedRuns RunPairs(benchmark::State& state, int32_t threadCount, double (*clock)()) {
     const bool highQuality = state.range(0) != 0;
     Pcm();  // made before any timing
     std::vector<double> ratios, rawSeconds, writerSeconds;
-    size_t rawBytes = 0, writerBytes = 0;
+    PairedRuns runs;
     for (auto _ : state) {
         double raw = 0, ours = 0;
         if (ratios.size() % 2 == 0) {
-            raw = EncodeRaw(highQuality, rawBytes);
-            ours = EncodeWithWriter(highQuality, writerBytes);
+            raw = EncodeRaw(highQuality, runs.rawBytes, clock);
+            ours = EncodeWithWriter(highQuality, runs.writerBytes, threadCount, clock);
         } else {
-            ours = EncodeWithWriter(highQuality, writerBytes);
-            raw = EncodeRaw(highQuality, rawBytes);
+            ours = EncodeWithWriter(highQuality, runs.writerBytes, threadCount, clock);
+            raw = EncodeRaw(highQuality, runs.rawBytes, clock);
         }
         state.SetIterationTime(ours);
         rawSeconds.push_back(raw);
         writerSeconds.push_back(ours);
         ratios.push_back(raw / ours);
     }
-    state.SetItemsProcessed(state.iterations() * kFrameCount);
-    state.counters["raw_s"] = Median(rawSeconds);
-    state.counters["writer_s"] = Median(writerSeconds);
-    state.counters["throughput_ratio"] = Median(ratios);  // writer frames per second / raw frames per second
-    state.counters["raw_mp3_bytes"] = static_cast<double>(rawBytes);
-    state.counters["writer_mp3_bytes"] = static_cast<double>(writerBytes);  // plus the header frame
+    runs.rawSeconds = Median(rawSeconds);
+    runs.writerSeconds = Median(writerSeconds);
+    runs.ratio = Median(ratios);
+    return runs;
 }
 
-BENCHMARK(BM_WriterAgainstRawLibrary)
-    ->ArgName("high_quality")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+// Processor time, not wall time, so waiting for the processor does not count; the writer on one encoder
+// thread, so the figure is the cost of its segments (pre-roll and join window are encoded twice).
+void BM_WriterAgainstRawLibrary(benchmark::State& state) {
+    const PairedRuns runs = RunPairs(state, 1, CpuSeconds);
+    state.SetItemsProcessed(state.iterations() * kFrameCount);
+    state.counters["raw_s"] = runs.rawSeconds;
+    state.counters["writer_s"] = runs.writerSeconds;
+    state.counters["throughput_ratio"] = runs.ratio;  // writer frames per second / raw frames per second
+    state.counters["raw_mp3_bytes"] = static_cast<double>(runs.rawBytes);
+    state.counters["writer_mp3_bytes"] = static_cast<double>(runs.writerBytes);  // plus the header frame
+}
 
-// Wall time of the writer on every core (its default) against libmp3lame alone on one thread, same PCM and
-// settings, alternating as above. The goal is a speed-up of at least 0.6 x the cores.
+// Wall time of the writer on every core (its default) against libmp3lame alone on one thread. The goal is
+// a speed-up of at least 0.6 x the cores.
 void BM_ParallelWriterAgainstRawLibrary(benchmark::State& state) {
-    const bool highQuality = state.range(0) != 0;
-    Pcm();
-    std::vector<double> ratios, rawSeconds, writerSeconds;
-    size_t rawBytes = 0, writerBytes = 0;
-    for (auto _ : state) {
-        double raw = 0, ours = 0;
-        if (ratios.size() % 2 == 0) {
-            raw = EncodeRaw(highQuality, rawBytes, WallSeconds);
-            ours = EncodeWithWriter(highQuality, writerBytes, 0, WallSeconds);
-        } else {
-            ours = EncodeWithWriter(highQuality, writerBytes, 0, WallSeconds);
-            raw = EncodeRaw(highQuality, rawBytes, WallSeconds);
-        }
-        state.SetIterationTime(ours);
-        rawSeconds.push_back(raw);
-        writerSeconds.push_back(ours);
-        ratios.push_back(raw / ours);
-    }
+    const PairedRuns runs = RunPairs(state, 0, WallSeconds);
     const double cores = std::max(1u, std::thread::hardware_concurrency());
     state.counters["cores"] = cores;
-    state.counters["raw_wall_s"] = Median(rawSeconds);
-    state.counters["writer_wall_s"] = Median(writerSeconds);
-    state.counters["speedup"] = Median(ratios);
-    state.counters["speedup_per_core"] = Median(ratios) / cores;
-    state.counters["writer_mp3_bytes"] = static_cast<double>(writerBytes);
+    state.counters["raw_wall_s"] = runs.rawSeconds;
+    state.counters["writer_wall_s"] = runs.writerSeconds;
+    state.counters["speedup"] = runs.ratio;
+    state.counters["speedup_per_core"] = runs.ratio / cores;
 }
 
-BENCHMARK(BM_ParallelWriterAgainstRawLibrary)
-    ->ArgName("high_quality")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+void QualityModes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("high_quality")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
 
+BENCHMARK(BM_WriterAgainstRawLibrary)->Apply(QualityModes);
+BENCHMARK(BM_ParallelWriterAgainstRawLibrary)->Apply(QualityModes);
 }  // namespace
 
 BENCHMARK_MAIN();

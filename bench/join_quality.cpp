@@ -23,6 +23,7 @@
 #include "codec/segment_encoder.h"
 #include "mp3/segment_plan.h"
 #include "mp3/segmented_encoding.h"
+#include "tests/encoder/mpg123_decode.h"
 
 namespace {
 
@@ -77,25 +78,6 @@ struct Music {
         return samples;
     }
 };
-
-std::vector<float> Decode(const std::vector<uint8_t>& stream) {
-    std::vector<float> samples;
-    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT, 0);
-    mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    mpg123_open_feed(handle);
-    mpg123_feed(handle, stream.data(), stream.size());
-    std::vector<unsigned char> buffer(1 << 16);
-    for (;;) {
-        size_t done = 0;
-        const int status = mpg123_read(handle, buffer.data(), buffer.size(), &done);
-        const float* floats = reinterpret_cast<const float*>(buffer.data());
-        samples.insert(samples.end(), floats, floats + done / sizeof(float));
-        if (status != MPG123_OK && status != MPG123_NEW_FORMAT) break;
-    }
-    mpg123_delete(handle);
-    return samples;
-}
 
 struct FrameErrors {
     std::vector<double> snr;   // dB per frame
@@ -170,8 +152,8 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
         std::printf("encode failed\n");
         return false;
     }
-    const FrameErrors one = Measure(Decode(single), reference, c.channelCount, format.frameSampleCount);
-    const FrameErrors many = Measure(Decode(joined), reference, c.channelCount, format.frameSampleCount);
+    const FrameErrors one = Measure(testdecode::DecodeWithMpg123(single).samples, reference, c.channelCount, format.frameSampleCount);
+    const FrameErrors many = Measure(testdecode::DecodeWithMpg123(joined).samples, reference, c.channelCount, format.frameSampleCount);
     std::set<int64_t> nearJoin;
     int64_t latestJoin = 0;  // frames after the segment start
     for (int64_t join : encoding->JoinFrames()) latestJoin = std::max(latestJoin, join % SegmentPlan::kSegmentFrameCount);
