@@ -14,7 +14,7 @@ constexpr size_t kWindowByteCount = size_t{1} << 20;
 constexpr uint8_t kV23Compressed = 0x80, kV23Encrypted = 0x40, kV23Grouped = 0x20;
 constexpr uint8_t kV24Grouped = 0x40, kV24Compressed = 0x08, kV24Encrypted = 0x04, kV24Unsynchronised = 0x02,
                   kV24DataLength = 0x01;
-constexpr size_t kDecompressedSizeByteCount = 4, kDataLengthByteCount = 4;
+constexpr size_t kDataLengthByteCount = 4;  // the syncsafe size in front of a 2.4 frame that has one
 
 // The tag's body, bytes [0, byteCount) after its header, as far as the stream delivers them.
 class BodyWindow {
