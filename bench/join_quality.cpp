@@ -6,7 +6,8 @@
 // frame SNR within one frame of a join against the segmented file's median, the peak error at joins
 // against the largest elsewhere, and the joins that found no fitting frame.
 //
-//   bench_join_quality [--seconds S] [--threads N]
+//   bench_join_quality [--seconds S] [--threads N] [--kbps K] [--hq] [--all]
+// (--all: every input rate, else 44.1 and 48 kHz; --hq: high-quality mode)
 #include <mpg123.h>
 
 #include <algorithm>
@@ -190,10 +191,12 @@ int main(int argc, char** argv) {
     int32_t threadCount = 8;
     bool all = false;
     int32_t only = 0;
+    int32_t highQuality = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threadCount = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--all")) all = true;
+        if (!std::strcmp(argv[i], "--hq")) highQuality = 1;
         if (!std::strcmp(argv[i], "--kbps") && i + 1 < argc) only = std::atoi(argv[++i]);
     }
     static constexpr int32_t kBitRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320};
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
             for (int32_t rate : kInputRates) {
                 if (!all && rate != 44100 && rate != 48000) continue;
                 if (only && kbps != only) continue;
-                ok = Run({kbps * 1000, channels, rate, 0}, seconds, threadCount) && ok;
+                ok = Run({kbps * 1000, channels, rate, highQuality}, seconds, threadCount) && ok;
             }
     return ok ? 0 : 1;
 }
