@@ -64,7 +64,8 @@ bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
 }
 
 bool SegmentedEncoding::Finish() {
-    if (failed_ || finished_) return Fail();
+    if (failed_) return false;
+    if (finished_) return nextTaken_ == nextSubmitted_;  // a second end changes nothing
     if (!SubmitSegment(true)) return false;
     while (nextTaken_ < nextSubmitted_)
         if (!Collect(true)) return false;

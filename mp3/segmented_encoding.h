@@ -30,7 +30,7 @@ public:
     // Takes interleaved sample frames; waits while the segments in flight are at their limit. False once an
     // encoder, the joining or the sink has failed (then and on every later call).
     bool Push(const float* samples, int64_t frameCount);
-    // Encodes and writes the rest and ends the stream.
+    // Encodes and writes the rest and ends the stream; once ended, a further call does nothing.
     bool Finish();
 
     int64_t InputFrameCount() const { return inputFrameCount_; }

@@ -72,6 +72,21 @@ TEST(ParallelExportTest, NeitherTheThreadCountNorTheHostsBlocksChangeTheBytes) {
     }
 }
 
+// A host may end the stream with a Write of 0 frames before it closes: the same file.
+TEST(ParallelExportTest, AnEmptyWriteBeforeCloseEndsTheStreamOnce) {
+    const std::vector<float> samples = SignalFor(kMono22050);
+    harness::HostFixture host;
+    const harness::Export reference = harness::ExportSamples(host, SettingsFor(kMono22050, 3), samples);
+    auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+    RefPtr<MP3FileWriter> writer = host.NewWriter();
+    ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, 3)).get()), 0);
+    ASSERT_EQ(writer->Write(samples.data(), static_cast<int32_t>(kMono22050.frameCount)), kMono22050.frameCount);
+    EXPECT_EQ(writer->Write(nullptr, 0), 0);
+    EXPECT_EQ(writer->Write(nullptr, 0), 0);
+    EXPECT_EQ(writer->Close(), 0);
+    EXPECT_TRUE(stream->Bytes() == reference.bytes);
+}
+
 // A stream that fails in the middle of an export, while segments are in flight: the Write that meets it
 // fails, so does every later one, Close reports the broken file, and nothing is written after the failure.
 TEST(ParallelExportTest, AStreamFailureWithSegmentsInFlightStopsTheExportCleanly) {
