@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "codec/header_frame.h"
 
@@ -77,5 +78,10 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
 void FreeLengthInfoPatch(LengthInfoPatch* patch);
 
 int32_t CloseEncoder(EncoderHandle handle);
+
+struct EncoderCloser {
+    void operator()(Encoder* encoder) const { CloseEncoder(encoder); }
+};
+using EncoderPtr = std::unique_ptr<Encoder, EncoderCloser>;
 
 }  // namespace codec

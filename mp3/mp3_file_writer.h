@@ -43,9 +43,6 @@ public:
     int32_t Close() override;
 
 private:
-    struct EncoderCloser {
-        void operator()(codec::Encoder* encoder) const { codec::CloseEncoder(encoder); }
-    };
     struct PatchFreer {
         void operator()(codec::LengthInfoPatch* patch) const { codec::FreeLengthInfoPatch(patch); }
     };
@@ -72,7 +69,7 @@ private:
     void EndSession();
 
     std::atomic<int32_t> refCount_{1};
-    std::unique_ptr<codec::Encoder, EncoderCloser> encoder_;  // non-null from a successful Open to Close
+    codec::EncoderPtr encoder_;  // non-null from a successful Open to Close
     RefPtr<IHostContext> context_;
     RefPtr<MP3FileHandler> handler_;
     RefPtr<IHostStream> stream_;

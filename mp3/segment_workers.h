@@ -13,11 +13,6 @@
 #include "codec/encoder.h"
 #include "codec/frame_joiner.h"
 
-struct EncoderCloser {
-    void operator()(codec::Encoder* encoder) const { codec::CloseEncoder(encoder); }
-};
-using EncoderPtr = std::unique_ptr<codec::Encoder, EncoderCloser>;
-
 // One segment's work, passed by value: its input from its encoder's first frame on.
 struct SegmentJob {
     int64_t segment = 0;
@@ -29,7 +24,7 @@ struct SegmentJob {
 struct SegmentResult {
     int64_t segment = 0;
     bool ok = false;
-    EncoderPtr encoder;           // still open: a predecessor that finds no join continues on this input
+    codec::EncoderPtr encoder;           // still open: a predecessor that finds no join continues on this input
     codec::FrameRun run;
     std::vector<float> samples;   // the job's input, as the encoder left it
 };

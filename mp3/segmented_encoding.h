@@ -68,7 +68,7 @@ private:
     bool finished_ = false;         // the last segment was submitted
     bool failed_ = false;
     codec::FrameJoiner joiner_;
-    EncoderPtr current_;            // the encoder of the joined stream's last frames
+    codec::EncoderPtr current_;            // the encoder of the joined stream's last frames
     int64_t currentFedInputFrame_ = 0;  // input frames that encoder has taken
     bool currentEnded_ = false;
     std::vector<uint8_t> settled_;
