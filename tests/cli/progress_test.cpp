@@ -9,14 +9,15 @@ namespace {
 using Progress = CliTest;
 
 TEST_F(Progress, ShownOnATerminalUnlessQuiet) {
-    // Resampled and in high quality mode, so that it takes more than a second in every build.
+    // High quality mode on one encoder thread, so that it takes more than a second in every build and on any
+    // number of cores.
     const std::string tone = MakeTone("long.wav", 2, 44100, 240.0);
     const struct {
         bool terminal, quiet, shown;
     } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
     for (const auto& c : cases) {
         ProgramRun run;
-        run.args = {"export", "-y", tone, PathOf("long.mp3"), "--bitrate", "96", "--hq"};
+        run.args = {"export", "-y", tone, PathOf("long.mp3"), "--bitrate", "96", "--hq", "--threads", "1"};
         if (c.quiet) run.args.insert(run.args.begin(), "-q");
         run.stderrOnTerminal = c.terminal;
         const ProgramResult result = Run(run);
