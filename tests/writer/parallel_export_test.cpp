@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,19 @@
 namespace {
 
 using harness::ExportSettings;
+
+// Threads of this process where the system tells them; -1 elsewhere.
+int64_t ThreadCount() {
+#ifdef __linux__
+    std::error_code error;
+    int64_t count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error))
+        ++count;
+    return error ? -1 : count;
+#else
+    return -1;
+#endif
+}
 
 struct Format {
     const char* name;
@@ -117,15 +131,18 @@ TEST(ParallelExportTest, AStreamFailureWithSegmentsInFlightStopsTheExportCleanly
 // sanitizer builds check the memory and the threads).
 TEST(ParallelExportTest, ReleasingAWriterWithSegmentsInFlightStopsItsThreads) {
     const std::vector<float> samples = SignalFor(kMono22050);
+    const int64_t threadsBefore = ThreadCount();
     for (const int64_t frameCount : {int64_t{1000}, int64_t{700000}, kMono22050.frameCount}) {
         harness::HostFixture host;
         auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
         {
             RefPtr<MP3FileWriter> writer = host.NewWriter();
             ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, 8)).get()), 0);
+            if (threadsBefore >= 0) EXPECT_EQ(ThreadCount(), threadsBefore + 8) << "the writer's own threads";
             ASSERT_EQ(writer->Write(samples.data(), static_cast<int32_t>(frameCount)), frameCount);
         }
         EXPECT_EQ(stream->RefCount(), 1);
+        EXPECT_EQ(ThreadCount(), threadsBefore) << "none outlives the writer";
     }
 }
 
