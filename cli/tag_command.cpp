@@ -47,6 +47,15 @@ bool CopyFile(const std::string& from, int toDescriptor, std::string& error) {
     return copied;
 }
 
+bool StartsWithID3v2Tag(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    char start[3] = {};
+    const bool tagged = read(descriptor, start, sizeof start) == ssize_t(sizeof start) && std::memcmp(start, "ID3", 3) == 0;
+    close(descriptor);
+    return tagged;
+}
+
 // The file itself, open for its tag to be changed in place; closed however the update ends.
 struct InPlaceFile {
     int descriptor = -1;
@@ -109,6 +118,14 @@ int RunTag(HostSession& session, const std::string& path, const TagFields& chang
     InPlaceFile inPlace;
     int descriptor = -1;
     if (status.st_nlink > 1) {
+        // The 128 bytes at the end can be changed where they are; an ID3v2 tag is rewritten with the whole
+        // file, which a failure part-way would leave damaged under every name.
+        if (addID3v2 || StartsWithID3v2Tag(path)) {
+            PrintError(path + " has " + std::to_string(status.st_nlink) +
+                       " hard links: its ID3v2 tag cannot be rewritten in place without risking the file; tag a "
+                       "copy, or remove the other links first");
+            return kExitFailure;
+        }
         descriptor = inPlace.descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (descriptor < 0) {
             PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));

@@ -216,6 +216,27 @@ TEST_F(Streams, TagOfAHardLinkedFileChangesItInPlace) {
     EXPECT_EQ(InfoValue(RunOk({"info", "--attributes", PathOf("a.mp3")}).out, "MediaTrackTitle"), "Both");
 }
 
+// An ID3v2 tag is rewritten with the whole file: a file with two names is refused then, and stays as it was.
+TEST_F(Streams, ID3v2TagOfAHardLinkedFileIsRefused) {
+    std::string withID3v2 = "ID3\x04";
+    withID3v2.append(6, '\0');  // an empty 2.4 tag in front of the audio
+    WriteFileBytes(PathOf("v2.mp3"), withID3v2 + ReadFileBytes(PathOf("a.mp3")));
+    const struct {
+        const char* file;
+        bool addID3v2;
+    } cases[] = {{"a.mp3", true}, {"v2.mp3", false}};
+    for (const auto& c : cases) {
+        const std::string path = PathOf(c.file), before = ReadFileBytes(path);
+        ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
+        std::vector<std::string> args = {"tag", path, "--title", "New"};
+        if (c.addID3v2) args.push_back("--id3v2");
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 1) << c.file;
+        EXPECT_NE(result.err.find("hard links"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFileBytes(path), before) << c.file;
+    }
+}
+
 struct DamageCase {
     const char* name;
     std::vector<std::string> args;  // "@x" is the scratch folder's x; @bad.mp3 is the damaged file
