@@ -201,13 +201,23 @@ bool MP3FileReader::TakeSamples(int32_t sampleCount) {
     return sampleRing_.PushMany(decodeBuffer_.get(), sampleCount) == sampleCount;
 }
 
+// A host that asks for a larger block than before still gets the samples decoded for its earlier blocks.
+bool MP3FileReader::GrowSampleRing(int32_t sampleCount) {
+    const int32_t storedCount = sampleRing_.Stored();
+    std::unique_ptr<float[]> kept(new (std::nothrow) float[static_cast<size_t>(std::max(storedCount, 1))]);
+    if (!kept) return false;
+    sampleRing_.Peek(kept.get(), storedCount);
+    if (!sampleRing_.SetCapacity(sampleCount)) return false;
+    return sampleRing_.PushMany(kept.get(), storedCount) == storedCount;
+}
+
 int32_t MP3FileReader::Read(float* buffer, int32_t frameCount) {
     if (!decoder_ || !stream_ || !decodeBuffer_ || channels_ <= 0 || !buffer || frameCount <= 0) return 0;
     const int64_t wantedSampleCount64 = int64_t{frameCount} * channels_;
     if (wantedSampleCount64 + kSampleRingSlackSampleCount > std::numeric_limits<int32_t>::max()) return 0;
     const int32_t wantedSampleCount = static_cast<int32_t>(wantedSampleCount64);
     const int32_t ringSampleCount = wantedSampleCount + kSampleRingSlackSampleCount;
-    if (sampleRing_.Capacity() < ringSampleCount && !sampleRing_.SetCapacity(ringSampleCount)) return 0;
+    if (sampleRing_.Capacity() < ringSampleCount && !GrowSampleRing(ringSampleCount)) return 0;
 
     if (sampleRing_.Stored() < wantedSampleCount) {
         if (codec::IsAtEnd(decoder_.get()) && sampleRing_.Stored() == 0) {

@@ -59,6 +59,7 @@ private:
     int64_t SeekToTheEnd(int64_t framePosition);
     void Refill();
     bool TakeSamples(int32_t sampleCount);
+    bool GrowSampleRing(int32_t sampleCount);
 
     std::atomic<int32_t> refCount_{1};
     std::unique_ptr<codec::Decoder, DecoderCloser> decoder_;

@@ -192,7 +192,7 @@ TEST_F(ReaderTest, SeekToTheEndGivesNothingThenSilence) {
     }
 }
 
-TEST_F(ReaderTest, GrowingTheBlockDropsWhatWasBuffered) {
+TEST_F(ReaderTest, GrowingTheBlockKeepsWhatWasBuffered) {
     const std::vector<float> reference = Reference(*cbr_);
     ReaderSession session(cbr_->bytes);
     ASSERT_EQ(session.openResult, 0);
@@ -200,7 +200,7 @@ TEST_F(ReaderTest, GrowingTheBlockDropsWhatWasBuffered) {
     ASSERT_EQ(session.reader->Read(small.data(), 100), 100);  // one decoded frame; the rest stays buffered
     std::vector<float> big(2 * 20000);
     ASSERT_EQ(session.reader->Read(big.data(), 20000), 20000);
-    EXPECT_TRUE(std::equal(big.begin(), big.end(), reference.begin() + 1152 * 2));
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), reference.begin() + 100 * 2));
 }
 
 TEST_F(ReaderTest, ReadAndSeekWithoutAnOpenStreamDoNothing) {
