@@ -113,6 +113,7 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
 
     stream_ = RefPtr<IHostStream>::Retain(stream);
     sessionFailed_ = false;
+    streamEnded_ = false;
     musicCrc_ = codec::LameMusicCrc(codec::GetEncoderFormat(handle).headerFrameByteCount);
     streamStart_ = 0;
     if (stream_->Tell(&streamStart_) != kResultOk || streamStart_ < 0) streamStart_ = 0;
@@ -164,6 +165,9 @@ int32_t MP3FileWriter::Write(const float* samples, int32_t frameCount) {
     if (!encoder_ || frameCount < 0 || (frameCount > 0 && !samples)) return kFailed;
     // Bytes after a failure would follow a gap in the file.
     if (sessionFailed_) return kFailed;
+    // Frames after the end are refused, and only that call fails: what was written stays a whole file.
+    if (streamEnded_) return frameCount == 0 ? 0 : kFailed;
+    streamEnded_ = frameCount == 0;
     if (segmented_) {
         if (frameCount == 0) return Succeeded(FinishSegmentedEncoding()) ? 0 : kFailed;
         return Succeeded(segmented_->Push(samples, frameCount)) ? frameCount : kFailed;

@@ -74,6 +74,7 @@ private:
     RefPtr<MP3FileHandler> handler_;
     RefPtr<IHostStream> stream_;
     bool sessionFailed_ = false;  // a write, seek or encode of this session failed or fell short
+    bool streamEnded_ = false;    // a Write of 0 frames ended the stream
     int64_t streamStart_ = 0;  // where the encoder's first byte went
     codec::LameMusicCrc musicCrc_;  // the LAME tag's CRC of the audio frames written so far
     std::unique_ptr<ID3Tag, TagReleaser> tag_;

@@ -279,6 +279,24 @@ TEST(WriterUseTest, CallsOutsideASessionAndBadArgumentsFailClearly) {
     EXPECT_EQ(FramesEnd(second->Bytes()), second->Bytes().size());
 }
 
+// A host that writes on after it ended the stream with a Write of 0 frames: that call fails, the file stays whole.
+TEST(WriterUseTest, FramesAfterTheEndAreRefusedAndTheFileStaysWhole) {
+    harness::HostFixture host;
+    for (const double inputRate : {44100.0, 44101.0}) {  // encoded in segments, and on the host's thread
+        SCOPED_TRACE(inputRate);
+        const std::vector<float> samples = testsignal::Make(4000, 2, static_cast<int32_t>(inputRate));
+        auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+        RefPtr<MP3FileWriter> writer = host.NewWriter();
+        ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(harness::EncodingSettings(inputRate, 2, 128000, 0)).get()), 0);
+        EXPECT_EQ(writer->Write(samples.data(), 4000), 4000);
+        EXPECT_EQ(writer->Write(nullptr, 0), 0);
+        EXPECT_EQ(writer->Write(samples.data(), 100), -1) << "after the end";
+        EXPECT_EQ(writer->Write(nullptr, 0), 0);
+        EXPECT_EQ(writer->Close(), 0);
+        EXPECT_EQ(harness::ImportBytes(host, stream->Bytes()).reportedFrameCount, 4000);
+    }
+}
+
 TEST(WriterUseTest, ReleasingAnOpenWriterLetsGoOfTheEncoderAndTheStream) {
     harness::HostFixture host;
     const std::vector<float> samples = testsignal::Make(10000, 2, 44100);
