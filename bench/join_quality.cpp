@@ -25,6 +25,7 @@
 #include "mp3/segment_plan.h"
 #include "mp3/segmented_encoding.h"
 #include "tests/encoder/mpg123_decode.h"
+#include "tests/encoder/test_signal.h"
 
 namespace {
 
@@ -71,12 +72,8 @@ struct Music {
     }
 
     std::vector<float> Make(int64_t frameCount, int32_t channelCount, int32_t sampleRate) const {
-        std::vector<float> samples(static_cast<size_t>(frameCount * channelCount));
-        for (int64_t frame = 0; frame < frameCount; ++frame)
-            for (int32_t channel = 0; channel < channelCount; ++channel)
-                samples[static_cast<size_t>(frame * channelCount + channel)] =
-                    static_cast<float>(Sample(channel, static_cast<double>(frame) / sampleRate));
-        return samples;
+        return testsignal::Sampled(frameCount, channelCount, sampleRate,
+                                   [this](int32_t channel, double seconds) { return Sample(channel, seconds); });
     }
 };
 

@@ -21,14 +21,20 @@ inline double Sample(int32_t channel, double seconds) {
     return amplitude * std::sin(2 * std::numbers::pi * phase);
 }
 
-// Interleaved frames.
-inline std::vector<float> Make(int64_t frameCount, int32_t channelCount, int32_t sampleRate) {
+// Interleaved frames of `sample(channel, seconds)` taken at `sampleRate`.
+template <typename SampleAt>
+std::vector<float> Sampled(int64_t frameCount, int32_t channelCount, int32_t sampleRate, const SampleAt& sample) {
     std::vector<float> samples(static_cast<size_t>(frameCount * channelCount));
     for (int64_t frame = 0; frame < frameCount; ++frame)
         for (int32_t channel = 0; channel < channelCount; ++channel)
             samples[static_cast<size_t>(frame * channelCount + channel)] =
-                static_cast<float>(Sample(channel, static_cast<double>(frame) / sampleRate));
+                static_cast<float>(sample(channel, static_cast<double>(frame) / sampleRate));
     return samples;
+}
+
+// Interleaved frames.
+inline std::vector<float> Make(int64_t frameCount, int32_t channelCount, int32_t sampleRate) {
+    return Sampled(frameCount, channelCount, sampleRate, Sample);
 }
 
 // One channel of interleaved samples.

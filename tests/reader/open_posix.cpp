@@ -8,6 +8,7 @@
 #include "apphost/memory_stream.h"
 #include "../decoder/generated_audio.h"
 #include "reader_session.h"
+#include "tests/id3/id3_test_support.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ using testreader::MakeWithTool;
 using testreader::Noise;
 using testreader::ReaderSession;
 using testreader::StartsWithThenSilence;
-
-std::vector<uint8_t> ID3v1Tag(const char* title) {
-    std::vector<uint8_t> tag(128, 0);
-    std::memcpy(tag.data(), "TAG", 3);
-    std::memcpy(tag.data() + 3, title, std::strlen(title));
-    return tag;
-}
 
 class OpenTest : public testing::Test {
 protected:
@@ -52,7 +46,7 @@ protected:
         return {
             {"length record", testaudio::WithHeaderFrame(cbr_->bytes, 1105, 100000)},
             {"xing", vbr_->bytes},
-            {"both tags", Concat(Concat(ID3v2Tag(3000), cbr_->bytes), ID3v1Tag("Title"))},
+            {"both tags", Concat(Concat(ID3v2Tag(3000), cbr_->bytes), MakeBlock({.title = "Title"}))},
         };
     }
 
