@@ -175,10 +175,10 @@ std::string ExportedFormat(const ExportJob& job) {
         job.written ? job.written->sampleRate : int32_t(d.Float("AudioSampleRate").value_or(0.0));
     const int32_t kbps = job.written ? job.written->bitRateKbps
                                      : int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
+    const bool id3v1 = d.Integer("Add ID3v1 Tag").value_or(0) == 1;
     return "MP3 " + std::to_string(kbps) + " kbit/s " + std::to_string(encodedRate) + " Hz" +
            (d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "") +
-           (d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " with ID3v1 tag" : "") +
-           (!job.id3v2Tag ? "" : d.Integer("Add ID3v1 Tag").value_or(0) == 1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag");
+           (id3v1 ? " with ID3v1 tag" : "") + (!job.id3v2Tag ? "" : id3v1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag");
 }
 
 namespace {

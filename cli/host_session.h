@@ -28,7 +28,6 @@ public:
     IPluginFactory* Factory() const { return module_->Factory(); }
     IAudioFileHandler* Handler() const { return handler_.get(); }
     apphost::HostContext* Context() const { return context_.get(); }
-    bool KeepsPreferences() const { return preferences_.has_value(); }
 
     // The handler and the context's shared services (the preference store, the
     // UI service) serve one caller at a time: every module call except a

@@ -1,7 +1,6 @@
 #include "cli/preferences_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
