@@ -70,6 +70,16 @@ bool ConfirmedFrame(FileBytes& bytes, int64_t offset, const codec::FrameHeader& 
     return next && next->SameStreamAs(header);
 }
 
+// The first frame at or after `offset` that `fits` and that the next header confirms; `offset` ends where it starts.
+template <typename Fits>
+std::optional<codec::FrameHeader> NextConfirmedFrame(FileBytes& bytes, int64_t& offset, int64_t audioEnd, Fits fits) {
+    for (; offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; ++offset) {
+        const auto header = HeaderAt(bytes, offset);
+        if (header && fits(*header) && ConfirmedFrame(bytes, offset, *header, audioEnd)) return header;
+    }
+    return std::nullopt;
+}
+
 const char* VersionName(codec::MpegVersion version) {
     switch (version) {
         case codec::MpegVersion::kMpeg1: return "MPEG-1";
@@ -155,13 +165,8 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
     const int64_t audioEnd = AudioEnd(bytes, start);
 
     // The first frame: a header that the next one confirms.
-    std::optional<codec::FrameHeader> first;
     int64_t offset = start;
-    for (; offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; ++offset) {
-        first = HeaderAt(bytes, offset);
-        if (first && ConfirmedFrame(bytes, offset, *first, audioEnd)) break;
-        first.reset();
-    }
+    const auto first = NextConfirmedFrame(bytes, offset, audioEnd, [](const codec::FrameHeader&) { return true; });
     if (!first || bytes.Failed()) return std::nullopt;
 
     MpegStreamFacts facts;
@@ -185,21 +190,16 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
 
     int32_t firstBitRate = 0;
     double bitSum = 0;
-    while (offset < audioEnd && offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd) {
+    auto ofStream = [&first](const codec::FrameHeader& header) {
+        return header.SameStreamAs(*first) && header.BitRate() != 0;
+    };
+    while (offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd) {
         const auto header = HeaderAt(bytes, offset);
-        if (!header || !header->SameStreamAs(*first) || header->BitRate() == 0) {
+        if (!header || !ofStream(*header)) {
             // Damage: look for the next frame that the one after confirms.
             int64_t resumed = offset + 1;
-            std::optional<codec::FrameHeader> found;
-            for (; resumed + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; ++resumed) {
-                found = HeaderAt(bytes, resumed);
-                if (found && found->SameStreamAs(*first) && found->BitRate() != 0 &&
-                    ConfirmedFrame(bytes, resumed, *found, audioEnd))
-                    break;
-                found.reset();
-            }
             // Bytes after the last frame that start no frame are a trailing tag or padding, not damage.
-            if (!found) break;
+            if (!NextConfirmedFrame(bytes, resumed, audioEnd, ofStream)) break;
             facts.skippedByteCount += resumed - offset;
             offset = resumed;
             continue;
