@@ -117,10 +117,7 @@ bool FollowedByFrame(const LocatedFrame& frame, const uint8_t* bytes, int32_t by
 }
 
 // Bytes before the next sync byte cannot start a frame.
-int32_t JunkByteCount(const uint8_t* input, int32_t inputByteCount) {
-    const void* next = std::memchr(input + 1, 0xFF, static_cast<size_t>(inputByteCount - 1));
-    return next ? static_cast<int32_t>(static_cast<const uint8_t*>(next) - input) : inputByteCount;
-}
+int32_t JunkByteCount(const uint8_t* input, int32_t inputByteCount) { return NextSyncByte(input, 1, inputByteCount); }
 
 // A frame found after other bytes counts only when the next two headers of the same stream follow where the
 // frames say they end, as decoders confirm a sync: random bytes hold a plausible header every few kilobytes.
@@ -178,7 +175,7 @@ bool LibrarySwallowsFirstFrame(const LocatedFrame& frame, const uint8_t* input, 
     const int32_t tagOffset = static_cast<int32_t>(kFrameHeaderByteCount) + header.SideInfoByteCount();
     if (header.layer != 3 || frame.byteCount < tagOffset + 8 || inputByteCount < tagOffset + 4) return false;
     return std::all_of(input + kFrameHeaderByteCount + 2, input + tagOffset, [](uint8_t b) { return b == 0; }) &&
-           (std::memcmp(input + tagOffset, "Info", 4) == 0 || std::memcmp(input + tagOffset, "Xing", 4) == 0);
+           IsXingTag(input + tagOffset);
 }
 
 bool Feed(Decoder& decoder, const uint8_t* bytes, int32_t byteCount) {
@@ -186,9 +183,8 @@ bool Feed(Decoder& decoder, const uint8_t* bytes, int32_t byteCount) {
 }
 
 bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
-    const int32_t end = header.SideInfoEndOffset();
-    const int32_t begin = end - header.SideInfoByteCount();
-    return std::all_of(frame + begin, frame + end, [](uint8_t b) { return b == 0; });
+    return std::all_of(frame + SideInfoOffset(header), frame + header.SideInfoEndOffset(),
+                       [](uint8_t b) { return b == 0; });
 }
 
 // The length info record of a header frame: a Layer III frame with zero side information, an

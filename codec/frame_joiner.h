@@ -34,7 +34,6 @@ public:
     int64_t TakeSettled(std::optional<int64_t> earliestJoinIndex, std::vector<uint8_t>& out);
 
     int64_t EndFrameIndex() const { return firstFrameIndex_ + static_cast<int64_t>(frames_.size()); }
-    int64_t FirstFrameIndex() const { return firstFrameIndex_; }
 
 private:
     struct Frame {
