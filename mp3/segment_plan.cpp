@@ -7,13 +7,11 @@ SegmentPlan::SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int3
     : inputSampleRate_(inputSampleRate),
       outputSampleRate_(outputSampleRate),
       frameSampleCount_(frameSampleCount),
-      joinWindowFrameCount_(joinWindowFrameCount) {
-    // Frame k starts at input sample k x F x in / out: a whole number every out / gcd(out, F x in) frames.
-    const int64_t step = inputSampleRate_ > 0 && outputSampleRate_ > 0 && frameSampleCount_ > 0
-                             ? outputSampleRate_ / std::gcd(outputSampleRate_, frameSampleCount_ * inputSampleRate_)
-                             : kMaximumAlignmentFrameCount + 1;
-    alignmentFrameCount_ = step;
-}
+      joinWindowFrameCount_(joinWindowFrameCount),
+      // Frame k starts at input sample k x F x in / out: a whole number every out / gcd(out, F x in) frames.
+      alignmentFrameCount_(inputSampleRate_ > 0 && outputSampleRate_ > 0 && frameSampleCount_ > 0
+                               ? outputSampleRate_ / std::gcd(outputSampleRate_, frameSampleCount_ * inputSampleRate_)
+                               : kMaximumAlignmentFrameCount + 1) {}
 
 int64_t SegmentPlan::EncoderStartFrame(int64_t segment) const {
     if (segment <= 0) return 0;

@@ -47,8 +47,8 @@ bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
     const size_t channelCount = static_cast<size_t>(settings_.channelCount);
     while (frameCount > 0) {
         // Only as much as the next segment needs, so the input held stays about a segment long.
-        const int64_t wanted = plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_)) - inputFrameCount_;
-        const int64_t taken = std::clamp<int64_t>(wanted, 1, frameCount);
+        const int64_t feedEnd = plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_));
+        const int64_t taken = std::clamp<int64_t>(feedEnd - inputFrameCount_, 1, frameCount);
         try {
             input_.insert(input_.end(), samples, samples + static_cast<size_t>(taken) * channelCount);
         } catch (const std::bad_alloc&) {
@@ -57,7 +57,7 @@ bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
         samples += static_cast<size_t>(taken) * channelCount;
         frameCount -= taken;
         inputFrameCount_ += taken;
-        if (inputFrameCount_ >= plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_)) && !SubmitSegment(false))
+        if (inputFrameCount_ >= feedEnd && !SubmitSegment(false))
             return false;
     }
     return Collect(false);

@@ -43,9 +43,9 @@ public:
     // The frames at which a later encoder took over, in order.
     const std::vector<int64_t>& JoinFrames() const { return joinFrames_; }
 
+private:
     SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan, int32_t threadCount, Sink sink);
 
-private:
     static constexpr int32_t kSegmentsInFlightPerThread = 2;
 
     static SegmentResult Encode(const SegmentEncoderSettings& settings, SegmentJob&& job);
