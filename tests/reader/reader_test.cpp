@@ -14,11 +14,19 @@ using testreader::ID3v2Tag;
 using testreader::ReaderSession;
 using testreader::StartsWithThenSilence;
 
-using LameFile = testreader::MadeFile;
+struct LameFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
 
 LameFile MakeLameFile(const TempDir& dir, const std::string& name, int32_t rate, int32_t channels, int32_t frameCount,
                       const std::string& options) {
-    return testreader::MakeWithTool(dir, name, rate, channels, frameCount, "lame --quiet " + options + " %in %out");
+    const std::string wav = dir.File(name + ".wav");
+    testaudio::WriteToneWav(wav, rate, channels, frameCount);
+    LameFile file{dir.File(name), {}};
+    EXPECT_TRUE(testaudio::Run("lame --quiet " + options + " " + wav + " " + file.path)) << options;
+    file.bytes = testaudio::ReadFileBytes(file.path);
+    return file;
 }
 
 class ReaderTest : public testing::Test {
