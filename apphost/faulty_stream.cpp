@@ -19,7 +19,10 @@ tresult FaultyStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) 
     if (bytesRead) *bytesRead = 0;
     if (!inner_ || failedReads_.count(call)) return kStreamFailure;
     if (readLimitByteCount_ > 0) byteCount = std::min(byteCount, readLimitByteCount_);
-    return inner_->Read(buffer, shortenedReads_.count(call) ? Shortened(byteCount) : byteCount, bytesRead);
+    int32_t moved = 0;
+    const tresult result = inner_->Read(buffer, shortenedReads_.count(call) ? Shortened(byteCount) : byteCount, &moved);
+    if (bytesRead) *bytesRead = moved;
+    return result == kResultOk && moved <= 0 ? emptyReadResult_ : result;
 }
 
 tresult FaultyStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) {

@@ -25,6 +25,8 @@ public:
     void SetKeptByteCount(int32_t keptByteCount) { keptByteCount_ = keptByteCount; }
     // Every read moves at most this many bytes, as a pipe or a network stream may; 0 (the default) for no limit.
     void LimitEveryRead(int32_t maxByteCount) { readLimitByteCount_ = maxByteCount; }
+    // What a read that moves nothing (at the end) returns: hosts answer 0 or a failure such as 1.
+    void AnswerEmptyReadsWith(tresult result) { emptyReadResult_ = result; }
 
     int ReadCalls() const { return readCalls_; }
     int WriteCalls() const { return writeCalls_; }
@@ -42,6 +44,7 @@ private:
     std::set<int> failedReads_, shortenedReads_, failedWrites_, shortenedWrites_, failedSeeks_;
     int32_t keptByteCount_ = -1;
     int32_t readLimitByteCount_ = 0;
+    tresult emptyReadResult_ = kResultOk;
     int readCalls_ = 0;
     int writeCalls_ = 0;
     int seekCalls_ = 0;

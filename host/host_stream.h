@@ -18,16 +18,16 @@ protected:
     ~IHostStream() = default;
 };
 
-// Reads until `byteCount` bytes are in, the stream ends (a read that moves nothing) or a read fails:
-// a pipe or a network stream may deliver fewer bytes per call than asked. Returns the bytes gathered,
-// or -1 when a read failed.
+// Reads until `byteCount` bytes are in or a read moves nothing: a pipe or a network stream may deliver fewer
+// bytes per call than asked, and hosts differ in what they answer for a read at the end (0 or a failure), so
+// only the count ends the gathering. Returns the bytes gathered, or -1 when the first read failed.
 inline int32_t ReadFully(IHostStream* stream, void* buffer, int32_t byteCount) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     int32_t gathered = 0;
     while (gathered < byteCount) {
         int32_t bytesRead = 0;
-        if (stream->Read(bytes + gathered, byteCount - gathered, &bytesRead) != kResultOk) return -1;
-        if (bytesRead <= 0) break;
+        const tresult result = stream->Read(bytes + gathered, byteCount - gathered, &bytesRead);
+        if (bytesRead <= 0) return gathered == 0 && result != kResultOk ? -1 : gathered;
         gathered += std::min(bytesRead, byteCount - gathered);
     }
     return gathered;

@@ -27,17 +27,18 @@ std::u16string NumberedGenre(int32_t number) {
 
 std::u16string GenreFromID3v2Text(std::u16string_view text) {
     size_t end = 0;
-    if (text.size() >= 2 && text[0] == u'(' && text[1] != u'(') {
+    // "(NNN)" refinements chain: an unknown number gives way to what follows it. A loop, since the chain's
+    // length is the tag's to choose.
+    while (text.size() >= 2 && text[0] == u'(' && text[1] != u'(') {
         const std::u16string_view inside = text.substr(1);
         if (inside.substr(0, 3) == u"RX)") return u"Remix";
         if (inside.substr(0, 3) == u"CR)") return u"Cover";
         const int32_t number = LeadingNumber(inside, end);
-        if (number != kNoNumber && end < inside.size() && inside[end] == u')') {
-            std::u16string named = NumberedGenre(number);
-            const std::u16string_view refinement = inside.substr(end + 1);
-            if (named.empty() && !refinement.empty()) return GenreFromID3v2Text(refinement);
-            return named;
-        }
+        if (number == kNoNumber || end >= inside.size() || inside[end] != u')') break;
+        std::u16string named = NumberedGenre(number);
+        const std::u16string_view refinement = inside.substr(end + 1);
+        if (!named.empty() || refinement.empty()) return named;
+        text = refinement;
     }
     if (text.substr(0, 2) == u"((") text.remove_prefix(1);  // an escaped parenthesis opens a plain name
 

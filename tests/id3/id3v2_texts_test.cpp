@@ -113,6 +113,12 @@ TEST(ID3v2Texts, ReadsTheFieldsOfEveryVersion) {
     }
 }
 
+std::string Repeated(const std::string& part, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
 TEST(ID3v2Texts, MapsGenresToTheGenreList) {
     const struct {
         std::string text;
@@ -124,9 +130,11 @@ TEST(ID3v2Texts, MapsGenresToTheGenreList) {
         {"((Parenthesised)", u"(Parenthesised)"},           {"200", std::nullopt},
         {"(200)", std::nullopt},     {std::string("200\0Blues", 9), u"Blues"},
         {"", std::nullopt},
+        // Refinements chain without a bound: a crafted tag holds a hundred thousand of them.
+        {Repeated("(256)", 100000) + "(17)", u"Rock"},  {Repeated("(300)", 100000), std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(Read(Tag(4, 0, Frame(4, "TCON", Latin1(c.text)))).genre, c.genre);
     }
 }

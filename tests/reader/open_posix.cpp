@@ -2,12 +2,15 @@
 // and bytes before the first frame. The files come from lame and ffmpeg, so this runs on Linux only.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "apphost/faulty_stream.h"
 #include "apphost/memory_stream.h"
 #include "../decoder/generated_audio.h"
 #include "reader_session.h"
+#include "tests/writer/writer_harness.h"
 #include "tests/id3/id3_test_support.h"
 
 namespace {
@@ -133,6 +136,60 @@ TEST_F(OpenTest, AFileAfterJunkOpensAndDecodesFromItsFirstFrame) {
                 EXPECT_EQ(session.FrameCount(), plain.FrameCount()) << "the VBR header counts";
             }
             EXPECT_TRUE(StartsWithThenSilence(session.ReadAll(), reference));
+        }
+    }
+}
+
+// Hosts answer a read at the end with 0 or with a failure; only the count of bytes may decide. Short files
+// end inside the first reads, where a failure taken for an error refused them.
+TEST_F(OpenTest, ShortFilesOpenWhateverTheStreamAnswersAtItsEnd) {
+    const auto made = [](const char* name, int32_t rate, int32_t channels, int32_t frameCount, const char* command) {
+        return MakeWithTool(*dir_, name, rate, channels, frameCount, command).bytes;
+    };
+    harness::HostFixture host;
+    const auto ours = [&](double rate, int64_t channels, double bitRate, size_t frameCount) {
+        std::vector<float> samples(frameCount * static_cast<size_t>(channels));
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.3f * static_cast<float>(std::sin(0.05 * i));
+        return harness::ExportSamples(host, harness::EncodingSettings(rate, channels, bitRate, 0), samples).bytes;
+    };
+    const std::vector<uint8_t> lameTiny = made("tiny.mp3", 8000, 1, 10400, "lame --quiet -b 8 %in %out");
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> bytes;
+        bool mustOpen = true;  // the corpus holds files that are refused either way
+    };
+    std::vector<Case> cases = {
+        {"lame, 8 kHz mono 8 kbit/s, 1.3 s", lameTiny},
+        {"lame, one frame", made("one.mp3", 44100, 2, 1152, "lame --quiet -t -b 32 %in %out")},
+        {"ffmpeg, 11025 Hz 8 kbit/s", made("ff.mp3", 11025, 1, 5000, "ffmpeg -v quiet -y -i %in -b:a 8k %out")},
+        {"lame with both tags", Concat(Concat(ID3v2Tag(300), lameTiny), MakeBlock({.title = "Title"}))},
+        {"ours, 8 kHz mono 8 kbit/s, 1.3 s", ours(8000, 1, 8000, 10400)},
+        {"ours, 48 kHz stereo, 10 frames", ours(48000, 2, 320000, 10)},
+        {"ours, no frames", ours(44100, 2, 128000, 0)},
+    };
+    const std::filesystem::path corpus = std::filesystem::path(MP3_CORPUS_DIR) / "files";
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() == ".mp3")
+            cases.push_back({entry.path().filename().string(), testaudio::ReadFileBytes(entry.path().string()), false});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderSession plain(c.bytes);
+        if (c.mustOpen) ASSERT_EQ(plain.openResult, 0);
+        const std::vector<float> expected = plain.openResult == 0 ? plain.ReadAll() : std::vector<float>{};
+        for (const int32_t readLimit : {0, 100}) {
+            SCOPED_TRACE(testing::Message() << "reads of at most " << readLimit << " bytes (0: any)");
+            auto stream = RefPtr<apphost::FaultyStream>::Adopt(
+                new apphost::FaultyStream(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(c.bytes))));
+            stream->AnswerEmptyReadsWith(kResultFalse);
+            stream->LimitEveryRead(readLimit);
+            ReaderSession session;
+            ASSERT_EQ(session.Open(stream.get()), plain.openResult);
+            if (plain.openResult != 0) continue;
+            EXPECT_EQ(session.attributes->Keys(), plain.attributes->Keys());
+            EXPECT_EQ(session.FrameCount(), plain.FrameCount());
+            EXPECT_EQ(session.ReadAll(), expected);
         }
     }
 }
