@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "cli/command_suggestion.h"
-#include "cli/module_command.h"
+#include "cli/console/command_suggestion.h"
+#include "cli/commands/module_command.h"
 #include "cli/module_path.h"
-#include "cli/plain_help_formatter.h"
-#include "cli/tag_command.h"
-#include "cli/version_command.h"
+#include "cli/console/plain_help_formatter.h"
+#include "cli/commands/tag_command.h"
+#include "cli/commands/version_command.h"
 
 namespace cli {
 namespace {

@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "cli/export_command.h"
+#include "cli/commands/export_command.h"
 #ifdef MP3HOST_GUI
 #include "cli/gui/gui_command.h"
 #endif
 #include "cli/host_session.h"
-#include "cli/import_command.h"
-#include "cli/info_command.h"
+#include "cli/commands/import_command.h"
+#include "cli/commands/info_command.h"
 #include "cli/run_options.h"
-#include "cli/settings_command.h"
-#include "cli/tag_fields.h"
+#include "cli/commands/settings_command.h"
+#include "cli/tags/tag_fields.h"
 
 namespace cli {
 

@@ -8,7 +8,7 @@
 #include "apphost/view.h"
 #include "base/ref_ptr.h"
 #include "cli/host_session.h"
-#include "cli/tag_fields.h"
+#include "cli/tags/tag_fields.h"
 #include "module/interfaces/encoder_settings.h"
 
 namespace cli {

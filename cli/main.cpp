@@ -3,7 +3,7 @@
 
 #include "cli/command_line.h"
 #include "cli/host_session.h"
-#include "cli/interruption.h"
+#include "cli/console/interruption.h"
 #include "cli/run_options.h"
 
 int main(int argc, char** argv) {

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cli/atomic_output.h"
+#include "cli/files/atomic_output.h"
 #include "cli/text_convert.h"
-#include "cli/write_fully.h"
+#include "cli/files/write_fully.h"
 
 namespace cli {
 

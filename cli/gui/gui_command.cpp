@@ -9,7 +9,7 @@
 #include "cli/gui/gui_session.h"
 #include "cli/gui/page_server.h"
 #include "cli/gui/work_folder.h"
-#include "cli/interruption.h"
+#include "cli/console/interruption.h"
 
 namespace cli {
 

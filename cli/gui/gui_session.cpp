@@ -10,13 +10,13 @@
 #include "apphost/attribute_list.h"
 #include "apphost/ui_service.h"
 #include "apphost/view_html.h"
-#include "cli/batch.h"
-#include "cli/export_command.h"
+#include "cli/commands/batch.h"
+#include "cli/commands/export_command.h"
 #include "cli/export_settings.h"
-#include "cli/import_command.h"
-#include "cli/input_file.h"
+#include "cli/commands/import_command.h"
+#include "cli/files/input_file.h"
 #include "cli/mp3_source.h"
-#include "cli/pcm_file.h"
+#include "cli/files/pcm_file.h"
 
 namespace cli {
 namespace {

@@ -17,8 +17,8 @@
 #include "cli/export_settings.h"
 #include "cli/gui/work_folder.h"
 #include "cli/host_session.h"
-#include "cli/pcm_file.h"
-#include "cli/progress_bar.h"
+#include "cli/files/pcm_file.h"
+#include "cli/console/progress_bar.h"
 #include "module/interfaces/encoder_settings.h"
 
 namespace cli {

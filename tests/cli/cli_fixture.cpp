@@ -70,4 +70,14 @@ int InfoKbps(const std::string& infoText) {
     return std::atoi(text.c_str());
 }
 
+std::string Quoted(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args) {
+        if (!text.empty()) text += ' ';
+        const bool plain = !arg.empty() && arg.find_first_of(" \t'\"$\\") == std::string::npos;
+        text += plain ? arg : "'" + arg + "'";
+    }
+    return text;
+}
+
 }  // namespace cli_test

@@ -33,6 +33,9 @@ protected:
     std::string folder_;
 };
 
+// Arguments as a shell would show them, for the names of parameterised cases.
+std::string Quoted(const std::vector<std::string>& args);
+
 // The value printed for `key` by `mp3host info` (text form), empty when absent.
 std::string InfoValue(const std::string& infoText, const std::string& key);
 // The number of the reader's "AudioInfo" text ("128 kbps"); -1 without one.

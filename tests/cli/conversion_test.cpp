@@ -18,6 +18,7 @@ struct RoundTripCase {
     int expectedMp3Rate;
     int expectedKbps;  // the bit rate; the reader's text measures it from the file, so it may be a little above
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name << ": " << c.channelCount << " ch " << c.sampleRate << " Hz " << c.inputType << ", " << Quoted(c.exportArgs); }
 
 class RoundTrip : public CliTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -236,6 +237,7 @@ struct ViewCase {
     std::vector<std::string> notShown;
     int exitCode = 0;  // a source MP3 cannot take is shown, then refused
 };
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
 
 class SettingsView : public CliTest, public ::testing::WithParamInterface<ViewCase> {};
 

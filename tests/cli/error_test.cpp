@@ -23,6 +23,7 @@ struct ErrorCase {
     const char* output;             // a file that must keep its old content ("" for none)
     int exitCode;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
 
 class UserError : public CliTest, public ::testing::WithParamInterface<ErrorCase> {
 protected:

@@ -53,6 +53,7 @@ struct PipeCase {
     const char* output;  // the file made
     int64_t frames;
 };
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name << ": " << c.line; }
 
 class Pipes : public Streams, public ::testing::WithParamInterface<PipeCase> {};
 
@@ -120,6 +121,7 @@ struct FolderCase {
     const char* outputFolder;
     std::vector<std::string> made;  // the files in it afterwards
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
 
 class Folders : public Streams, public ::testing::WithParamInterface<FolderCase> {};
 
@@ -174,6 +176,7 @@ struct LinkCase {
     const char* target;             // ends as an MP3 (with a tag when `tagged`)
     bool tagged;
 };
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
 
 class Links : public Streams, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -245,6 +248,7 @@ struct DamageCase {
     const char* told;
     const char* output;  // made only when the run succeeds ("" for none)
 };
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
 
 class Damage : public Streams, public ::testing::WithParamInterface<DamageCase> {
 protected:
@@ -316,6 +320,7 @@ struct ResampleCase {
     std::vector<std::string> options;  // the settings that give the other rate
     int toRate;
 };
+void PrintTo(const ResampleCase& c, std::ostream* os) { *os << c.channelCount << " ch " << c.fromRate << " Hz to " << c.toRate << " Hz: " << Quoted(c.options); }
 
 class Resampling : public Streams, public ::testing::WithParamInterface<ResampleCase> {};
 
@@ -358,6 +363,7 @@ struct ReadFaultCase {
     long offset;                    // from this offset on
     const char* output;             // must not appear
 };
+void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args) << ", reads of " << c.faulty << " fail from " << c.offset; }
 
 class ReadFaults : public Streams, public ::testing::WithParamInterface<ReadFaultCase> {};
 

@@ -32,6 +32,7 @@ struct StateCase {
     int rate, kbps;
     bool tagged;
 };
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.exportArgs) << " after " << c.before.size() << " runs"; }
 
 class State : public CliTest, public ::testing::WithParamInterface<StateCase> {
 protected:
@@ -104,6 +105,7 @@ struct OverwriteCase {
     bool replaced;
     const char* told;  // on standard error
 };
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.options) << (c.typed ? ", typed " + *c.typed : std::string()); }
 
 class Overwrite : public CliTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
@@ -141,6 +143,7 @@ struct NameCase {
     const char* shown;  // on standard output or error
     const char* notShown;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
 
 class Names : public CliTest, public ::testing::WithParamInterface<NameCase> {
 protected:

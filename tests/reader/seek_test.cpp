@@ -24,6 +24,9 @@ struct SeekCase {
     const char* lameOptions;  // null: exported by this module's writer, which trims it by its record
     int32_t bitRate;          // for the writer, bit/s
 };
+void PrintTo(const SeekCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.channels << " ch " << c.rate << " Hz, " << (c.lameOptions ? c.lameOptions : "this writer");
+}
 
 constexpr size_t kMaxFrameCount = 20'000'000;
 

@@ -1,0 +1,296 @@
+#include "cli/commands/export_command.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "apphost/message_receiver.h"
+#include "cli/commands/batch.h"
+#include "cli/files/descriptor_stream.h"
+#include "cli/tags/file_tags.h"
+#include "cli/files/input_file.h"
+#include "cli/console/interruption.h"
+#include "cli/files/mpeg_stream_facts.h"
+#include "cli/files/output_file.h"
+#include "cli/files/output_targets.h"
+#include "cli/files/pcm_file.h"
+#include "cli/console/progress_bar.h"
+#include "cli/audio/sample_rate_converter.h"
+#include "cli/text_convert.h"
+#include "module/interfaces/audio_file_writer.h"
+
+namespace cli {
+namespace {
+
+constexpr int64_t kBlockFrames = 4096;
+
+// The module's own words for a refused export, when it has some.
+std::string PendingModuleMessage(HostSession& session) {
+    auto extras = RefPtr<IHandlerExtras>::Query(session.Handler(), kIHandlerExtrasId);
+    if (!extras) return {};
+    auto receiver = RefPtr<apphost::MessageReceiver>::Adopt(new apphost::MessageReceiver());
+    if (extras->ReportPendingError(receiver.get()) != kResultOk || receiver->Messages().empty()) return {};
+    return Utf8FromUtf16(receiver->Messages().front());
+}
+
+// The stream's failure in the system's words when it has one, else `otherwise`.
+std::string OutputError(const std::string& targetName, const DescriptorStream& stream, const std::string& otherwise) {
+    return stream.Failed() ? "cannot write " + targetName + ": " + stream.FailureText() : otherwise;
+}
+
+// An opened writer whose session is closed and which is released under the host lock, however the job ends.
+class WriterSession {
+public:
+    WriterSession(HostSession& session, RefPtr<IAudioFileWriter> openedWriter)
+        : session_(session), writer_(std::move(openedWriter)) {}
+    ~WriterSession() { Close(); }
+    IAudioFileWriter* operator->() const { return writer_.get(); }
+    // False when the writer could not complete the file.
+    bool Close() {
+        auto lock = session_.Lock();
+        const bool completed = !writer_ || writer_->Close() == kResultOk;
+        writer_.Reset();
+        return completed;
+    }
+
+private:
+    HostSession& session_;
+    RefPtr<IAudioFileWriter> writer_;
+};
+
+// A file looked at before the run is opened again, so that a run needs no more descriptors than threads.
+bool OpenInput(ExportJob& job) {
+    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
+    if (job.input && !job.reader) job.reader = PcmReader::Open(*job.input, job.error);
+    return job.reader != nullptr;
+}
+
+}  // namespace
+
+void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
+    if (!OpenInput(job)) return;
+    const std::string inputName = job.input->Name();
+    const std::string targetName = TargetName(job.conversion.target);
+    FileProgress fileProgress(progress, job.source.frameCount);
+    auto output = OutputFile::Create(job.conversion, job.error);
+    if (!output) return;
+    auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
+
+    const int32_t channelCount = int32_t(job.description->Integer("AudioChannels").value_or(0));
+    const int32_t encodedRate = int32_t(job.description->Float("AudioSampleRate").value_or(0.0));
+    std::unique_ptr<WriterSession> writer;
+    {
+        auto lock = session.Lock();
+        auto made = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
+        if (!made) {
+            job.error = "the module made no writer";
+            return;
+        }
+        if (made->Open(stream.get(), job.description.get()) != 0) {
+            const std::string message = PendingModuleMessage(session);
+            // The settings the writer was given, not the source's: they are what the encoder refused.
+            const int32_t kbps = int32_t(job.description->Float("AudioBitRate").value_or(0.0) / 1000.0);
+            job.error = inputName + ": " +
+                        (message.empty() ? "the encoder refused " + std::to_string(kbps) + " kbit/s for " +
+                                               std::to_string(channelCount) + " channels at " +
+                                               std::to_string(encodedRate) + " Hz"
+                                         : message);
+            return;
+        }
+        writer = std::make_unique<WriterSession>(session, std::move(made));
+    }
+    if (channelCount != job.source.channelCount) {
+        job.error = inputName + ": the export description has " + std::to_string(channelCount) + " channels";
+        return;
+    }
+
+    std::unique_ptr<SampleRateConverter> converter;
+    if (encodedRate != job.source.sampleRate) {
+        converter = SampleRateConverter::Create(channelCount, job.source.sampleRate, encodedRate, job.error);
+        if (!converter) return;
+    }
+
+    std::vector<float> block(size_t(kBlockFrames) * size_t(channelCount));
+    std::vector<float> converted;
+    auto push = [&](const float* frames, int64_t frameCount) {
+        if (frameCount == 0) return true;
+        if ((*writer)->Write(frames, int32_t(frameCount)) == int32_t(frameCount)) {
+            job.framesEncoded += frameCount;
+            return true;
+        }
+        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder failed");
+        return false;
+    };
+    while (!Interrupted()) {
+        const int64_t got = job.reader->Read(block.data(), kBlockFrames);
+        if (got < 0) {
+            job.error = inputName + ": " + job.reader->ErrorText();
+            return;
+        }
+        job.framesIn += got;
+        const bool last = got < kBlockFrames;
+        if (converter) {
+            converted.clear();
+            if (!converter->Convert(block.data(), got, last, converted, job.error)) return;
+            if (!push(converted.data(), int64_t(converted.size()) / channelCount)) return;
+        } else if (!push(block.data(), got)) {
+            return;
+        }
+        fileProgress.Reached(job.framesIn);
+        if (last) break;
+    }
+    if (Interrupted()) return;
+    // Drains the encoder, completes the length record, appends the tag.
+    const bool completed = writer->Close();
+    int64_t end = 0;
+    if (!completed || stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
+        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder could not complete " + targetName);
+        return;
+    }
+    if (job.id3v2Tag) {
+        bool tagged = false;
+        if (!WriteID3v2Fields(output->Descriptor(), targetName, *job.id3v2Tag, &*job.id3v2Tag, tagged, job.error))
+            return;
+        if (stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
+            job.error = OutputError(targetName, *stream.get(), "cannot measure " + targetName);
+            return;
+        }
+    }
+    job.byteCount = end;
+    job.written = ScanMpegStream(output->Descriptor());
+    job.succeeded = output->Commit(job.error);
+    job.reader.reset();
+    job.input.reset();
+}
+
+std::string ExportedFormat(const ExportJob& job) {
+    const auto& d = *job.description.get();
+    const int32_t encodedRate =
+        job.written ? job.written->sampleRate : int32_t(d.Float("AudioSampleRate").value_or(0.0));
+    const int32_t kbps = job.written ? job.written->bitRateKbps
+                                     : int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
+    const bool id3v1 = d.Integer("Add ID3v1 Tag").value_or(0) == 1;
+    return "MP3 " + std::to_string(kbps) + " kbit/s " + std::to_string(encodedRate) + " Hz" +
+           (d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "") +
+           (id3v1 ? " with ID3v1 tag" : "") + (!job.id3v2Tag ? "" : id3v1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag");
+}
+
+namespace {
+
+std::string Summary(const ExportJob& job) {
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s -> %s: %d ch %d Hz, %lld frames in; %s, %lld frames, %lld bytes",
+                  InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(),
+                  job.source.channelCount, job.source.sampleRate, (long long)job.framesIn, ExportedFormat(job).c_str(),
+                  (long long)job.framesEncoded, (long long)job.byteCount);
+    return line;
+}
+
+const ConversionKind kExportKind{
+    ".mp3",
+    {".wav", ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus", ".au", ".snd", ".caf", ".w64",
+     ".rf64", ".voc", ".mat", ".paf", ".sf", ".sd2", ".wv"},
+    {".wav", ".wave", ".flac", ".aif", ".aiff", ".aifc", ".ogg", ".oga", ".opus", ".au", ".caf", ".w64"},
+    "MP3"};
+
+// What an ID3v1 tag can hold of a source's fields: a genre of its list, a track up to 255, a year up to
+// 9999. The others go only into an ID3v2 tag (the same given on the command line are refused).
+TagFields FitForID3v1(TagFields fields, const std::vector<std::string>& genres) {
+    if (fields.genre && std::none_of(genres.begin(), genres.end(), [&](const std::string& name) {
+            return strcasecmp(name.c_str(), fields.genre->c_str()) == 0;
+        }))
+        fields.genre.reset();
+    if (fields.track && (*fields.track < 0 || *fields.track > 255)) fields.track.reset();
+    if (fields.year && (*fields.year < 0 || *fields.year > 9999)) fields.year.reset();
+    return fields;
+}
+
+}  // namespace
+
+int RunExport(HostSession& session, const ExportRequest& request, const RunOptions& options) {
+    std::string error;
+    std::vector<Conversion> conversions;
+    if (!PlanConversions(request.inputs, request.output, kExportKind, conversions, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    if (!CheckTagFields(request.choices.tag, error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+
+    std::vector<std::string> genres;
+    {
+        auto lock = session.Lock();
+        genres = OfferedGenreNames(session);
+    }
+
+    // Every input is looked at, and every choice checked, before anything is written.
+    std::vector<ExportJob> jobs(conversions.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ExportJob& job = jobs[i];
+        job.conversion = conversions[i];
+        if (!OpenInput(job)) {
+            PrintError(job.error);
+            return Interrupted() ? ReportInterruption() : kExitFailure;
+        }
+        job.source = job.reader->Format();
+        const TagFields fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
+        ExportChoices choices = request.choices;
+        choices.tag = FitForID3v1(fromSource, genres);
+        choices.tag.MergeFrom(request.choices.tag);
+        if (request.addID3v2) {
+            job.id3v2Tag = fromSource;
+            job.id3v2Tag->MergeFrom(request.choices.tag);
+        }
+        if (!job.input->Spooled()) {
+            job.reader.reset();
+            job.input.reset();
+        }
+        auto lock = session.Lock();
+        PreparedSettings prepared = PrepareExportSettings(
+            session, SourceAudio{job.source.channelCount, job.source.sampleRate}, choices, false, error);
+        if (!prepared.description) {
+            PrintError(error);
+            return kExitFailure;
+        }
+        job.description = prepared.description;
+    }
+    if (!PrepareTargets(conversions, jobs, options.overwrite, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+
+    // A summary on standard output would mix with the MP3 data there.
+    FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;
+    int64_t totalUnits = int64_t(jobs.size()) * FileProgress::kUnitsPerFile;
+    ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export", totalUnits);
+    const CoreShare share = ShareCores(jobs.size(), options.threadCount, request.encoderThreadCount);
+    for (ExportJob& job : jobs) {
+        const AttributeValue threads = MakeIntegerAttribute(share.encoderThreadCount);
+        job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
+    }
+    RunInParallel(
+        jobs.size(), share.fileThreadCount,
+        [&](size_t index) { EncodeFile(session, jobs[index], progress); }, progress);
+
+    if (Interrupted()) return ReportInterruption();
+    int status = kExitSuccess;
+    for (const ExportJob& job : jobs) {
+        if (job.succeeded) {
+            if (!options.quiet) std::fprintf(summaries, "%s\n", Summary(job).c_str());
+        } else {
+            PrintError(job.error);
+            status = kExitFailure;
+        }
+    }
+    return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,207 @@
+#include "cli/commands/info_command.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/tags/file_tags.h"
+#include "cli/mp3_source.h"
+#include "cli/files/mpeg_stream_facts.h"
+#include "cli/tags/tag_fields.h"
+#include "cli/text_convert.h"
+#include "host/media_date.h"
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// JSON holds UTF-8 only: a byte that is not part of valid UTF-8 becomes the text \xNN.
+std::string ValidUtf8(const std::string& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length > 0 && i + length <= bytes.size() && !Utf16FromUtf8(bytes.substr(i, length)).empty()) {
+            text.append(bytes, i, length);
+            i += length;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+        text += escaped;
+        ++i;
+    }
+    return text;
+}
+
+// One attribute as JSON: numbers, texts, and a date object as its year.
+Json AttributeJson(const apphost::AttributeList& list, const std::string& key) {
+    switch (list.Type(key)) {
+        case AttributeValue::kInteger: return *list.Integer(key);
+        case AttributeValue::kFloat: return *list.Float(key);
+        case AttributeValue::kText8:
+        case AttributeValue::kText16: return ValidUtf8(Utf8FromUtf16(*list.Text(key)));
+        case AttributeValue::kObject: {
+            if (auto date = RefPtr<IMediaDateFields>::Query(list.Object(key), kIMediaDateFieldsId)) {
+                int32_t year = 0;
+                if (date->GetYear(&year) == kResultOk) return Json{{"year", year}};
+            }
+            return "(object)";
+        }
+        default: return nullptr;
+    }
+}
+
+std::string AttributeText(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_object() && value.contains("year")) return "year " + value["year"].dump();
+    return value.dump();
+}
+
+struct Summary {
+    std::optional<MpegStreamFacts> facts;
+    double seconds = 0;
+    int64_t frameCount = 0;
+    int32_t sampleRate = 0, channelCount = 0;
+    bool hasTag = false;
+    TagFields tag;    // as the module's reader publishes it: ID3v2 over ID3v1
+    Mp3Tags fileTags;  // each tag as it stands in the file
+};
+
+// "ID3v2.4", "ID3v1": the file's tags, the one that readers take first first.
+std::vector<std::pair<std::string, TagFields>> FileTagList(const Mp3Tags& tags) {
+    std::vector<std::pair<std::string, TagFields>> list;
+    if (tags.id3v2) list.emplace_back("ID3v2." + std::to_string(tags.id3v2Version), *tags.id3v2);
+    if (tags.id3v1) list.emplace_back("ID3v1", *tags.id3v1);
+    return list;
+}
+
+std::string FormatLine(const Summary& s) {
+    if (!s.facts) return std::to_string(s.sampleRate) + " Hz, " + std::to_string(s.channelCount) + " ch";
+    static const char* const kLayers[] = {"", "I", "II", "III"};
+    return s.facts->version + " Layer " + kLayers[s.facts->layer & 3] + ", " + std::to_string(s.sampleRate) + " Hz, " +
+           s.facts->channelMode;
+}
+
+std::string BitRateLine(const Summary& s) {
+    if (!s.facts) return "unknown";
+    if (s.facts->freeFormat) return "free format";
+    return std::to_string(s.facts->bitRateKbps) + " kbit/s " + (s.facts->variableBitRate ? "VBR (average)" : "CBR");
+}
+
+// The tag's fields that hold something, in the order a tag editor shows them.
+std::vector<std::pair<std::string, std::string>> TagRows(const TagFields& tag) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto text = [&](const char* name, const std::optional<std::string>& value) {
+        if (value && !value->empty()) rows.emplace_back(name, *value);
+    };
+    text("title", tag.title);
+    text("artist", tag.artist);
+    text("album", tag.album);
+    if (tag.year && *tag.year > 0) rows.emplace_back("year", std::to_string(*tag.year));
+    if (tag.track && *tag.track > 0) rows.emplace_back("track", std::to_string(*tag.track));
+    text("genre", tag.genre);
+    text("comment", tag.comment);
+    return rows;
+}
+
+Json TagJson(const TagFields& fields) {
+    Json tag = Json::object();
+    for (const auto& [field, value] : TagRows(fields)) {
+        const bool number = field == "year" || field == "track";
+        tag[field] = number ? Json(std::stoi(value)) : Json(ValidUtf8(value));
+    }
+    return tag;
+}
+
+void PrintSummary(const std::string& name, const Summary& s) {
+    std::printf("%-10s %s\n", "file", name.c_str());
+    std::printf("%-10s %s\n", "format", FormatLine(s).c_str());
+    std::printf("%-10s %s\n", "bit rate", BitRateLine(s).c_str());
+    std::printf("%-10s %.3f s (%lld frames)\n", "duration", s.seconds, (long long)s.frameCount);
+    const auto tags = FileTagList(s.fileTags);
+    if (tags.empty()) {
+        std::printf("%-10s %s\n", "tag", "none");
+        return;
+    }
+    for (const auto& [kind, fields] : tags) {
+        std::printf("%-10s %s\n", "tag", kind.c_str());
+        for (const auto& [field, value] : TagRows(fields)) std::printf("  %-8s %s\n", field.c_str(), value.c_str());
+    }
+}
+
+Json SummaryJson(const Summary& s) {
+    Json format;
+    if (s.facts) {
+        format["version"] = s.facts->version;
+        format["layer"] = s.facts->layer;
+        format["channel_mode"] = s.facts->channelMode;
+        format["bit_rate_kbps"] = s.facts->bitRateKbps;
+        format["vbr"] = s.facts->variableBitRate;
+    }
+    format["sample_rate"] = s.sampleRate;
+    format["channels"] = s.channelCount;
+    format["frames"] = s.frameCount;
+    format["duration_s"] = s.seconds;
+    return format;
+}
+
+}  // namespace
+
+int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& options) {
+    std::string error;
+    std::shared_ptr<InputFile> input = InputFile::Open(request.path, error);
+    if (!input) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    Summary summary;
+    summary.facts = ScanMpegStream(input->Descriptor());
+    summary.fileTags = ReadMp3Tags(input->Descriptor(), input->Name());
+    auto source = Mp3Source::Open(session, std::move(input), error, request.gapless);
+    if (!source) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    const apphost::AttributeList& list = source->Attributes();
+    summary.sampleRate = source->SampleRate();
+    summary.channelCount = source->ChannelCount();
+    summary.frameCount = source->FrameCount();
+    summary.seconds = summary.sampleRate > 0 ? double(summary.frameCount) / summary.sampleRate : 0.0;
+    summary.hasTag = list.Has("MediaTrackTitle");
+    summary.tag = TagFieldsFromMediaAttributes(list);
+    const std::string damage = summary.facts ? summary.facts->Damage() : std::string();
+
+    if (request.asJson) {
+        Json json;
+        json["file"] = ValidUtf8(source->Input().Name());
+        json["format"] = SummaryJson(summary);
+        json["tag"] = summary.hasTag ? TagJson(summary.tag) : Json(nullptr);
+        Json tags = Json::object();
+        for (const auto& [kind, fields] : FileTagList(summary.fileTags)) tags[kind] = TagJson(fields);
+        json["tags"] = tags;
+        Json attributes = Json::object();
+        for (const std::string& key : source->PublishedKeys()) attributes[key] = AttributeJson(list, key);
+        json["attributes"] = attributes;
+        if (!damage.empty()) json["damage"] = damage;
+        // Every text went through ValidUtf8; replacing is the last guard against an exception.
+        std::printf("%s\n", json.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+    } else if (request.rawAttributes) {
+        std::printf("%-20s %s\n", "file", source->Input().Name().c_str());
+        for (const std::string& key : source->PublishedKeys())
+            std::printf("%-20s %s\n", key.c_str(), AttributeText(AttributeJson(list, key)).c_str());
+        std::printf("%-20s %.3f s\n", "duration", summary.seconds);
+    } else {
+        PrintSummary(source->Input().Name(), summary);
+    }
+    if (damage.empty()) return kExitSuccess;
+    if (options.strict) {
+        PrintError(source->Input().Name() + ": " + damage);
+        return kExitFailure;
+    }
+    PrintWarning(source->Input().Name() + ": " + damage);
+    return kExitSuccess;
+}
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+#include "cli/commands/version_command.h"
+
+#include <cstdio>
+
+#include "cli/run_options.h"
+#include "cli/text_convert.h"
+#include "host/parameter.h"
+#include "module/interfaces/encoder_settings.h"
+
+namespace cli {
+namespace {
+
+// The settings show the codec libraries' versions in two information texts.
+std::string SettingsText(HostSession& session, const char* name) {
+    auto lock = session.Lock();
+    auto settings = RefPtr<IEncoderSettings>::Adopt(session.Handler()->CreateSettings());
+    auto controller = RefPtr<IParameterController>::Query(settings.get(), kIParameterControllerId);
+    IParameter* parameter = nullptr;
+    if (!controller || controller->FindParameter(name, &parameter) != kResultOk || !parameter) return "unknown";
+    char16_t text[IParameter::kValueTextCapacity] = {};
+    if (parameter->GetValueText(text) != kResultOk) return "unknown";
+    std::string value = Utf8FromUtf16(text);
+    // "Encoder Version : 3.100": the number after the colon.
+    const auto colon = value.find(": ");
+    return colon == std::string::npos ? value : value.substr(colon + 2);
+}
+
+}  // namespace
+
+int RunVersionReport(HostSession& session, const std::string& modulePath) {
+    std::printf("mp3host %s\n", MP3HOST_VERSION);
+    IPluginFactory* factory = session.Factory();
+    auto factory2 = RefPtr<IPluginFactory2>::Query(factory, kIPluginFactory2Id);
+    for (int32_t i = 0; i < factory->GetClassCount(); ++i) {
+        ClassRecordEx record{};
+        if (factory2 && factory2->GetClassRecordEx(i, &record) == kResultOk) {
+            std::printf("module %.64s, version %.64s (%s)\n", record.name, record.version, modulePath.c_str());
+        } else {
+            ClassRecord plain{};
+            factory->GetClassRecord(i, &plain);
+            std::printf("module %.64s (%s)\n", plain.name, modulePath.c_str());
+        }
+    }
+    std::printf("libmp3lame %s\nlibmpg123 %s\n", SettingsText(session, "encversion").c_str(),
+                SettingsText(session, "decversion").c_str());
+    return kExitSuccess;
+}
+
+}  // namespace cli

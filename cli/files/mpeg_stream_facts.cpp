@@ -1,0 +1,225 @@
+#include "cli/files/mpeg_stream_facts.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codec/frame_header.h"
+#include "codec/vbr_header.h"
+
+namespace cli {
+namespace {
+
+constexpr int64_t kId3v2HeaderByteCount = 10;
+constexpr int64_t kId3v1ByteCount = 128;
+constexpr int64_t kWindowByteCount = 1 << 16;  // read at a time; more than any frame (2881 bytes at most)
+
+// Bytes of the file read through a window that moves forward.
+class FileBytes {
+public:
+    FileBytes(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
+    int64_t Size() const { return size_; }
+    // A read failed: what was read says nothing about the stream.
+    bool Failed() const { return failed_; }
+    // Up to `count` bytes at `offset` (fewer at the end of the file); null on a read error.
+    const uint8_t* At(int64_t offset, int64_t count, int64_t& available) {
+        if (offset < start_ || offset + count > start_ + int64_t(window_.size())) {
+            window_.resize(size_t(std::min<int64_t>(std::max(kWindowByteCount, count), size_ - offset)));
+            int64_t got = 0;
+            if (lseek(descriptor_, off_t(offset), SEEK_SET) < 0) failed_ = true;
+            while (!failed_ && got < int64_t(window_.size())) {
+                const auto n = read(descriptor_, window_.data() + got, unsigned(window_.size() - size_t(got)));
+                if (n < 0 && errno == EINTR) continue;
+                failed_ = n < 0;
+                if (n <= 0) break;
+                got += n;
+            }
+            window_.resize(size_t(got));
+            start_ = offset;
+        }
+        available = std::min<int64_t>(count, start_ + int64_t(window_.size()) - offset);
+        return available > 0 ? window_.data() + (offset - start_) : nullptr;
+    }
+
+private:
+    int descriptor_;
+    int64_t size_;
+    int64_t start_ = 0;
+    std::vector<uint8_t> window_;
+    bool failed_ = false;
+};
+
+std::optional<codec::FrameHeader> HeaderAt(FileBytes& bytes, int64_t offset) {
+    int64_t available = 0;
+    const uint8_t* at = bytes.At(offset, codec::kFrameHeaderByteCount, available);
+    return at ? codec::ParseFrameHeader(at, size_t(available)) : std::nullopt;
+}
+
+// A frame that the next header, where this one says it is, confirms (or that ends the file).
+bool ConfirmedFrame(FileBytes& bytes, int64_t offset, const codec::FrameHeader& header, int64_t audioEnd) {
+    const int32_t length = header.FrameByteCount();
+    if (length <= 0) return true;
+    if (offset + length >= audioEnd) return true;
+    const auto next = HeaderAt(bytes, offset + length);
+    return next && next->SameStreamAs(header);
+}
+
+// The first frame at or after `offset` that `fits` and that the next header confirms; `offset` ends where it starts.
+template <typename Fits>
+std::optional<codec::FrameHeader> NextConfirmedFrame(FileBytes& bytes, int64_t& offset, int64_t audioEnd, Fits fits) {
+    for (; offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; ++offset) {
+        const auto header = HeaderAt(bytes, offset);
+        if (header && fits(*header) && ConfirmedFrame(bytes, offset, *header, audioEnd)) return header;
+    }
+    return std::nullopt;
+}
+
+const char* VersionName(codec::MpegVersion version) {
+    switch (version) {
+        case codec::MpegVersion::kMpeg1: return "MPEG-1";
+        case codec::MpegVersion::kMpeg2: return "MPEG-2";
+        case codec::MpegVersion::kMpeg25: return "MPEG-2.5";
+    }
+    return "MPEG";
+}
+
+const char* ModeName(codec::ChannelMode mode) {
+    switch (mode) {
+        case codec::ChannelMode::kStereo: return "stereo";
+        case codec::ChannelMode::kJointStereo: return "joint stereo";
+        case codec::ChannelMode::kDualChannel: return "dual channel";
+        case codec::ChannelMode::kMono: return "mono";
+    }
+    return "";
+}
+
+// Where the audio ends: before the tags that follow it (ID3v1, APEv2, Lyrics3v2, in any order).
+int64_t AudioEnd(FileBytes& bytes, int64_t start) {
+    constexpr int64_t kApeFooterByteCount = 32;
+    constexpr int64_t kLyricsEndByteCount = 15;  // six size digits and "LYRICS200"
+    int64_t end = bytes.Size();
+    int64_t available = 0;
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        const uint8_t* tail = bytes.At(end - kId3v1ByteCount, 3, available);
+        if (end - kId3v1ByteCount >= start && tail && available == 3 && std::memcmp(tail, "TAG", 3) == 0) {
+            end -= kId3v1ByteCount;
+            stripped = true;
+            continue;
+        }
+        const uint8_t* ape = bytes.At(end - kApeFooterByteCount, kApeFooterByteCount, available);
+        if (end - kApeFooterByteCount >= start && ape && available == kApeFooterByteCount &&
+            std::memcmp(ape, "APETAGEX", 8) == 0) {
+            const int64_t size = int64_t(ape[12]) | int64_t(ape[13]) << 8 | int64_t(ape[14]) << 16 | int64_t(ape[15]) << 24;
+            const bool hasHeader = (ape[23] & 0x80) != 0;
+            const int64_t tagStart = end - size - (hasHeader ? kApeFooterByteCount : 0);
+            if (tagStart >= start) {
+                end = tagStart;
+                stripped = true;
+                continue;
+            }
+        }
+        const uint8_t* lyrics = bytes.At(end - kLyricsEndByteCount, kLyricsEndByteCount, available);
+        if (end - kLyricsEndByteCount >= start && lyrics && available == kLyricsEndByteCount &&
+            std::memcmp(lyrics + 6, "LYRICS200", 9) == 0) {
+            const int64_t size = std::atoll(std::string(reinterpret_cast<const char*>(lyrics), 6).c_str());
+            const int64_t tagStart = end - kLyricsEndByteCount - size;
+            if (tagStart >= start) {
+                end = tagStart;
+                stripped = true;
+            }
+        }
+    }
+    return end;
+}
+
+}  // namespace
+
+std::string MpegStreamFacts::Damage() const {
+    std::string text;
+    if (skippedByteCount > 0) text = "damaged (" + std::to_string(skippedByteCount) + " bytes between frames are no audio)";
+    if (truncated) text += std::string(text.empty() ? "" : ", ") + "truncated (the last frame is cut short)";
+    return text;
+}
+
+std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return std::nullopt;
+    FileBytes bytes(descriptor, status.st_size);
+
+    int64_t start = 0;
+    int64_t available = 0;
+    if (const uint8_t* head = bytes.At(0, kId3v2HeaderByteCount, available);
+        head && available == kId3v2HeaderByteCount && std::memcmp(head, "ID3", 3) == 0) {
+        const int64_t size = int64_t(head[6] & 0x7F) << 21 | int64_t(head[7] & 0x7F) << 14 |
+                             int64_t(head[8] & 0x7F) << 7 | int64_t(head[9] & 0x7F);
+        const bool footer = (head[5] & 0x10) != 0;
+        start = kId3v2HeaderByteCount + size + (footer ? kId3v2HeaderByteCount : 0);
+    }
+    const int64_t audioEnd = AudioEnd(bytes, start);
+
+    // The first frame: a header that the next one confirms.
+    int64_t offset = start;
+    const auto first = NextConfirmedFrame(bytes, offset, audioEnd, [](const codec::FrameHeader&) { return true; });
+    if (!first || bytes.Failed()) return std::nullopt;
+
+    MpegStreamFacts facts;
+    facts.version = VersionName(first->version);
+    facts.layer = first->layer;
+    facts.sampleRate = first->SampleRate();
+    facts.channelCount = first->ChannelCount();
+    facts.channelMode = ModeName(first->channelMode);
+    if (first->BitRate() == 0) {
+        facts.freeFormat = true;
+        return facts;
+    }
+    // A Xing/"Info" or VBRI header frame describes the stream and holds no audio.
+    int64_t frameLength = first->FrameByteCount();
+    const uint8_t* frame = bytes.At(offset, frameLength, available);
+    const int64_t tagOffset = first->SideInfoEndOffset();
+    // The reader takes no Xing header below 16 kHz, but such a frame still holds no audio.
+    if (frame && (codec::ParseVbrHeader(*first, frame, int32_t(available)) ||
+                  (available >= tagOffset + 4 && codec::IsXingTag(frame + tagOffset))))
+        offset += frameLength;
+
+    int32_t firstBitRate = 0;
+    double bitSum = 0;
+    auto ofStream = [&first](const codec::FrameHeader& header) {
+        return header.SameStreamAs(*first) && header.BitRate() != 0;
+    };
+    while (offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd) {
+        const auto header = HeaderAt(bytes, offset);
+        if (!header || !ofStream(*header)) {
+            // Damage: look for the next frame that the one after confirms.
+            int64_t resumed = offset + 1;
+            // Bytes after the last frame that start no frame are a trailing tag or padding, not damage.
+            if (!NextConfirmedFrame(bytes, resumed, audioEnd, ofStream)) break;
+            facts.skippedByteCount += resumed - offset;
+            offset = resumed;
+            continue;
+        }
+        frameLength = header->FrameByteCount();
+        if (offset + frameLength > audioEnd) {
+            facts.truncated = true;
+            break;
+        }
+        if (firstBitRate == 0) firstBitRate = header->BitRate();
+        facts.variableBitRate = facts.variableBitRate || header->BitRate() != firstBitRate;
+        bitSum += double(header->BitRate()) * header->SamplesPerFrame();
+        ++facts.audioFrameCount;
+        offset += frameLength;
+    }
+    if (bytes.Failed()) return std::nullopt;
+    const double sampleSum = double(facts.audioFrameCount) * first->SamplesPerFrame();
+    facts.bitRateKbps = facts.variableBitRate && sampleSum > 0 ? int32_t(std::lround(bitSum / sampleSum / 1000.0))
+                                                               : firstBitRate / 1000;
+    return facts;
+}
+
+}  // namespace cli

@@ -1,0 +1,197 @@
+#include "cli/files/output_targets.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "cli/files/input_file.h"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+std::string InputName(const std::string& input) {
+    return input == InputFile::kStandardStream ? "standard input" : input;
+}
+
+std::string TargetName(const std::string& target) {
+    return target == InputFile::kStandardStream ? "standard output" : target;
+}
+
+namespace {
+
+bool HasExtension(const std::string& path, const std::vector<std::string>& extensions) {
+    const std::string extension = fs::path(path).extension().string();
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const std::string& known) { return strcasecmp(known.c_str(), extension.c_str()) == 0; });
+}
+
+// The same file under two names counts as one.
+std::string Identity(const std::string& path) {
+    std::error_code code;
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(path, code), code);
+    return code ? path : canonical.string();
+}
+
+bool Hidden(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return !name.empty() && name[0] == '.';
+}
+
+// The files of a folder's tree that the command takes, sorted, each with its path under the folder.
+bool WalkFolder(const std::string& folder, const ConversionKind& kind,
+                std::vector<std::pair<std::string, fs::path>>& files, std::string& error) {
+    std::error_code code;
+    std::vector<std::pair<std::string, fs::path>> found;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, code);
+         !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
+        if (Hidden(it->path())) {
+            if (it->is_directory(code)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(code) && HasExtension(it->path().string(), kind.inputExtensions))
+            found.emplace_back(it->path().string(), fs::relative(it->path(), folder, code));
+    }
+    if (code) {
+        error = folder + ": " + code.message();
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+    return true;
+}
+
+}  // namespace
+
+bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
+                     std::vector<Conversion>& conversions, std::string& error) {
+    conversions.clear();
+    std::error_code code;
+    const bool anyFolder = std::any_of(inputs.begin(), inputs.end(), [](const std::string& input) {
+        std::error_code ignored;
+        return fs::is_directory(input, ignored);
+    });
+    const bool toStandardOutput = output == InputFile::kStandardStream;
+    const bool intoFolder = !toStandardOutput && (inputs.size() > 1 || anyFolder || fs::is_directory(output, code) ||
+                                                  (!output.empty() && output.back() == '/'));
+    if (toStandardOutput && (inputs.size() > 1 || anyFolder)) {
+        error = "standard output takes one file: give one input, or a folder as the output";
+        return false;
+    }
+    if (!intoFolder) {
+        conversions.push_back({inputs.front(), output});
+    } else {
+        // A name of a sound file is taken for a mistake, not for a folder to make.
+        const bool fileName = !fs::exists(output, code) && output.back() != '/' &&
+                              (HasExtension(output, {kind.targetExtension}) || HasExtension(output, kind.refusedExtensions));
+        if ((fs::exists(output, code) && !fs::is_directory(output, code)) || fileName) {
+            error = output + ": is " + (fileName ? "a file name" : "a file") +
+                    "; an input folder or several inputs need a folder as the output";
+            return false;
+        }
+        for (const std::string& input : inputs) {
+            if (input == InputFile::kStandardStream) {
+                error = "standard input has no name to write under in a folder: give a file or - as the output";
+                return false;
+            }
+            std::vector<std::pair<std::string, fs::path>> files;
+            if (fs::is_directory(input, code)) {
+                if (!WalkFolder(input, kind, files, error)) return false;
+                if (files.empty()) {
+                    error = input + ": holds no file to convert";
+                    return false;
+                }
+            } else {
+                files.emplace_back(input, fs::path(input).filename());
+            }
+            for (const auto& [path, relative] : files) {
+                fs::path target = fs::path(output) / relative;
+                target.replace_extension(kind.targetExtension);
+                conversions.push_back({path, target.string()});
+            }
+        }
+    }
+
+    std::set<std::string> inputIdentities;
+    for (const Conversion& conversion : conversions) inputIdentities.insert(Identity(conversion.input));
+    std::set<std::string> seen;
+    for (const Conversion& conversion : conversions) {
+        if (conversion.target == InputFile::kStandardStream) continue;
+        const std::string identity = Identity(conversion.target);
+        if (conversion.input != InputFile::kStandardStream && inputIdentities.count(identity)) {
+            error = conversion.target + ": is one of the inputs; choose another output";
+            return false;
+        }
+        if (!seen.insert(identity).second) {
+            error = "two inputs would both be written to " + conversion.target;
+            return false;
+        }
+    }
+    if (!intoFolder && !toStandardOutput && HasExtension(output, kind.refusedExtensions)) {
+        error = output + ": the name says " + fs::path(output).extension().string().substr(1) + ", but this writes " +
+                kind.targetFormat + " (name it " + fs::path(output).replace_extension(kind.targetExtension).string() +
+                ")";
+        return false;
+    }
+    return true;
+}
+
+bool MakeTargetFolders(const std::vector<Conversion>& conversions, std::string& error) {
+    for (const Conversion& conversion : conversions) {
+        if (conversion.target == InputFile::kStandardStream || conversion.skipped) continue;
+        const fs::path folder = fs::path(conversion.target).parent_path();
+        std::error_code code;
+        if (folder.empty() || fs::is_directory(folder, code)) continue;
+        fs::create_directories(folder, code);
+        if (code) {
+            error = "cannot make the folder " + folder.string() + ": " + code.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Asks on the terminal; anything but yes keeps the file.
+bool UserAllowsReplacing(const std::string& target) {
+    std::fprintf(stderr, "mp3host: %s exists; replace it? [y/N] ", target.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+}  // namespace
+
+bool SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy policy, std::string& error) {
+    const bool canAsk = isatty(STDIN_FILENO) && isatty(STDERR_FILENO) &&
+                        std::none_of(conversions.begin(), conversions.end(), [](const Conversion& conversion) {
+                            return conversion.input == InputFile::kStandardStream;
+                        });
+    for (Conversion& conversion : conversions) {
+        std::error_code code;
+        if (conversion.target == InputFile::kStandardStream || !fs::exists(conversion.target, code)) continue;
+        bool replace = policy == OverwritePolicy::kReplace;
+        if (policy == OverwritePolicy::kAsk) {
+            if (!canAsk) {
+                error = conversion.target + ": exists (add -y to replace it, -n to keep it)";
+                return false;
+            }
+            replace = UserAllowsReplacing(conversion.target);
+        }
+        conversion.replaceExisting = replace;
+        conversion.skipped = !replace;
+        if (conversion.skipped)
+            std::fprintf(stderr, "mp3host: %s exists; kept, %s not converted\n", conversion.target.c_str(),
+                         conversion.input.c_str());
+    }
+    return true;
+}
+
+}  // namespace cli

@@ -1,0 +1,173 @@
+#include "cli/files/pcm_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cli/files/write_fully.h"
+
+namespace cli {
+
+std::optional<SampleFormat> SampleFormatFromName(const std::string& name) {
+    if (name == "s16") return SampleFormat::kInteger16;
+    if (name == "s24") return SampleFormat::kInteger24;
+    if (name == "float") return SampleFormat::kFloat32;
+    return std::nullopt;
+}
+
+const char* SampleFormatName(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::kInteger16: return "s16";
+        case SampleFormat::kInteger24: return "s24";
+        case SampleFormat::kFloat32: return "float";
+    }
+    return "?";
+}
+
+std::unique_ptr<PcmReader> PcmReader::Open(const InputFile& input, std::string& error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(input.Descriptor(), SFM_READ, &info, SF_FALSE);
+    if (!file) {
+        error = input.Name() + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) + ")";
+        return nullptr;
+    }
+    PcmFormat format;
+    format.channelCount = info.channels;
+    format.sampleRate = info.samplerate;
+    format.frameCount = info.frames;
+    return std::unique_ptr<PcmReader>(new PcmReader(file, format));
+}
+
+PcmReader::~PcmReader() { sf_close(file_); }
+
+int64_t PcmReader::Read(float* frames, int64_t frameCount) {
+    const sf_count_t got = sf_readf_float(file_, frames, frameCount);
+    if (got < frameCount && sf_error(file_) != SF_ERR_NO_ERROR) return -1;
+    return got;
+}
+
+std::string PcmReader::ErrorText() const { return sf_strerror(file_); }
+
+namespace {
+
+struct ContainerRow {
+    const char* extension;
+    int container;
+};
+constexpr ContainerRow kContainers[] = {
+    {".wav", SF_FORMAT_WAV}, {".flac", SF_FORMAT_FLAC}, {".aiff", SF_FORMAT_AIFF}, {".aif", SF_FORMAT_AIFF}};
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+    const size_t length = std::strlen(suffix);
+    return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+int SubtypeOf(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::kInteger16: return SF_FORMAT_PCM_16;
+        case SampleFormat::kInteger24: return SF_FORMAT_PCM_24;
+        case SampleFormat::kFloat32: return SF_FORMAT_FLOAT;
+    }
+    return SF_FORMAT_PCM_16;
+}
+
+// libsndfile writes through these, so that the reason of a failed write is kept.
+int DescriptorOf(void* data) { return static_cast<DescriptorOutput*>(data)->descriptor; }
+
+sf_count_t IoLength(void* data) {
+    struct stat status {};
+    return fstat(DescriptorOf(data), &status) == 0 ? sf_count_t(status.st_size) : -1;
+}
+sf_count_t IoSeek(sf_count_t offset, int whence, void* data) {
+    return lseek(DescriptorOf(data), off_t(offset), whence);
+}
+sf_count_t IoRead(void* buffer, sf_count_t byteCount, void* data) {
+    const ssize_t got = read(DescriptorOf(data), buffer, size_t(byteCount));
+    return got < 0 ? 0 : got;
+}
+sf_count_t IoTell(void* data) { return lseek(DescriptorOf(data), 0, SEEK_CUR); }
+sf_count_t IoWrite(const void* buffer, sf_count_t byteCount, void* data) {
+    auto* output = static_cast<DescriptorOutput*>(data);
+    int failure = 0;
+    const auto total = sf_count_t(WriteFully(output->descriptor, buffer, size_t(byteCount), failure));
+    if (total < byteCount && output->writeErrno == 0) output->writeErrno = failure;
+    return total;
+}
+
+}  // namespace
+
+bool PcmWriter::ContainerForPath(const std::string& path, int& container, std::string& error) {
+    for (const ContainerRow& row : kContainers) {
+        if (EndsWithNoCase(path, row.extension)) {
+            container = row.container;
+            return true;
+        }
+    }
+    error = path + ": unknown sound file type (use .wav, .flac or .aiff)";
+    return false;
+}
+
+std::string PcmWriter::FailureText() const {
+    return output_.writeErrno ? std::strerror(output_.writeErrno) : sf_strerror(file_);
+}
+
+bool PcmWriter::CanHold(const std::string& path, SampleFormat sampleFormat, std::string& error) {
+    int container = 0;
+    if (!ContainerForPath(path, container, error)) return false;
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = 44100;
+    info.format = container | SubtypeOf(sampleFormat);
+    if (sf_format_check(&info)) return true;
+    error = path + ": this file type cannot hold " + SampleFormatName(sampleFormat) + " samples";
+    if (container == SF_FORMAT_FLAC) error += " (FLAC holds s16 or s24)";
+    return false;
+}
+
+std::unique_ptr<PcmWriter> PcmWriter::Create(int descriptor, const std::string& targetPath, SampleFormat sampleFormat,
+                                             int32_t channelCount, int32_t sampleRate, std::string& error) {
+    int container = 0;
+    if (!CanHold(targetPath, sampleFormat, error) || !ContainerForPath(targetPath, container, error)) return nullptr;
+    SF_INFO info{};
+    info.channels = channelCount;
+    info.samplerate = sampleRate;
+    info.format = container | SubtypeOf(sampleFormat);
+    if (!sf_format_check(&info)) {
+        error = targetPath + ": this file type cannot hold " + std::to_string(channelCount) + " channels at " +
+                std::to_string(sampleRate) + " Hz";
+        return nullptr;
+    }
+    std::unique_ptr<PcmWriter> writer(new PcmWriter());
+    writer->output_.descriptor = descriptor;
+    static SF_VIRTUAL_IO io = {&IoLength, &IoSeek, &IoRead, &IoWrite, &IoTell};
+    writer->file_ = sf_open_virtual(&io, SFM_WRITE, &info, &writer->output_);
+    if (!writer->file_) {
+        error = "cannot write " + targetPath + ": " +
+                (writer->output_.writeErrno ? std::strerror(writer->output_.writeErrno) : sf_strerror(nullptr));
+        return nullptr;
+    }
+    // Decoded MP3 may exceed full scale; integer samples clip rather than wrap around.
+    sf_command(writer->file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return writer;
+}
+
+PcmWriter::~PcmWriter() {
+    if (file_) sf_close(file_);
+}
+
+bool PcmWriter::Write(const float* frames, int64_t frameCount, std::string& error) {
+    if (sf_writef_float(file_, frames, frameCount) == frameCount && output_.writeErrno == 0) return true;
+    error = FailureText();
+    return false;
+}
+
+bool PcmWriter::Finish(std::string& error) {
+    const int closeResult = sf_close(file_);
+    file_ = nullptr;
+    if (closeResult == 0 && output_.writeErrno == 0) return true;
+    error = output_.writeErrno ? std::strerror(output_.writeErrno) : sf_error_number(closeResult);
+    return false;
+}
+
+}  // namespace cli

@@ -1,0 +1,73 @@
+#pragma once
+#include <sndfile.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/files/input_file.h"
+
+namespace cli {
+
+// How written PCM samples are stored.
+enum class SampleFormat { kInteger16, kInteger24, kFloat32 };
+std::optional<SampleFormat> SampleFormatFromName(const std::string& name);  // "s16", "s24", "float"
+const char* SampleFormatName(SampleFormat format);
+
+struct PcmFormat {
+    int32_t channelCount = 0;
+    int32_t sampleRate = 0;
+    int64_t frameCount = 0;
+};
+
+// A sound file as libsndfile reads it (any container and sample format it knows),
+// delivered as interleaved 32-bit floats at full scale +-1.0.
+class PcmReader {
+public:
+    // Reads from the input's descriptor, which the input keeps open (and closes) itself.
+    static std::unique_ptr<PcmReader> Open(const InputFile& input, std::string& error);
+    ~PcmReader();
+
+    const PcmFormat& Format() const { return format_; }
+    // Frames read into `frames` (channelCount floats each); 0 at the end; -1 on a read error.
+    int64_t Read(float* frames, int64_t frameCount);
+    std::string ErrorText() const;
+
+private:
+    PcmReader(SNDFILE* file, PcmFormat format) : file_(file), format_(format) {}
+    SNDFILE* file_;
+    PcmFormat format_;
+};
+
+// Where libsndfile's writes go, and why the first one failed.
+struct DescriptorOutput {
+    int descriptor = -1;
+    int writeErrno = 0;
+};
+
+// A sound file written through a file descriptor, its container chosen by the
+// target's extension (.wav, .flac, .aif/.aiff). Samples beyond full scale are clipped.
+class PcmWriter {
+public:
+    // The container for a file name, or an error naming the ones offered.
+    static bool ContainerForPath(const std::string& path, int& container, std::string& error);
+    // Whether the target's type holds that sample format, with a reason when not.
+    static bool CanHold(const std::string& path, SampleFormat sampleFormat, std::string& error);
+    static std::unique_ptr<PcmWriter> Create(int descriptor, const std::string& targetPath, SampleFormat sampleFormat,
+                                             int32_t channelCount, int32_t sampleRate, std::string& error);
+    ~PcmWriter();
+
+    bool Write(const float* frames, int64_t frameCount, std::string& error);
+    // Completes the header; false with a message when that fails.
+    bool Finish(std::string& error);
+
+private:
+    PcmWriter() = default;
+    std::string FailureText() const;
+
+    DescriptorOutput output_{};
+    SNDFILE* file_ = nullptr;
+};
+
+}  // namespace cli
