@@ -57,6 +57,15 @@ int32_t Clamped(int64_t value) {
                                                    std::numeric_limits<int32_t>::max()));
 }
 
+// Threads only when the host asks for them: without the key, and for one encoder, the host's thread
+// encodes. 0 asks for one per core.
+int32_t WorkerCount(const ListValue& threads) {
+    if (!threads.present) return 0;
+    const int64_t asked = IntegerOf(threads);
+    const int64_t count = asked == 0 ? std::max<int64_t>(1, std::thread::hardware_concurrency()) : asked;
+    return count <= 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(count, MP3FileWriter::kMaximumThreadCount));
+}
+
 }  // namespace
 
 void MP3FileWriter::TagReleaser::operator()(ID3Tag* tag) const {
@@ -126,19 +135,17 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
         FromMediaAttributes(*tag_, attributes);
     }
     if (codec::EnableEncoderLengthInfo(handle, 1) != codec::kEncoderOk) return kResultFalse;
-    const int64_t threads = IntegerOf(Get(attributes, kThreadsKey));
-    const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
-    const int32_t threadCount = static_cast<int32_t>(std::clamp<int64_t>(threads > 0 ? threads : cores, 1, kMaximumThreadCount));
-    return StartSegmentedEncoding({inputSampleRate, bitRate, channelCount_, highQualityFlag}, threadCount)
+    return StartSegmentedEncoding({inputSampleRate, bitRate, channelCount_, highQualityFlag},
+                                  WorkerCount(Get(attributes, kThreadsKey)))
                ? kResultOk
                : kResultFalse;
 }
 
-bool MP3FileWriter::StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t threadCount) {
+bool MP3FileWriter::StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t workerCount) {
     const codec::EncoderFormat format = codec::GetEncoderFormat(encoder_.get());
     const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount);
     if (!plan.Segmented()) return true;
-    segmented_ = SegmentedEncoding::Create(settings, plan, threadCount, [this](const uint8_t* bytes, size_t byteCount) {
+    segmented_ = SegmentedEncoding::Create(settings, plan, workerCount, [this](const uint8_t* bytes, size_t byteCount) {
         return WriteHeaderFrame() && WriteBytes(bytes, byteCount);
     });
     headerFrameWritten_ = false;

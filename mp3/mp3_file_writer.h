@@ -59,8 +59,9 @@ private:
     bool EncodeBuffered(bool draining);
     bool WriteOutput(uint32_t byteCount);
     bool WriteBytes(const uint8_t* bytes, size_t byteCount);
-    // Segments on worker threads when the format allows it; otherwise the encoder above runs on the host's thread.
-    bool StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t threadCount);
+    // Segments, on `workerCount` threads or on the host's, when the format allows it; otherwise the encoder
+    // above encodes the whole stream.
+    bool StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t workerCount);
     bool WriteHeaderFrame();
     bool FinishSegmentedEncoding();
     bool WriteLengthInfoPatch();

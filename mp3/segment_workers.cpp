@@ -1,14 +1,19 @@
 #include "mp3/segment_workers.h"
 
+#include <algorithm>
 #include <system_error>
 
-SegmentWorkers::SegmentWorkers(int32_t threadCount, Work work) : work_(std::move(work)) {
+std::jthread StartThread(std::function<void()> body) { return std::jthread(std::move(body)); }
+
+SegmentWorkers::SegmentWorkers(int32_t threadCount, Work work, const ThreadStarter& starter) : work_(std::move(work)) {
     try {
-        threads_.reserve(static_cast<size_t>(threadCount));
+        threads_.reserve(static_cast<size_t>(std::max(threadCount, 0)));
         for (int32_t i = 0; i < threadCount; ++i)
-            threads_.emplace_back([this] { Run(); });
+            threads_.push_back(starter([this] { Run(); }));
     } catch (const std::exception&) {  // std::system_error for a thread, std::bad_alloc
+        // A process short of threads keeps those it has: the jobs run on the caller's thread instead.
         Stop();
+        stopping_ = false;
     }
 }
 
@@ -24,12 +29,19 @@ void SegmentWorkers::Stop() {
 }
 
 bool SegmentWorkers::Submit(SegmentJob job) {
-    if (!Started()) return false;
     try {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         // The result's place is made here, so a finished job needs no memory to report.
         const auto [slot, added] = results_.try_emplace(job.segment);
         if (!added) return false;
+        if (threads_.empty()) {
+            lock.unlock();
+            const int64_t segment = job.segment;
+            SegmentResult result = RunJob(std::move(job));
+            lock.lock();
+            results_.find(segment)->second = std::move(result);
+            return true;
+        }
         try {
             jobs_.push_back(std::move(job));
         } catch (const std::bad_alloc&) {
@@ -54,6 +66,18 @@ std::optional<SegmentResult> SegmentWorkers::Take(int64_t segment, bool wait) {
     return result;
 }
 
+SegmentResult SegmentWorkers::RunJob(SegmentJob&& job) {
+    const int64_t segment = job.segment;
+    SegmentResult result;
+    try {
+        result = work_(std::move(job));
+    } catch (const std::exception&) {
+        result = SegmentResult{};
+    }
+    result.segment = segment;
+    return result;
+}
+
 void SegmentWorkers::Run() {
     for (;;) {
         SegmentJob job;
@@ -65,13 +89,7 @@ void SegmentWorkers::Run() {
             jobs_.pop_front();
         }
         const int64_t segment = job.segment;
-        SegmentResult result;
-        try {
-            result = work_(std::move(job));
-        } catch (const std::exception&) {
-            result = SegmentResult{};
-        }
-        result.segment = segment;
+        SegmentResult result = RunJob(std::move(job));
         {
             std::lock_guard lock(mutex_);
             results_.find(segment)->second = std::move(result);

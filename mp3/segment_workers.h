@@ -29,20 +29,25 @@ struct SegmentResult {
     std::vector<float> samples;   // the job's input, as the encoder left it
 };
 
+// Starts one thread running `body`; throws (std::system_error) when the system has none to give.
+using ThreadStarter = std::function<std::jthread(std::function<void()> body)>;
+std::jthread StartThread(std::function<void()> body);
+
 // Threads that run segment jobs, each on its own encoder instance. The submitter decides the order in which
-// results are taken; nothing else is shared. The destructor stops the threads, joins them and drops every
-// job and result.
+// results are taken; nothing else is shared. Without threads (none asked for, or the system gave not all of
+// them) each job runs inside Submit on the caller's thread: the same results, one at a time. The destructor
+// stops the threads, joins them and drops every job and result.
 class SegmentWorkers {
 public:
     using Work = std::function<SegmentResult(SegmentJob&&)>;
 
-    SegmentWorkers(int32_t threadCount, Work work);
+    SegmentWorkers(int32_t threadCount, Work work, const ThreadStarter& starter = StartThread);
     ~SegmentWorkers();
     SegmentWorkers(const SegmentWorkers&) = delete;
     SegmentWorkers& operator=(const SegmentWorkers&) = delete;
 
-    // False when the threads could not be started; no job runs then.
-    bool Started() const { return !threads_.empty(); }
+    int32_t ThreadCount() const { return static_cast<int32_t>(threads_.size()); }
+    // False only when memory ran out; the job is then dropped.
     bool Submit(SegmentJob job);
     // The result of `segment` once its job has run; with `wait` false, nothing while it runs.
     std::optional<SegmentResult> Take(int64_t segment, bool wait);
@@ -50,6 +55,7 @@ public:
 private:
     void Run();
     void Stop();
+    SegmentResult RunJob(SegmentJob&& job);
 
     Work work_;
     std::mutex mutex_;

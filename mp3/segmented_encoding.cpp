@@ -6,21 +6,26 @@
 #include "codec/segment_encoder.h"
 
 std::unique_ptr<SegmentedEncoding> SegmentedEncoding::Create(const SegmentEncoderSettings& settings,
-                                                             const SegmentPlan& plan, int32_t threadCount, Sink sink) {
-    if (threadCount < 1 || settings.channelCount < 1 || !plan.Segmented()) return nullptr;
-    std::unique_ptr<SegmentedEncoding> encoding(new (std::nothrow)
-                                                    SegmentedEncoding(settings, plan, threadCount, std::move(sink)));
-    if (!encoding || !encoding->workers_.Started()) return nullptr;
-    return encoding;
+                                                             const SegmentPlan& plan, int32_t workerCount, Sink sink,
+                                                             const ThreadStarter& starter) {
+    if (workerCount < 0 || settings.channelCount < 1 || !plan.Segmented()) return nullptr;
+    try {
+        return std::unique_ptr<SegmentedEncoding>(
+            new SegmentedEncoding(settings, plan, workerCount, std::move(sink), starter));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 SegmentedEncoding::SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan,
-                                     int32_t threadCount, Sink sink)
+                                     int32_t workerCount, Sink sink, const ThreadStarter& starter)
     : settings_(settings),
       plan_(plan),
       sink_(std::move(sink)),
-      maximumInFlight_(threadCount * kSegmentsInFlightPerThread),
-      workers_(threadCount, [settings](SegmentJob&& job) { return Encode(settings, std::move(job)); }) {}
+      workers_(workerCount, [settings](SegmentJob&& job) { return Encode(settings, std::move(job)); }, starter) {
+    // Without workers a segment is done when submitted: one at a time is all there is to hold.
+    maximumInFlight_ = std::max(1, workers_.ThreadCount() * kSegmentsInFlightPerThread);
+}
 
 SegmentResult SegmentedEncoding::Encode(const SegmentEncoderSettings& settings, SegmentJob&& job) {
     SegmentResult result;

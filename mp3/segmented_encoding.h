@@ -17,15 +17,18 @@ struct SegmentEncoderSettings {
 };
 
 // One stream's audio frames encoded segment by segment on worker threads and joined in order. All calls,
-// and every write to the sink, come from the owner's thread; the workers only encode. Frames go to the
-// sink as soon as no later join can change them.
+// and every write to the sink, come from the owner's thread; the workers only encode. Without workers the
+// owner's thread encodes the same segments one after another, so the bytes never depend on threads. Frames
+// go to the sink as soon as no later join can change them.
 class SegmentedEncoding {
 public:
     using Sink = std::function<bool(const uint8_t* bytes, size_t byteCount)>;
 
-    // Nothing when the threads or the memory cannot be had.
+    // `workerCount` 0: no threads. Nothing when the memory cannot be had; threads the system refuses
+    // leave the encoding without workers.
     static std::unique_ptr<SegmentedEncoding> Create(const SegmentEncoderSettings& settings, const SegmentPlan& plan,
-                                                     int32_t threadCount, Sink sink);
+                                                     int32_t workerCount, Sink sink,
+                                                     const ThreadStarter& starter = StartThread);
 
     // Takes interleaved sample frames; waits while the segments in flight are at their limit. False once an
     // encoder, the joining or the sink has failed (then and on every later call).
@@ -33,6 +36,7 @@ public:
     // Encodes and writes the rest and ends the stream; once ended, a further call does nothing.
     bool Finish();
 
+    int32_t WorkerCount() const { return workers_.ThreadCount(); }
     int64_t InputFrameCount() const { return inputFrameCount_; }
     int64_t WrittenFrameCount() const { return writtenFrameCount_; }
     int64_t WrittenByteCount() const { return writtenByteCount_; }
@@ -44,7 +48,8 @@ public:
     const std::vector<int64_t>& JoinFrames() const { return joinFrames_; }
 
 private:
-    SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan, int32_t threadCount, Sink sink);
+    SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan, int32_t workerCount, Sink sink,
+                      const ThreadStarter& starter);
 
     static constexpr int32_t kSegmentsInFlightPerThread = 2;
 
@@ -59,7 +64,7 @@ private:
     SegmentEncoderSettings settings_;
     SegmentPlan plan_;
     Sink sink_;
-    int32_t maximumInFlight_;
+    int32_t maximumInFlight_ = 1;  // segments submitted and not yet taken
     std::vector<float> input_;      // interleaved, from input frame inputStart_ on
     int64_t inputStart_ = 0;
     int64_t inputFrameCount_ = 0;

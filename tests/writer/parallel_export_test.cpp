@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "apphost/faulty_stream.h"
@@ -127,23 +129,76 @@ TEST(ParallelExportTest, AStreamFailureWithSegmentsInFlightStopsTheExportCleanly
     }
 }
 
-// The host may release a writer in the middle of an export: its threads stop and everything goes (the
-// sanitizer builds check the memory and the threads).
-TEST(ParallelExportTest, ReleasingAWriterWithSegmentsInFlightStopsItsThreads) {
+// Threads only when the host asks for them, as many as it asks (1: the host's own thread), and none
+// outlives the writer, also when the host releases it in the middle of an export (the sanitizer builds
+// check the memory and the threads).
+TEST(ParallelExportTest, AWriterStartsTheThreadsTheKeyAsksForAndReleasingItStopsThem) {
     const std::vector<float> samples = SignalFor(kMono22050);
     const int64_t threadsBefore = ThreadCount();
-    for (const int64_t frameCount : {int64_t{1000}, int64_t{700000}, kMono22050.frameCount}) {
-        harness::HostFixture host;
-        auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
-        {
-            RefPtr<MP3FileWriter> writer = host.NewWriter();
-            ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, 8)).get()), 0);
-            if (threadsBefore >= 0) EXPECT_EQ(ThreadCount(), threadsBefore + 8) << "the writer's own threads";
-            ASSERT_EQ(writer->Write(samples.data(), static_cast<int32_t>(frameCount)), frameCount);
+    const int64_t cores = std::thread::hardware_concurrency();
+    struct Case {
+        std::optional<int64_t> threads;
+        int64_t workerCount;
+    };
+    for (const Case& c : {Case{std::nullopt, 0}, Case{1, 0}, Case{8, 8}, Case{0, cores > 1 ? cores : 0}}) {
+        SCOPED_TRACE("threads key " + (c.threads ? std::to_string(*c.threads) : "absent"));
+        for (const int64_t frameCount : {int64_t{1000}, int64_t{700000}, kMono22050.frameCount}) {
+            harness::HostFixture host;
+            auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+            {
+                RefPtr<MP3FileWriter> writer = host.NewWriter();
+                ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, c.threads)).get()), 0);
+                if (threadsBefore >= 0) EXPECT_EQ(ThreadCount(), threadsBefore + c.workerCount) << "the writer's own threads";
+                ASSERT_EQ(writer->Write(samples.data(), static_cast<int32_t>(frameCount)), frameCount);
+                if (threadsBefore >= 0) EXPECT_EQ(ThreadCount(), threadsBefore + c.workerCount) << "while it encodes";
+            }
+            EXPECT_EQ(stream->RefCount(), 1);
+            EXPECT_EQ(ThreadCount(), threadsBefore) << "none outlives the writer";
         }
-        EXPECT_EQ(stream->RefCount(), 1);
-        EXPECT_EQ(ThreadCount(), threadsBefore) << "none outlives the writer";
     }
+}
+
+// A process out of threads still exports: threads the system refuses, the first or a later one, leave the
+// segments to the owner's thread, with the same bytes and no thread left behind.
+TEST(SegmentedEncodingTest, ThreadsTheSystemRefusesLeaveTheSameBytesOnTheOwnersThread) {
+    const SegmentPlan plan(22050, 22050, 576);
+    const SegmentEncoderSettings settings{22050, 32000, 1, 0};
+    const std::vector<float> samples = SignalFor(kMono22050);
+    auto encode = [&](int32_t workerCount, const ThreadStarter& starter, int32_t& workersRunning) {
+        std::vector<uint8_t> bytes;
+        auto encoding = SegmentedEncoding::Create(settings, plan, workerCount, [&](const uint8_t* data, size_t byteCount) {
+            bytes.insert(bytes.end(), data, data + byteCount);
+            return true;
+        }, starter);
+        if (!encoding) return std::vector<uint8_t>{};
+        workersRunning = encoding->WorkerCount();
+        for (int64_t frame = 0; frame < kMono22050.frameCount; frame += 100000)
+            if (!encoding->Push(samples.data() + frame, std::min<int64_t>(100000, kMono22050.frameCount - frame)))
+                return std::vector<uint8_t>{};
+        if (!encoding->Finish()) return std::vector<uint8_t>{};
+        return bytes;
+    };
+    int32_t workersRunning = -1;
+    const std::vector<uint8_t> reference = encode(3, StartThread, workersRunning);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(workersRunning, 3);
+    const int64_t threadsBefore = ThreadCount();
+    for (const int refusedThread : {0, 2}) {
+        SCOPED_TRACE("thread " + std::to_string(refusedThread) + " refused");
+        int started = 0;
+        const ThreadStarter refusing = [&](std::function<void()> body) {
+            if (started++ == refusedThread)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::jthread(std::move(body));
+        };
+        workersRunning = -1;
+        EXPECT_TRUE(encode(3, refusing, workersRunning) == reference);
+        EXPECT_EQ(workersRunning, 0);
+        EXPECT_EQ(ThreadCount(), threadsBefore) << "the threads that started are gone";
+    }
+    workersRunning = -1;
+    EXPECT_TRUE(encode(0, StartThread, workersRunning) == reference) << "no workers asked for";
+    EXPECT_EQ(workersRunning, 0);
 }
 
 // An encoder that fails on a worker fails the encoding once it is the segment's turn, and from then on
