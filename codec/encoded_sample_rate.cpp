@@ -52,6 +52,8 @@ constexpr DefaultRow kDefaultRates[] = {
 
 constexpr int32_t kFallbackDefaultRate = 44100;
 
+constexpr int32_t kEveryRate[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
 }  // namespace
 
 std::span<const int32_t> OfferedSampleRates(int32_t bitRate, int32_t channelCount) {
@@ -59,6 +61,15 @@ std::span<const int32_t> OfferedSampleRates(int32_t bitRate, int32_t channelCoun
         if (row.channelCount == channelCount && bitRate >= row.lowestBitRate && bitRate <= row.highestBitRate)
             return {row.rates.data(), static_cast<size_t>(row.rateCount)};
     return {};
+}
+
+std::span<const int32_t> EveryEncodedSampleRate() { return kEveryRate; }
+
+int32_t VariableModeSampleRate(double sourceSampleRate) {
+    int32_t chosen = kEveryRate[0];
+    for (const int32_t rate : kEveryRate)
+        if (rate <= sourceSampleRate) chosen = rate;
+    return chosen;
 }
 
 int32_t DefaultSampleRate(int32_t bitRate, int32_t channelCount, double sourceSampleRate) {

@@ -8,6 +8,13 @@ namespace codec {
 // in the order they are offered; empty when the combination has none.
 std::span<const int32_t> OfferedSampleRates(int32_t bitRate, int32_t channelCount);
 
+// Every rate the frame header has, which the modes by quality and by average offer whatever the bit rate.
+std::span<const int32_t> EveryEncodedSampleRate();
+
+// Of those, the one an export by quality or average takes for a source of `sourceSampleRate`: the source's
+// own, else the highest below it, else the lowest.
+int32_t VariableModeSampleRate(double sourceSampleRate);
+
 // The rate the settings select when the current choice must be replaced. `sourceSampleRate`
 // decides only between 48000 and 44100 at the top of the stereo and surround ranges.
 int32_t DefaultSampleRate(int32_t bitRate, int32_t channelCount, double sourceSampleRate);

@@ -94,6 +94,7 @@ struct Encoder {
     int64_t joinedFrameCount = -1;  // audio frames of a stream other instances encoded
     HeaderFrameLayout headerFrame;
     LameTag lameTag;  // what depends only on the settings
+    uint32_t seekQuality = 0;  // the Xing tag's quality field
     std::vector<uint8_t> libraryOutput;
     std::vector<uint8_t> pending;  // produced, not yet handed out, from pendingStart on
     size_t pendingStart = 0;
@@ -188,23 +189,58 @@ struct Encoder {
     }
 };
 
+namespace {
+
+// What the library is asked for; for the modes by quality or average some of it is its own choice.
+struct LibrarySettings {
+    int32_t outputSampleRate = 0;  // 0: the library picks
+    int32_t streamBitRate = 0;     // fixed: the bit rate of every frame; average: the target
+    int32_t quality = 0;
+    MPEG_mode lameMode = NOT_SET;
+};
+
+bool FixedBitRateSettings(int32_t inputSampleRate, int32_t bitRate, int32_t channelCount, int32_t highQuality,
+                          LibrarySettings& settings) {
+    const int32_t minimumBitRate = channelCount == 1 ? kEncoderMinimumMonoBitRate : kEncoderMinimumStereoBitRate;
+    if (bitRate < minimumBitRate || bitRate > kEncoderMaximumBitRate) return false;
+    settings.outputSampleRate = EncodedSampleRate(inputSampleRate, bitRate, channelCount, highQuality == 1);
+    const std::optional<SampleRateCode> rateCode = SampleRateCodeFor(settings.outputSampleRate);
+    if (!rateCode) return false;
+    settings.streamBitRate = NearestBitRateStep(rateCode->version, bitRate);
+    return true;
+}
+
+// The library's variable-rate coder keeps only two of its quality steps: below 5 it takes 0.
+int32_t VariableModeQuality(int32_t quality) { return quality < kNormalQuality ? 0 : quality; }
+
+}  // namespace
+
 int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitRate, int32_t channelCount,
-                    int32_t highQuality, int32_t mode) {
+                    int32_t highQuality, int32_t mode, float vbrQuality) {
     if (!handle) return kEncoderRefused;
     *handle = nullptr;
-    if (mode != kEncoderFixedBitRate || (highQuality != 0 && highQuality != 1)) return kEncoderRefused;
+    if (highQuality != 0 && highQuality != 1) return kEncoderRefused;
     if (channelCount != 1 && channelCount != 2) return kEncoderRefused;
-    const int32_t minimumBitRate = channelCount == 1 ? kEncoderMinimumMonoBitRate : kEncoderMinimumStereoBitRate;
-    if (bitRate < minimumBitRate || bitRate > kEncoderMaximumBitRate) return kEncoderRefused;
     if (inputSampleRate < kEncoderMinimumInputSampleRate || inputSampleRate > kEncoderMaximumInputSampleRate)
         return kEncoderRefused;
 
-    const int32_t outputSampleRate = EncodedSampleRate(inputSampleRate, bitRate, channelCount, highQuality == 1);
-    const std::optional<SampleRateCode> rateCode = SampleRateCodeFor(outputSampleRate);
-    if (!rateCode) return kEncoderRefused;
-    const int32_t streamBitRate = NearestBitRateStep(rateCode->version, bitRate);
-    const int32_t quality = highQuality == 1 ? kHighQuality : kNormalQuality;
-    const MPEG_mode lameMode = channelCount == 1 ? MONO : JOINT_STEREO;
+    LibrarySettings asked;
+    asked.quality = highQuality == 1 ? kHighQuality : kNormalQuality;
+    asked.lameMode = channelCount == 1 ? MONO : JOINT_STEREO;
+    switch (mode) {
+    case kEncoderFixedBitRate:
+        if (!FixedBitRateSettings(inputSampleRate, bitRate, channelCount, highQuality, asked)) return kEncoderRefused;
+        break;
+    case kEncoderVariableBitRate:
+        if (!(vbrQuality >= kEncoderBestVbrQuality && vbrQuality <= kEncoderSmallestVbrQuality)) return kEncoderRefused;
+        break;
+    case kEncoderAverageBitRate:
+        if (bitRate < kEncoderMinimumAverageBitRate || bitRate > kEncoderMaximumBitRate) return kEncoderRefused;
+        asked.streamBitRate = bitRate / 1000 * 1000;  // the library takes whole kbit/s
+        break;
+    default: return kEncoderRefused;
+    }
+    if (mode != kEncoderFixedBitRate && SampleRateCodeFor(inputSampleRate)) asked.outputSampleRate = inputSampleRate;
 
     Encoder* encoder = new (std::nothrow) Encoder;
     if (!encoder) return kEncoderFailed;
@@ -218,36 +254,49 @@ int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitR
     lame_set_msgf(lame, Silent);
     lame_set_num_channels(lame, channelCount);
     lame_set_in_samplerate(lame, inputSampleRate);
-    lame_set_out_samplerate(lame, outputSampleRate);
-    lame_set_VBR(lame, vbr_off);
-    lame_set_brate(lame, streamBitRate / 1000);
-    lame_set_mode(lame, lameMode);
-    lame_set_quality(lame, quality);
+    lame_set_out_samplerate(lame, asked.outputSampleRate);
+    const vbr_mode lameVbrMode = mode == kEncoderVariableBitRate ? vbr_default
+                                 : mode == kEncoderAverageBitRate ? vbr_abr
+                                                                  : vbr_off;
+    lame_set_VBR(lame, lameVbrMode);
+    if (mode == kEncoderFixedBitRate) lame_set_brate(lame, asked.streamBitRate / 1000);
+    if (mode == kEncoderVariableBitRate) lame_set_VBR_quality(lame, vbrQuality);
+    if (mode == kEncoderAverageBitRate) lame_set_VBR_mean_bitrate_kbps(lame, asked.streamBitRate / 1000);
+    lame_set_mode(lame, asked.lameMode);
+    lame_set_quality(lame, asked.quality);
     lame_set_bWriteVbrTag(lame, 0);  // the header frame is ours
     lame_set_write_id3tag_automatic(lame, 0);
     if (lame_init_params(lame) < 0) return kEncoderRefused;
-
     // The library quietly substitutes what it cannot do; encoding something else than asked is a refusal.
-    if (lame_get_out_samplerate(lame) != outputSampleRate || lame_get_brate(lame) * 1000 != streamBitRate ||
-        lame_get_mode(lame) != lameMode || lame_get_quality(lame) != quality || lame_get_VBR(lame) != vbr_off ||
+    const int32_t outputSampleRate = lame_get_out_samplerate(lame);
+    const int32_t expectedQuality = mode == kEncoderVariableBitRate ? VariableModeQuality(asked.quality) : asked.quality;
+    if ((asked.outputSampleRate != 0 && outputSampleRate != asked.outputSampleRate) ||
+        !SampleRateCodeFor(outputSampleRate) || lame_get_mode(lame) != asked.lameMode ||
+        lame_get_quality(lame) != expectedQuality || lame_get_VBR(lame) != lameVbrMode ||
         lame_get_num_channels(lame) != channelCount || lame_get_in_samplerate(lame) != inputSampleRate)
+        return kEncoderRefused;
+    if (mode == kEncoderFixedBitRate && lame_get_brate(lame) * 1000 != asked.streamBitRate) return kEncoderRefused;
+    if (mode == kEncoderAverageBitRate && lame_get_VBR_mean_bitrate_kbps(lame) * 1000 != asked.streamBitRate)
         return kEncoderRefused;
 
     EncoderFormat& format = encoder->format;
     format.inputSampleRate = inputSampleRate;
     format.outputSampleRate = outputSampleRate;
-    format.bitRate = streamBitRate;
+    format.mode = mode;
+    format.bitRate = asked.streamBitRate;
     format.channelCount = channelCount;
-    format.quality = quality;
+    format.quality = expectedQuality;
     format.frameSampleCount = lame_get_framesize(lame);
     if (format.frameSampleCount <= 0) return kEncoderRefused;
+    const bool variable = mode != kEncoderFixedBitRate;
     const std::optional<HeaderFrameLayout> layout =
         PlanHeaderFrame(outputSampleRate, channelCount == 1 ? ChannelMode::kMono : ChannelMode::kJointStereo,
-                        streamBitRate);
+                        variable ? VariableHeaderFrameBitRate(outputSampleRate) : asked.streamBitRate, variable);
     if (!layout) return kEncoderRefused;
     encoder->headerFrame = *layout;
     format.headerFrameByteCount = layout->frameByteCount;
     encoder->lameTag = EncoderSettingsLameTag(lame);
+    encoder->seekQuality = EncoderSeekQuality(lame);
     *handle = owner.release();
     return kEncoderOk;
 }
@@ -308,7 +357,8 @@ int32_t Encode(EncoderHandle handle, float* samples, uint32_t* sampleCount, uint
     return kEncoderOk;
 }
 
-int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch) {
+int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch,
+                           const XingSeekTableBytes& seekTable) {
     if (!patch) return kEncoderRefused;
     *patch = nullptr;
     if (!handle || !handle->lengthInfoEnabled || handle->failed) return kEncoderRefused;
@@ -337,7 +387,8 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
     LengthInfoPatch* result = new (std::nothrow) LengthInfoPatch;
     if (!result) return kEncoderFailed;
     const HeaderFramePatch bytes =
-        BuildHeaderFramePatch(handle->headerFrame, static_cast<uint32_t>(frameNumber), byteCountField, tag,
+        BuildHeaderFramePatch(handle->headerFrame, static_cast<uint32_t>(frameNumber), byteCountField,
+                              {seekTable, handle->seekQuality}, tag,
                               BuildLengthInfoRecord(static_cast<uint16_t>(delay), lengthField));
     result->offset = handle->headerFrame.patchOffset;
     result->byteCount = static_cast<int32_t>(bytes.size());

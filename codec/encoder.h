@@ -17,7 +17,14 @@ enum EncoderStatus : int32_t {
     kEncoderFailed = 2,   // the library failed; the instance takes no more input
 };
 
-inline constexpr int32_t kEncoderFixedBitRate = 0;  // the one mode selector the encoder offers
+// Mode selectors.
+inline constexpr int32_t kEncoderFixedBitRate = 0;
+inline constexpr int32_t kEncoderVariableBitRate = 1;  // by quality, as lame's -V
+inline constexpr int32_t kEncoderAverageBitRate = 2;   // a bit rate the frames keep on average, as lame's --abr
+inline constexpr float kEncoderBestVbrQuality = 0.0f;
+inline constexpr float kEncoderSmallestVbrQuality = 9.999f;
+inline constexpr float kEncoderDefaultVbrQuality = 4.0f;  // the library's own default
+inline constexpr int32_t kEncoderMinimumAverageBitRate = 8000;
 inline constexpr int32_t kEncoderMinimumMonoBitRate = 8000;
 inline constexpr int32_t kEncoderMinimumStereoBitRate = 16000;
 inline constexpr int32_t kEncoderMaximumBitRate = 320000;
@@ -28,7 +35,8 @@ inline constexpr int32_t kEncoderMaximumInputSampleRate = 768000;
 struct EncoderFormat {
     int32_t inputSampleRate = 0;   // Hz
     int32_t outputSampleRate = 0;  // Hz
-    int32_t bitRate = 0;           // bit/s of the audio frames
+    int32_t mode = kEncoderFixedBitRate;
+    int32_t bitRate = 0;           // bit/s of the audio frames; the average asked for, 0 for a quality
     int32_t channelCount = 0;
     int32_t quality = 0;           // the library's quality step: lower is better and slower
     int32_t frameSampleCount = 0;  // sample frames per encoded frame
@@ -40,14 +48,17 @@ struct EncoderFormat {
 struct LengthInfoPatch {
     int64_t offset = 0;
     int32_t byteCount = 0;
-    uint8_t bytes[HeaderFrameLayout::kPatchByteCount] = {};
+    uint8_t bytes[HeaderFrameLayout::kPatchByteCount] = {};  // the first byteCount of them
 };
 
-// Refuses a channel count other than 1 or 2, a bit rate outside 8000 (mono) or 16000 (stereo) to 320000,
-// a mode other than kEncoderFixedBitRate, and anything the library would silently change. A bit rate between
-// the frame header's steps is encoded at the nearest step (the lower one on a tie).
+// Refuses a channel count other than 1 or 2, an unknown mode, and anything the library would silently
+// change. At a fixed bit rate: a bit rate outside 8000 (mono) or 16000 (stereo) to 320000; one between the
+// frame header's steps is encoded at the nearest step (the lower one on a tie), at the rate the settings
+// tables give. With a quality (`vbrQuality`, 0 to 9.999) or an average (`bitRate` 8000 to 320000, in whole
+// kbit/s) the stream keeps the input rate when the frame header has it, else the library picks the rate;
+// an average the stream's MPEG version cannot reach is refused.
 int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitRate, int32_t channelCount,
-                    int32_t highQuality, int32_t mode);
+                    int32_t highQuality, int32_t mode, float vbrQuality = kEncoderDefaultVbrQuality);
 
 EncoderFormat GetEncoderFormat(EncoderHandle handle);
 
@@ -73,8 +84,10 @@ int32_t AccountJoinedStream(EncoderHandle handle, int64_t inputFrameCount, int64
                             uint64_t audioByteCount);
 
 // The patch for the stream so far (complete after the end of the stream); only with the length info enabled.
-// `musicCrc` is the LAME CRC-16 of the audio frames as written, the header frame left out (LameMusicCrc).
-int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch);
+// `musicCrc` is the LAME CRC-16 of the audio frames as written, the header frame left out (LameMusicCrc);
+// `seekTable` their table (XingSeekTable), used in the variable and average modes.
+int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch,
+                           const XingSeekTableBytes& seekTable = {});
 void FreeLengthInfoPatch(LengthInfoPatch* patch);
 
 int32_t CloseEncoder(EncoderHandle handle);

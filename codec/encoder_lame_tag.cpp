@@ -22,6 +22,9 @@ constexpr int kLowestOptimalInputRate = 32000;
 constexpr int kLowestPreset = 8;  // kbit/s; the library's presets by bit rate
 constexpr int kHighestPreset = 320;
 constexpr int kHighestScalefactorScalePreset = 160;
+constexpr int kQualityPresetBase = 500;  // the library's V0; V9 is 410
+constexpr int kQualityPresetStep = 10;
+constexpr int kBestSeekQuality = 100;
 
 uint8_t StereoModeCode(const lame_global_flags* lame) {
     switch (lame_get_mode(lame)) {
@@ -66,19 +69,32 @@ LameTag EncoderSettingsLameTag(const lame_global_struct* lame) {
     const bool safeJoint = lame_get_mode(lame) == JOINT_STEREO && (lame_get_exp_nspsytune(lame) & kSafeJointTuneBit);
     tag.encodingFlags =
         static_cast<uint8_t>((lame_get_ATHtype(lame) & 0x0F) | kNsPsytuneFlag | (safeJoint ? kSafeJointFlag : 0));
-    const int bitRate = lame_get_brate(lame);
+    // The fixed bit rate, the average, or for a quality the lowest bit rate the frames may take.
+    const int vbrMode = lame_get_VBR(lame);
+    const int bitRate = vbrMode == vbr_off   ? lame_get_brate(lame)
+                        : vbrMode == vbr_abr ? lame_get_VBR_mean_bitrate_kbps(lame)
+                                             : lame_get_VBR_min_bitrate_kbps(lame);
     tag.bitRate = static_cast<uint8_t>(std::min(bitRate, int{kByteMaximum}));
 
-    // At a fixed bit rate the library applies its preset for that bit rate, which up to 160 kbit/s turns on
-    // the scalefactor scale (noise shaping 2); it has no getter for either.
-    const bool bitRatePreset = lame_get_VBR(lame) == vbr_off && bitRate >= kLowestPreset && bitRate <= kHighestPreset;
+    // At a fixed or average bit rate the library applies its preset for that bit rate, which up to 160 kbit/s
+    // turns on the scalefactor scale (noise shaping 2); it has no getter for either. A quality applies the
+    // preset numbered 500 - 10 x its whole step.
+    const bool bitRatePreset =
+        (vbrMode == vbr_off || vbrMode == vbr_abr) && bitRate >= kLowestPreset && bitRate <= kHighestPreset;
     const int noiseShaping = lame_get_quality(lame) >= kFirstQualityWithoutNoiseShaping ? 0
                              : bitRatePreset && bitRate <= kHighestScalefactorScalePreset ? 2
                                                                                            : 1;
     tag.misc = static_cast<uint8_t>(noiseShaping | StereoModeCode(lame) << 2 | (NonOptimal(lame) ? 1 : 0) << 5 |
                                     SourceRateCode(lame_get_in_samplerate(lame)) << 6);
-    tag.presetAndSurround = static_cast<uint16_t>(bitRatePreset ? bitRate : 0);
+    const bool qualityPreset = vbrMode != vbr_off && vbrMode != vbr_abr;
+    tag.presetAndSurround = static_cast<uint16_t>(bitRatePreset    ? bitRate
+                                                  : qualityPreset ? kQualityPresetBase - kQualityPresetStep * lame_get_VBR_q(lame)
+                                                                  : 0);
     return tag;
+}
+
+uint32_t EncoderSeekQuality(const lame_global_struct* lame) {
+    return static_cast<uint32_t>(std::max(0, kBestSeekQuality - kQualityPresetStep * lame_get_VBR_q(lame) - lame_get_quality(lame)));
 }
 
 }  // namespace codec

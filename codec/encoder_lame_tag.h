@@ -10,4 +10,7 @@ namespace codec {
 // music length and music CRC.
 LameTag EncoderSettingsLameTag(const lame_global_struct* lame);
 
+// The Xing tag's quality field as libmp3lame fills it: 100 - 10 x the whole quality step - the quality.
+uint32_t EncoderSeekQuality(const lame_global_struct* lame);
+
 }  // namespace codec

@@ -7,8 +7,14 @@ namespace codec {
 namespace {
 
 constexpr char kInfoTag[] = "Info";  // the constant-bit-rate spelling of the Xing tag
+constexpr char kXingTag[] = "Xing";
 constexpr uint32_t kInfoFlagsFramesAndBytes = 0x3;
+constexpr uint32_t kXingFlagsAll = 0xF;  // frames, bytes, seek table, quality
 constexpr int32_t kLayer3 = 3;
+// libmp3lame's header frame bit rates for variable-rate streams, by MPEG version (kbit/s).
+constexpr int32_t kVariableHeaderKbpsMpeg1 = 128;
+constexpr int32_t kVariableHeaderKbpsMpeg2 = 64;
+constexpr int32_t kVariableHeaderKbpsMpeg25 = 32;
 
 void PutBigEndian32(uint8_t* bytes, uint32_t value) {
     bytes[0] = static_cast<uint8_t>(value >> 24);
@@ -17,22 +23,36 @@ void PutBigEndian32(uint8_t* bytes, uint32_t value) {
     bytes[3] = static_cast<uint8_t>(value);
 }
 
-// Header, its CRC, the longest side information (MPEG-1 stereo), "Info", flags and both counts.
+// Header, its CRC, the longest side information (MPEG-1 stereo), the tag, its flags, counts and seek fields.
 constexpr int32_t kLongestSideInfoByteCount = 32;
 constexpr int32_t kFrameStartCapacity = static_cast<int32_t>(kFrameHeaderByteCount) + 2 + kLongestSideInfoByteCount +
-                                        4 * HeaderFrameLayout::kTagFieldByteCount;
+                                        2 * HeaderFrameLayout::kTagFieldByteCount +
+                                        HeaderFrameLayout::kCountsByteCount + HeaderFrameLayout::kSeekFieldsByteCount;
 
-// The frame up to the counts: header, zero side information, "Info" and its flags.
+// The frame up to the counts: header, zero side information, the tag and its flags.
 void PutFrameStart(const HeaderFrameLayout& layout, uint8_t* frame) {
     const auto headerBytes = layout.header.Encode();
     std::copy(headerBytes.begin(), headerBytes.end(), frame);
-    std::memcpy(frame + layout.tagOffset, kInfoTag, HeaderFrameLayout::kTagFieldByteCount);
-    PutBigEndian32(frame + layout.tagOffset + HeaderFrameLayout::kTagFieldByteCount, kInfoFlagsFramesAndBytes);
+    std::memcpy(frame + layout.tagOffset, layout.variableBitRate ? kXingTag : kInfoTag,
+                HeaderFrameLayout::kTagFieldByteCount);
+    PutBigEndian32(frame + layout.tagOffset + HeaderFrameLayout::kTagFieldByteCount,
+                   layout.variableBitRate ? kXingFlagsAll : kInfoFlagsFramesAndBytes);
 }
 
 }  // namespace
 
-std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode channelMode, int32_t bitRate) {
+int32_t VariableHeaderFrameBitRate(int32_t sampleRate) {
+    const std::optional<SampleRateCode> rateCode = SampleRateCodeFor(sampleRate);
+    if (!rateCode) return 0;
+    switch (rateCode->version) {
+    case MpegVersion::kMpeg1: return kVariableHeaderKbpsMpeg1 * 1000;
+    case MpegVersion::kMpeg2: return kVariableHeaderKbpsMpeg2 * 1000;
+    default: return kVariableHeaderKbpsMpeg25 * 1000;
+    }
+}
+
+std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode channelMode, int32_t bitRate,
+                                                 bool variableBitRate) {
     const std::optional<SampleRateCode> rateCode = SampleRateCodeFor(sampleRate);
     if (!rateCode) return std::nullopt;
     const std::optional<int32_t> streamIndex = BitRateIndexFor(rateCode->version, kLayer3, bitRate);
@@ -44,9 +64,10 @@ std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode
     layout.header.sampleRateIndex = rateCode->sampleRateIndex;
     layout.header.channelMode = channelMode;
     layout.header.original = true;  // as the audio frames that follow
+    layout.variableBitRate = variableBitRate;
     layout.tagOffset = layout.header.SideInfoEndOffset();
     layout.patchOffset = layout.tagOffset + 2 * HeaderFrameLayout::kTagFieldByteCount;
-    const int32_t neededByteCount = layout.patchOffset + HeaderFrameLayout::kPatchByteCount;
+    const int32_t neededByteCount = layout.patchOffset + layout.PatchByteCount();
 
     // The stream's own bit rate when it is large enough, else the next ones up.
     for (int32_t index = *streamIndex; index < kBitRateIndexCount - 1; ++index) {
@@ -64,19 +85,26 @@ std::vector<uint8_t> BuildHeaderFrame(const HeaderFrameLayout& layout) {
 }
 
 HeaderFramePatch BuildHeaderFramePatch(const HeaderFrameLayout& layout, uint32_t audioFrameCount,
-                                       uint32_t streamByteCount, const LameTag& lameTag, const LengthInfoBytes& record) {
-    HeaderFramePatch patch{};
+                                       uint32_t streamByteCount, const SeekFields& seekFields, const LameTag& lameTag,
+                                       const LengthInfoBytes& record) {
+    HeaderFramePatch patch(static_cast<size_t>(layout.PatchByteCount()), 0);
     uint8_t* const counts = patch.data();
     PutBigEndian32(counts, audioFrameCount);
     PutBigEndian32(counts + HeaderFrameLayout::kTagFieldByteCount, streamByteCount);
+    size_t fieldsByteCount = HeaderFrameLayout::kCountsByteCount;
+    if (layout.variableBitRate) {
+        std::copy(seekFields.table.begin(), seekFields.table.end(), counts + fieldsByteCount);
+        fieldsByteCount += seekFields.table.size();
+        PutBigEndian32(counts + fieldsByteCount, seekFields.quality);
+        fieldsByteCount += HeaderFrameLayout::kTagFieldByteCount;
+    }
 
-    // The tag CRC covers the frame from its first byte: header, side information, "Info", flags, counts.
+    // The tag CRC covers the frame from its first byte: header, side information, the tag and its fields.
     std::array<uint8_t, kFrameStartCapacity> prefix{};
     PutFrameStart(layout, prefix.data());
-    const size_t countsByteCount = 2 * HeaderFrameLayout::kTagFieldByteCount;
-    std::copy_n(counts, countsByteCount, prefix.data() + layout.patchOffset);
-    const auto tag = BuildLameTag(lameTag, prefix.data(), static_cast<size_t>(layout.patchOffset) + countsByteCount);
-    std::copy(tag.begin(), tag.end(), counts + countsByteCount);
+    std::copy_n(counts, fieldsByteCount, prefix.data() + layout.patchOffset);
+    const auto tag = BuildLameTag(lameTag, prefix.data(), static_cast<size_t>(layout.patchOffset) + fieldsByteCount);
+    std::copy(tag.begin(), tag.end(), counts + fieldsByteCount);
     std::copy(record.begin(), record.end(), patch.end() - static_cast<std::ptrdiff_t>(record.size()));
     return patch;
 }

@@ -194,7 +194,7 @@ void MP3EncoderSettings::RebuildSampleRates() {
     entries->ClearEntries();
     if (!Find("bitrate")) return;
     const int32_t bitsPerSecond = CurrentKilobitsPerSecond() * 1000;
-    const std::span<const int32_t> rates = codec::OfferedSampleRates(bitsPerSecond, channelCount_);
+    const std::span<const int32_t> rates = OfferedRates();
     if (rates.empty()) return;
 
     bool currentOffered = false;
@@ -208,10 +208,13 @@ void MP3EncoderSettings::RebuildSampleRates() {
         }
     }
     if (currentOffered) {
+        if (encodingMode_ != 0) return;  // high quality forces no rate when the bit rate does not decide it
         IParameter* highQuality = Find("highquality");
         if (!highQuality || highQuality->GetIntValue() != 1) return;  // the user's choice stays
     }
-    const int32_t fallback = codec::DefaultSampleRate(bitsPerSecond, channelCount_, sourceSampleRate_);
+    const int32_t fallback = encodingMode_ != 0
+                                 ? codec::VariableModeSampleRate(sourceSampleRate_)
+                                 : codec::DefaultSampleRate(bitsPerSecond, channelCount_, sourceSampleRate_);
     for (size_t i = 0; i < rates.size(); ++i) {
         if (rates[i] == fallback) {
             sampleRate->SetIntValue(static_cast<int32_t>(i));
@@ -220,14 +223,20 @@ void MP3EncoderSettings::RebuildSampleRates() {
     }
 }
 
+std::span<const int32_t> MP3EncoderSettings::OfferedRates() const {
+    if (encodingMode_ == 0) return codec::OfferedSampleRates(CurrentKilobitsPerSecond() * 1000, channelCount_);
+    if (channelCount_ != 1 && channelCount_ != 2) return {};
+    return codec::EveryEncodedSampleRate();
+}
+
 void MP3EncoderSettings::SampleRateChosen(int32_t index) {
-    const std::span<const int32_t> rates = codec::OfferedSampleRates(CurrentKilobitsPerSecond() * 1000, channelCount_);
+    const std::span<const int32_t> rates = OfferedRates();
     if (index < 0 || static_cast<size_t>(index) >= rates.size()) return;
     outputSampleRate_ = static_cast<float>(rates[static_cast<size_t>(index)]);
 }
 
 void MP3EncoderSettings::HighQualityChanged(int32_t value) {
-    if (IParameter* sampleRate = Find("samplerate")) sampleRate->SetEnabled(value != 1);
+    if (IParameter* sampleRate = Find("samplerate")) sampleRate->SetEnabled(value != 1 || encodingMode_ != 0);
     // Switching it on selects the default rate.
     if (value != 0) RebuildSampleRates();
 }
@@ -299,6 +308,13 @@ tresult MP3EncoderSettings::LoadAttributes(IAttributeList* list) {
         ScopedAttributeValue value;
         if (GetAttribute(list, "Harwendale MP3 HighQuality Mode", value))
             highQuality->SetIntValue(LowBits32(IntegerOrZero(*value)));
+    }
+    {
+        ScopedAttributeValue value;
+        if (GetAttribute(list, "Harwendale MP3 Encoding Mode", value)) {
+            encodingMode_ = LowBits32(IntegerOrZero(*value));
+            if (IParameter* highQuality = Find("highquality")) HighQualityChanged(highQuality->GetIntValue());
+        }
     }
     if (tag_) FromMediaAttributes(*tag_.get(), list);
     {

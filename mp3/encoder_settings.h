@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <span>
 #include <cstdint>
 #include <memory>
 
@@ -66,6 +67,8 @@ private:
     void RebuildSampleRates();
     void SampleRateChosen(int32_t index);
     void HighQualityChanged(int32_t value);
+    // The rates offered for the current bit rate, channel count and encoding mode.
+    std::span<const int32_t> OfferedRates() const;
 
     std::atomic<int32_t> refCount_{1};
     std::unique_ptr<ParameterContainer> parameters_;
@@ -75,4 +78,6 @@ private:
     int32_t channelCount_ = 2;
     float outputSampleRate_ = 44100.0f;
     float sourceSampleRate_ = 44100.0f;
+    // The writer's mode as the host's list names it: by quality or average every rate is offered.
+    int32_t encodingMode_ = 0;
 };

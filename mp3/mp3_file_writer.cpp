@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "base/identifiers.h"
@@ -20,6 +21,8 @@ constexpr const char* kHighQualityKey = "Harwendale MP3 HighQuality Mode";
 constexpr const char* kAddTagKey = "Add ID3v1 Tag";
 constexpr const char* kExportKey = "MP3 Export";
 constexpr const char* kThreadsKey = "Harwendale MP3 Encoder Threads";
+constexpr const char* kEncodingModeKey = "Harwendale MP3 Encoding Mode";
+constexpr const char* kVbrQualityKey = "Harwendale MP3 VBR Quality";
 constexpr double kDefaultSampleRate = 44100.0;
 constexpr int32_t kTagVersion = 1;  // ID3v1.1, with the track number
 constexpr int32_t kRingBlockCount = 2;  // blocks the sample ring holds, beside its one free slot
@@ -66,6 +69,33 @@ int32_t WorkerCount(const ListValue& threads) {
     return count <= 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(count, MP3FileWriter::kMaximumThreadCount));
 }
 
+// The mode and, by quality, the quality; nothing for a value the encoder has no mode or quality for. A host
+// that names neither key gets the fixed bit rate.
+struct EncodingMode {
+    int32_t mode = codec::kEncoderFixedBitRate;
+    float vbrQuality = codec::kEncoderDefaultVbrQuality;
+};
+
+std::optional<EncodingMode> ReadEncodingMode(IAttributeList* attributes) {
+    EncodingMode result;
+    const ListValue mode = Get(attributes, kEncodingModeKey);
+    if (mode.present) {
+        const int64_t asked = IntegerOf(mode);
+        if (asked != codec::kEncoderFixedBitRate && asked != codec::kEncoderVariableBitRate &&
+            asked != codec::kEncoderAverageBitRate)
+            return std::nullopt;
+        result.mode = static_cast<int32_t>(asked);
+    }
+    const ListValue quality = Get(attributes, kVbrQualityKey);
+    if (quality.present) {
+        // Compared as the encoder takes it: 9.999 in double precision lies above its single-precision limit.
+        const float asked = static_cast<float>(FloatOf(quality));
+        if (!(asked >= codec::kEncoderBestVbrQuality && asked <= codec::kEncoderSmallestVbrQuality)) return std::nullopt;
+        result.vbrQuality = asked;
+    }
+    return result;
+}
+
 }  // namespace
 
 void MP3FileWriter::TagReleaser::operator()(ID3Tag* tag) const {
@@ -107,10 +137,12 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
     const int32_t bitRate = Truncated(FloatOf(Get(attributes, kBitRateKey)));
     const ListValue highQuality = Get(attributes, kHighQualityKey);
     const int32_t highQualityFlag = IntegerOf(highQuality) == 1 ? 1 : 0;
+    const std::optional<EncodingMode> mode = ReadEncodingMode(attributes);
+    if (!mode) return kResultFalse;
 
     codec::EncoderHandle handle = nullptr;
-    if (codec::OpenEncoder(&handle, inputSampleRate, bitRate, channelCount_, highQualityFlag,
-                           codec::kEncoderFixedBitRate) != codec::kEncoderOk) {
+    if (codec::OpenEncoder(&handle, inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode,
+                           mode->vbrQuality) != codec::kEncoderOk) {
         if (channelCount_ > 2 && handler_) handler_->NoteSurroundRefusal();
         return kResultFalse;
     }
@@ -124,6 +156,7 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
     sessionFailed_ = false;
     streamEnded_ = false;
     musicCrc_ = codec::LameMusicCrc(codec::GetEncoderFormat(handle).headerFrameByteCount);
+    seekTable_ = codec::XingSeekTable(codec::GetEncoderFormat(handle).headerFrameByteCount);
     streamStart_ = 0;
     if (stream_->Tell(&streamStart_) != kResultOk || streamStart_ < 0) streamStart_ = 0;
 
@@ -135,7 +168,7 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
         FromMediaAttributes(*tag_, attributes);
     }
     if (codec::EnableEncoderLengthInfo(handle, 1) != codec::kEncoderOk) return kResultFalse;
-    return StartSegmentedEncoding({inputSampleRate, bitRate, channelCount_, highQualityFlag},
+    return StartSegmentedEncoding({inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode, mode->vbrQuality},
                                   WorkerCount(Get(attributes, kThreadsKey)))
                ? kResultOk
                : kResultFalse;
@@ -230,6 +263,7 @@ bool MP3FileWriter::WriteOutput(uint32_t byteCount) { return WriteBytes(output_.
 
 bool MP3FileWriter::WriteBytes(const uint8_t* bytes, size_t byteCount) {
     musicCrc_.Update(bytes, byteCount);
+    seekTable_.Update(bytes, byteCount);
     for (size_t written = 0; written < byteCount;) {
         const int32_t requested = static_cast<int32_t>(std::min<size_t>(byteCount - written, std::numeric_limits<int32_t>::max()));
         int32_t writtenCount = 0;
@@ -242,7 +276,7 @@ bool MP3FileWriter::WriteBytes(const uint8_t* bytes, size_t byteCount) {
 // The header frame's counts, LAME tag and length info record, one contiguous block.
 bool MP3FileWriter::WriteLengthInfoPatch() {
     codec::LengthInfoPatch* raw = nullptr;
-    if (codec::GetLengthInfoPatch(encoder_.get(), musicCrc_.Value(), &raw) != codec::kEncoderOk || !raw) return false;
+    if (codec::GetLengthInfoPatch(encoder_.get(), musicCrc_.Value(), &raw, seekTable_.Build()) != codec::kEncoderOk || !raw) return false;
     const std::unique_ptr<codec::LengthInfoPatch, PatchFreer> patch(raw);
     if (stream_->Seek(streamStart_ + patch->offset, IHostStream::kFromStart, nullptr) != kResultOk) return false;
     int32_t writtenCount = 0;

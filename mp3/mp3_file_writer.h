@@ -8,6 +8,7 @@
 #include "base/ref_ptr.h"
 #include "codec/encoder.h"
 #include "codec/lame_tag.h"
+#include "codec/xing_seek_table.h"
 #include "host/attribute_list.h"
 #include "host/host_context.h"
 #include "host/host_stream.h"
@@ -78,6 +79,7 @@ private:
     bool streamEnded_ = false;    // a Write of 0 frames ended the stream
     int64_t streamStart_ = 0;  // where the encoder's first byte went
     codec::LameMusicCrc musicCrc_;  // the LAME tag's CRC of the audio frames written so far
+    codec::XingSeekTable seekTable_;  // their table of contents, for a stream of varying bit rates
     std::unique_ptr<ID3Tag, TagReleaser> tag_;
     uint32_t neededCount_ = 0;       // interleaved samples that complete the encoder's next frame
     uint32_t sampleBlockSize_ = 0;   // floats in the sample block

@@ -31,7 +31,7 @@ SegmentResult SegmentedEncoding::Encode(const SegmentEncoderSettings& settings, 
     SegmentResult result;
     codec::EncoderHandle handle = nullptr;
     if (codec::OpenEncoder(&handle, settings.inputSampleRate, settings.bitRate, settings.channelCount,
-                           settings.highQuality, codec::kEncoderFixedBitRate) != codec::kEncoderOk)
+                           settings.highQuality, settings.mode, settings.vbrQuality) != codec::kEncoderOk)
         return result;
     result.encoder.reset(handle);
     result.run.firstFrameIndex = job.firstFrameIndex;

@@ -14,6 +14,8 @@ struct SegmentEncoderSettings {
     int32_t bitRate = 0;
     int32_t channelCount = 0;
     int32_t highQuality = 0;
+    int32_t mode = codec::kEncoderFixedBitRate;
+    float vbrQuality = codec::kEncoderDefaultVbrQuality;
 };
 
 // One stream's audio frames encoded segment by segment on worker threads and joined in order. All calls,

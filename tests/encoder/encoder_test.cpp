@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,19 +147,27 @@ TEST(EncoderOpenTest, RefusesWhatItCannotEncodeExactly) {
         const char* what;
         Config config;
         int32_t mode;
+        float vbrQuality = kEncoderDefaultVbrQuality;
     };
     const Case cases[] = {
         {"no channels", {44100, 128000, 0, 0}, 0},      {"three channels", {44100, 128000, 3, 0}, 0},
         {"six channels", {44100, 128000, 6, 0}, 0},     {"zero bit rate", {44100, 0, 2, 0}, 0},
         {"mono below 8000", {44100, 7999, 1, 0}, 0},    {"stereo below 16000", {44100, 15999, 2, 0}, 0},
         {"above 320000", {44100, 320001, 2, 0}, 0},     {"negative bit rate", {44100, -128000, 2, 0}, 0},
-        {"variable mode", {44100, 128000, 2, 0}, 1},    {"zero input rate", {0, 128000, 2, 0}, 0},
+        {"mode 3", {44100, 128000, 2, 0}, 3},           {"zero input rate", {0, 128000, 2, 0}, 0},
+        {"mode -1", {44100, 128000, 2, 0}, -1},
+        {"quality below 0", {44100, 0, 2, 0}, 1, -0.001f}, {"quality above 9.999", {44100, 0, 2, 0}, 1, 10.0f},
+        {"quality not a number", {44100, 0, 1, 0}, 1, std::nanf("")},
+        {"average below 8000", {44100, 7999, 2, 0}, 2}, {"average above 320000", {44100, 320001, 2, 0}, 2},
+        // MPEG-1 frames carry 32 kbit/s at least, MPEG-2 ones 160 at most: the library would change the average.
+        {"average 8000 at 44100 Hz", {44100, 8000, 1, 0}, 2}, {"average 320000 at 22050 Hz", {22050, 320000, 2, 0}, 2},
+        {"six channels by quality", {44100, 0, 6, 0}, 1},
         {"negative input rate", {-44100, 128000, 2, 0}, 0}, {"quality flag 2", {44100, 128000, 2, 2}, 0},
     };
     for (const Case& c : cases) {
         EncoderHandle handle = reinterpret_cast<EncoderHandle>(0x1);
         EXPECT_NE(OpenEncoder(&handle, c.config.inputRate, c.config.bitRate, c.config.channelCount,
-                              c.config.highQuality, c.mode),
+                              c.config.highQuality, c.mode, c.vbrQuality),
                   kEncoderOk)
             << c.what;
         EXPECT_EQ(handle, nullptr) << c.what;

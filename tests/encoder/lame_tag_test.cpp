@@ -9,6 +9,7 @@
 #include "codec/encoder.h"
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
+#include "codec/xing_seek_table.h"
 #include "tests/encoder/test_signal.h"
 
 // The header frame's LAME tag against the one libmp3lame writes itself for the same settings and audio.
@@ -21,6 +22,8 @@ struct Settings {
     int32_t bitRate;
     int32_t channelCount;
     int32_t highQuality;
+    int32_t mode = kEncoderFixedBitRate;
+    float vbrQuality = kEncoderDefaultVbrQuality;
 };
 
 struct Stream {
@@ -33,7 +36,7 @@ struct Stream {
 Stream EncodeOurs(const Settings& s, std::vector<float> samples) {
     Stream result;
     EncoderHandle handle = nullptr;
-    EXPECT_EQ(OpenEncoder(&handle, s.inputRate, s.bitRate, s.channelCount, s.highQuality, kEncoderFixedBitRate), kEncoderOk);
+    EXPECT_EQ(OpenEncoder(&handle, s.inputRate, s.bitRate, s.channelCount, s.highQuality, s.mode, s.vbrQuality), kEncoderOk);
     if (!handle) return result;
     const std::unique_ptr<Encoder, int32_t (*)(EncoderHandle)> owner(handle, CloseEncoder);
     const EncoderFormat format = GetEncoderFormat(handle);
@@ -43,6 +46,7 @@ Stream EncodeOurs(const Settings& s, std::vector<float> samples) {
     EXPECT_EQ(GetEncoderBlockSize(handle, &needed), kEncoderOk);
     std::vector<uint8_t> output(4096);
     LameMusicCrc musicCrc(format.headerFrameByteCount);
+    XingSeekTable seekTable(format.headerFrameByteCount);
     size_t position = 0;
     for (;;) {
         const uint32_t offered = static_cast<uint32_t>(std::min<size_t>(needed, samples.size() - position));
@@ -53,11 +57,12 @@ Stream EncodeOurs(const Settings& s, std::vector<float> samples) {
                   kEncoderOk);
         position += offered - count;
         musicCrc.Update(output.data(), byteCount);
+        seekTable.Update(output.data(), byteCount);
         result.bytes.insert(result.bytes.end(), output.begin(), output.begin() + byteCount);
         if (offered == 0 && byteCount == 0) break;
     }
     LengthInfoPatch* patch = nullptr;
-    EXPECT_EQ(GetLengthInfoPatch(handle, musicCrc.Value(), &patch), kEncoderOk);
+    EXPECT_EQ(GetLengthInfoPatch(handle, musicCrc.Value(), &patch, seekTable.Build()), kEncoderOk);
     if (!patch) return result;
     std::memcpy(result.bytes.data() + patch->offset, patch->bytes, static_cast<size_t>(patch->byteCount));
     FreeLengthInfoPatch(patch);
@@ -71,8 +76,12 @@ Stream EncodeWithLame(const Settings& s, int32_t outputRate, std::vector<float> 
     lame_set_num_channels(lame.get(), s.channelCount);
     lame_set_in_samplerate(lame.get(), s.inputRate);
     lame_set_out_samplerate(lame.get(), outputRate);
-    lame_set_VBR(lame.get(), vbr_off);
-    lame_set_brate(lame.get(), s.bitRate / 1000);
+    lame_set_VBR(lame.get(), s.mode == kEncoderVariableBitRate ? vbr_default
+                             : s.mode == kEncoderAverageBitRate ? vbr_abr
+                                                                : vbr_off);
+    if (s.mode == kEncoderFixedBitRate) lame_set_brate(lame.get(), s.bitRate / 1000);
+    if (s.mode == kEncoderVariableBitRate) lame_set_VBR_quality(lame.get(), s.vbrQuality);
+    if (s.mode == kEncoderAverageBitRate) lame_set_VBR_mean_bitrate_kbps(lame.get(), s.bitRate / 1000);
     lame_set_mode(lame.get(), s.channelCount == 1 ? MONO : JOINT_STEREO);
     lame_set_quality(lame.get(), s.highQuality ? 2 : 5);
     lame_set_bWriteVbrTag(lame.get(), 1);
@@ -110,10 +119,18 @@ TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode
         {11025, 40000, 2, 0},  {11025, 32000, 2, 0},  {12000, 32000, 2, 0},
         // resampled: the settings pick another rate than the input's
         {30000, 128000, 2, 0}, {96000, 192000, 2, 1}, {8000, 128000, 1, 0},
+        // by quality and by average, where the tag carries the method, the quality and the target
+        {44100, 0, 2, 0, kEncoderVariableBitRate, 2.0f},    {44100, 0, 2, 1, kEncoderVariableBitRate, 0.0f},
+        {48000, 0, 1, 0, kEncoderVariableBitRate, 9.999f},  {22050, 0, 2, 1, kEncoderVariableBitRate, 4.0f},
+        {8000, 0, 1, 0, kEncoderVariableBitRate, 6.5f},     {12000, 0, 2, 0, kEncoderVariableBitRate, 3.0f},
+        {32000, 0, 2, 0, kEncoderVariableBitRate, 5.0f},    {96000, 0, 2, 0, kEncoderVariableBitRate, 2.0f},
+        {44100, 128000, 2, 0, kEncoderAverageBitRate},      {44100, 200000, 2, 1, kEncoderAverageBitRate},
+        {24000, 40000, 1, 0, kEncoderAverageBitRate},       {11025, 16000, 2, 0, kEncoderAverageBitRate},
     };
     for (const Settings& s : cases) {
         SCOPED_TRACE(std::to_string(s.inputRate) + " Hz, " + std::to_string(s.bitRate) + " bit/s, " +
-                     std::to_string(s.channelCount) + " ch, hq " + std::to_string(s.highQuality));
+                     std::to_string(s.channelCount) + " ch, hq " + std::to_string(s.highQuality) + ", mode " +
+                     std::to_string(s.mode) + " quality " + std::to_string(s.vbrQuality));
         const int64_t frameCount = s.inputRate / 3 + 7;
         const std::vector<float> samples = testsignal::Make(frameCount, s.channelCount, s.inputRate);
         const Stream ours = EncodeOurs(s, samples);
@@ -141,6 +158,13 @@ TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode
         }
         EXPECT_EQ(our->tag, expected);
         EXPECT_EQ(our->frameCount, theirs->frameCount);
+        // By quality or average: the tag, its flags, the counts, the seek table and the quality are the same bytes.
+        // (At a fixed rate the library writes them too; ours has only the counts there, as it always had.)
+        if (s.mode == kEncoderFixedBitRate) continue;
+        ASSERT_EQ(our->offset, theirs->offset);
+        const auto xing = static_cast<std::ptrdiff_t>(ourHeader->SideInfoEndOffset());
+        EXPECT_EQ(std::vector<uint8_t>(ourFrame.begin() + xing, ourFrame.begin() + our->offset),
+                  std::vector<uint8_t>(library.lameTagFrame.begin() + xing, library.lameTagFrame.begin() + our->offset));
     }
 }
 

@@ -57,6 +57,10 @@ tresult SettingsHost::Load(IEncoderSettings* settings, const Source& source) {
         const AttributeValue bitRate = MakeFloatAttribute(*source.bitRate);
         list->SetValue("AudioBitRate", &bitRate, 0);
     }
+    if (source.encodingMode) {
+        const AttributeValue mode = MakeIntegerAttribute(*source.encodingMode);
+        list->SetValue("Harwendale MP3 Encoding Mode", &mode, 0);
+    }
     return settings->LoadAttributes(list.get());
 }
 

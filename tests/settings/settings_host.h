@@ -21,12 +21,14 @@ namespace settings_test {
 
 // What the host knows of the source audio when it asks for export settings.
 struct Source {
-    Source(int64_t channels, double rate, std::optional<double> bitsPerSecond = std::nullopt)
-        : channelCount(channels), sampleRate(rate), bitRate(bitsPerSecond) {}
+    Source(int64_t channels, double rate, std::optional<double> bitsPerSecond = std::nullopt,
+           std::optional<int64_t> mode = std::nullopt)
+        : channelCount(channels), sampleRate(rate), bitRate(bitsPerSecond), encodingMode(mode) {}
 
     int64_t channelCount;
     double sampleRate;
     std::optional<double> bitRate;  // "AudioBitRate" of a previous export, bit/s
+    std::optional<int64_t> encodingMode;  // the host's own choice of the writer's mode
 };
 
 // The built module loaded as a host loads it, one file handler attached to a

@@ -108,6 +108,44 @@ TEST_F(SettingsViewTest, MovingTheBitRateRefillsTheSampleRateMenu) {
     }
 }
 
+// By quality or average the bit rate does not decide the rate: every rate is offered, the source's kept, and
+// high quality forces none.
+TEST_F(SettingsViewTest, ByQualityOrAverageEveryRateIsOfferedAndTheSourcesKept) {
+    const Texts every = {"8.000 kHz",  "11.025 kHz", "12.000 kHz", "16.000 kHz", "22.050 kHz",
+                         "24.000 kHz", "32.000 kHz", "44.100 kHz", "48.000 kHz"};
+    const struct {
+        int64_t channelCount;
+        double sourceRate;
+        int64_t mode;
+        int32_t kilobitsPerSecond;
+        bool highQuality;
+        std::string selected;
+    } cases[] = {
+        {2, 44100.0, 1, 64, false, "44.100 kHz"}, {1, 48000.0, 2, 8, false, "48.000 kHz"},
+        {2, 11025.0, 1, 320, true, "11.025 kHz"}, {2, 96000.0, 1, 128, false, "48.000 kHz"},
+        {1, 30000.0, 2, 32, true, "24.000 kHz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channelCount) + " channels at " + std::to_string(c.sourceRate) + ", mode " +
+                     std::to_string(c.mode));
+        Open(Source(c.channelCount, c.sourceRate, std::nullopt, c.mode));
+        if (c.highQuality) {
+            ASSERT_TRUE(view_->Tick("highquality", true));
+        }
+        ASSERT_TRUE(MoveBitRateTo(c.kilobitsPerSecond));
+        const auto menu = view_->Find("optmenu", "samplerate");
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->entries, every);
+        EXPECT_EQ(menu->value, c.selected);
+        EXPECT_TRUE(menu->enabled);
+        ASSERT_TRUE(view_->PickMenuEntry("samplerate", "16.000 kHz"));
+        EXPECT_EQ(Stored("AudioSampleRate"), 16000.0);
+    }
+    Open(Source(2, 44100.0, std::nullopt, 0));
+    EXPECT_EQ(view_->Find("optmenu", "samplerate")->entries, Texts({"32.000 kHz", "44.100 kHz", "48.000 kHz"}))
+        << "the fixed bit rate offers what it always did";
+}
+
 TEST_F(SettingsViewTest, HighQualityDisablesTheMenuAndSelectsTheDefaultRate) {
     Open({2, 44100.0});
     ASSERT_TRUE(view_->PickMenuEntry("samplerate", "32.000 kHz"));

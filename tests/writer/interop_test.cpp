@@ -281,4 +281,86 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
     }
 }
 
+// Exports by quality and by average, at every rate the frame header has, mono and stereo, one encoder or
+// joined segments: ffmpeg and mpg123 take the Xing frame as no audio and trim by the LAME tag to exactly the
+// exported frames, in place; ffprobe states the frames' duration.
+TEST_F(InteropTest, ExportsByQualityAndByAverageDecodeToExactlyTheExportedFramesAlignedWithTheSource) {
+    struct Export {
+        double inputRate;
+        int64_t channelCount;
+        int64_t mode;
+        double qualityOrKbps;
+        int64_t highQuality;
+        int64_t frameCount;
+    };
+    const Export cases[] = {
+        {8000, 1, 1, 4, 0, 8001},       {8000, 2, 2, 24, 1, 9000},      {11025, 1, 2, 16, 0, 12001},
+        {11025, 2, 1, 0, 1, 11111},     {12000, 1, 1, 9.999, 0, 1153},  {12000, 2, 2, 48, 0, 13001},
+        {16000, 1, 2, 32, 1, 16003},    {16000, 2, 1, 6.5, 0, 2},       {22050, 1, 1, 2, 0, 22051},
+        {22050, 2, 2, 96, 1, 575},      {24000, 1, 1, 5, 1, 24013},     {24000, 2, 2, 160, 0, 1152},
+        {32000, 1, 2, 64, 0, 31999},    {32000, 2, 1, 3, 1, 32001},     {44100, 1, 1, 7, 0, 44101},
+        {44100, 2, 1, 2, 0, 100000},    {44100, 2, 2, 128, 0, 100003},  {48000, 1, 2, 320, 1, 1151},
+        {48000, 2, 1, 0, 0, 48001},     {96000, 2, 1, 2, 1, 30001},     {44100, 2, 1, 2, 0, 0},
+        // joined segments
+        {44100, 2, 1, 2, 0, 44100 * 90}, {22050, 1, 2, 40, 1, 22050 * 60},
+    };
+    constexpr int32_t kMaxLag = 48;
+    constexpr size_t kCorrelationSpan = 6000;
+    const std::filesystem::path file = directory_ / "export.mp3";
+    const std::filesystem::path errFile = directory_ / "stderr.txt";
+    const std::string quoted = "'" + file.string() + "'";
+    for (const Export& c : cases) {
+        const int32_t channelCount = static_cast<int32_t>(c.channelCount);
+        SCOPED_TRACE(std::to_string(c.frameCount) + " frames at " + std::to_string(c.inputRate) + " Hz, " +
+                     std::to_string(c.channelCount) + " ch, mode " + std::to_string(c.mode) + " " +
+                     std::to_string(c.qualityOrKbps) + ", hq " + std::to_string(c.highQuality));
+        harness::HostFixture host;
+        harness::ExportSettings settings = harness::EncodingSettings(c.inputRate, c.channelCount, 0, c.highQuality);
+        settings.encodingMode = c.mode;
+        if (c.mode == 1) settings.vbrQuality = c.qualityOrKbps;
+        settings.bitRate = c.mode == 2 ? std::optional<double>(c.qualityOrKbps * 1000) : std::nullopt;
+        settings.threads = 6;
+        const harness::Export exported = harness::ExportSamples(
+            host, settings, testsignal::Make(c.frameCount, channelCount, static_cast<int32_t>(c.inputRate)), 5000);
+        ASSERT_TRUE(exported.opened && exported.allWritesTaken);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));
+        const StreamFrames frames = WalkFrames(exported.bytes);
+        if (c.inputRate <= 48000) EXPECT_EQ(frames.sampleRate, c.inputRate) << "the source's rate is kept";
+        const int64_t exportedFrames = ExportedFrameCount(c.frameCount, c.inputRate, frames.sampleRate);
+
+        const std::string input = std::string(frames.audioFrameCount + 1 < 7 ? "-f mp3 " : "") + "-i " + quoted;
+        // FFmpeg 5.1 refuses an empty variable-rate export ("Invalid frame size"), lame's own -V file alike.
+        const bool ffmpegTakes = exportedFrames > 0;
+        if (ffmpegTakes) {
+            const ToolRun probe =
+                RunTool("ffprobe -v warning -show_entries format=duration -of default=noprint_wrappers=1 " + input, errFile);
+            EXPECT_EQ(probe.err, "");
+            const auto values = KeyValues(probe.out);
+            EXPECT_EQ(values.count("duration") ? values.at("duration") : "", ProbedDuration(frames));
+        }
+
+        const ToolRun ffmpeg = RunTool("ffmpeg -nostdin -v warning " + input + " -f f32le -", errFile);
+        const ToolRun mpg123 = RunTool("mpg123 -q -e f32 -s " + quoted, errFile);
+        for (const auto& [tool, run] : {std::pair{"ffmpeg", &ffmpeg}, std::pair{"mpg123", &mpg123}}) {
+            SCOPED_TRACE(tool);
+            if (run == &ffmpeg && !ffmpegTakes) continue;
+            EXPECT_EQ(run->exitCode, 0);
+            EXPECT_EQ(run->err, "");
+            // FFmpeg's short-file quirk, as for the constant rate.
+            if (run == &ffmpeg && exportedFrames < 2 * frames.samplesPerFrame - 1105) continue;
+            const std::vector<float> decoded = Floats(run->out);
+            ASSERT_EQ(static_cast<int64_t>(decoded.size()), exportedFrames * channelCount);
+            if (exportedFrames < 500) continue;
+            const std::vector<float> reference =
+                testsignal::Make(std::min<int64_t>(exportedFrames, kCorrelationSpan), channelCount, frames.sampleRate);
+            for (int32_t channel = 0; channel < channelCount; ++channel)
+                EXPECT_EQ(testsignal::PeakLag(testsignal::Channel(reference, channelCount, channel),
+                                              testsignal::Channel(decoded, channelCount, channel), kMaxLag, kCorrelationSpan),
+                          0)
+                    << "channel " << channel;
+        }
+    }
+}
+
 }  // namespace

@@ -29,6 +29,8 @@ struct ExportSettings {
     std::optional<int64_t> addTag;
     std::optional<std::string> title;
     std::optional<int64_t> threads;  // encoder threads
+    std::optional<int64_t> encodingMode;
+    std::optional<double> vbrQuality;
 };
 
 // An export's encoding settings, without a tag.
@@ -51,6 +53,8 @@ inline RefPtr<apphost::AttributeList> MakeAttributes(const ExportSettings& s) {
     if (s.addTag) set("Add ID3v1 Tag", MakeIntegerAttribute(*s.addTag));
     if (s.title) set("MediaTrackTitle", MakeText8Attribute(s.title->c_str()));
     if (s.threads) set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(*s.threads));
+    if (s.encodingMode) set("Harwendale MP3 Encoding Mode", MakeIntegerAttribute(*s.encodingMode));
+    if (s.vbrQuality) set("Harwendale MP3 VBR Quality", MakeFloatAttribute(*s.vbrQuality));
     return list;
 }
 
