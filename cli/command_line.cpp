@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/console/command_suggestion.h"
+#include "cli/docs/docs_writer.h"
 #include "cli/commands/module_command.h"
 #include "cli/module_path.h"
 #include "cli/console/plain_help_formatter.h"
@@ -96,6 +97,8 @@ void CommandLine::AddGlobalOptions() {
                            "never replace an output file; skip the input instead (without -y or -n, mp3host asks "
                            "on a terminal and refuses otherwise)");
     app_.add_flag("-q,--quiet", runOptions_.quiet, "no summaries and no progress bar");
+    app_.add_flag("--json", runOptions_.json,
+                  "one JSON object per file on standard output, one line each; summaries stay on standard error");
     app_.add_option("-j,--jobs", runOptions_.threadCount, "files converted at once (default: one per core; with export --threads, the cores shared)")
         ->option_text("N")
         ->check(CLI::Range(1u, 1024u).description(""));
@@ -109,6 +112,9 @@ void CommandLine::AddGlobalOptions() {
                     "the module file (default: $MP3HANDLER_MODULE, else the module installed with mp3host)")
         ->option_text("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Out of the help (no group): the build writes the documentation with these.
+    app_.add_option("--write-docs", docsFolder_)->group("");
+    app_.add_option("--docs-prose", docsProsePath_)->group("");
 }
 
 CLI::App* CommandLine::AddCommand(const std::string& name, const std::string& description, const std::string& usage,
@@ -204,12 +210,14 @@ void CommandLine::AddInfo() {
         "  mp3host info song.mp3\n"
         "  mp3host info --json song.mp3");
     command->add_option("file", info_.path, "the MP3 file")->option_text("FILE.mp3")->required();
-    command->add_flag("--json", info_.asJson, "everything as one JSON object");
     command->add_flag("--attributes", info_.rawAttributes,
                       "the attributes the module's reader publishes, as it publishes them");
     AddGaplessOption(*command, info_.gapless);
     command->callback([this] {
-        Select([this](HostSession& session) { return RunInfo(session, info_, runOptions_); }, false);
+        Select([this](HostSession& session) {
+            info_.asJson = runOptions_.json;
+            return RunInfo(session, info_, runOptions_);
+        }, false);
     });
 }
 
@@ -295,6 +303,12 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
             where = " " + command->get_name();
         PrintError(std::string(e.what()) + " (see mp3host" + where + " --help)");
         return kExitUsage;
+    }
+    if (!docsFolder_.empty()) {
+        std::string error;
+        if (WriteDocs(app_, docsProsePath_, docsFolder_, error)) return kExitSuccess;
+        PrintError(error);
+        return kExitFailure;
     }
     if (versionAsked_) {
         Select([this](HostSession& session) { return RunVersionReport(session, modulePath_); }, false);

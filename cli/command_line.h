@@ -58,6 +58,9 @@ private:
     std::optional<std::string> preferencesPath_;
     RunOptions runOptions_;
     bool versionAsked_ = false;
+    // The build's own use: the manual page and the completions written from these tables.
+    std::string docsFolder_;
+    std::string docsProsePath_;
     bool savesPreferences_ = false;
     std::function<int(HostSession&)> command_;
 

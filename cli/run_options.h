@@ -14,6 +14,7 @@ enum class OverwritePolicy {
 // What every conversion command shares.
 struct RunOptions {
     bool quiet = false;        // no summaries, no progress bar
+    bool json = false;         // one JSON object per file on standard output
     unsigned threadCount = 0;  // 0: one per core
     OverwritePolicy overwrite = OverwritePolicy::kAsk;
     bool strict = false;       // a damaged or truncated input fails the run instead of a warning

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "cli/console/json_lines.h"
 #include "cli/tags/file_tags.h"
 #include "cli/mp3_source.h"
 #include "cli/files/mpeg_stream_facts.h"
@@ -185,8 +186,7 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
         for (const std::string& key : source->PublishedKeys()) attributes[key] = AttributeJson(list, key);
         json["attributes"] = attributes;
         if (!damage.empty()) json["damage"] = damage;
-        // Every text went through ValidUtf8; replacing is the last guard against an exception.
-        std::printf("%s\n", json.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+        PrintJsonLine(json);
     } else if (request.rawAttributes) {
         std::printf("%-20s %s\n", "file", source->Input().Name().c_str());
         for (const std::string& key : source->PublishedKeys())

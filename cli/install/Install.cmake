@@ -2,11 +2,28 @@
 # the program on the PATH, the module where the program finds it, the manual page, shell completion.
 install(TARGETS mp3host RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS mp3handler LIBRARY DESTINATION "${MP3HOST_MODULE_INSTALL_DIR}" RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/mp3host.1" "${CMAKE_BINARY_DIR}/mp3host.1" @ONLY)
-install(FILES "${CMAKE_BINARY_DIR}/mp3host.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/mp3host.bash" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
-  RENAME mp3host)
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/_mp3host" DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions")
+if(NOT CMAKE_CROSSCOMPILING)
+  # The manual page and the completions are written by the program just built, from its own option tables
+  # and the page's prose, so they say what it accepts. A cross build cannot run its program: it has none.
+  set(MP3HOST_DOCS_DIR "${CMAKE_BINARY_DIR}/docs")
+  set(MP3HOST_DOCS_PROSE "${CMAKE_SOURCE_DIR}/cli/docs/mp3host.1.in")
+  add_custom_command(
+    OUTPUT "${MP3HOST_DOCS_DIR}/mp3host.1" "${MP3HOST_DOCS_DIR}/mp3host.1.gz" "${MP3HOST_DOCS_DIR}/mp3host.bash"
+      "${MP3HOST_DOCS_DIR}/_mp3host"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${MP3HOST_DOCS_DIR}"
+    COMMAND mp3host --docs-prose "${MP3HOST_DOCS_PROSE}" --write-docs "${MP3HOST_DOCS_DIR}"
+    # Debian installs manual pages compressed, without a name or time in the gzip header.
+    COMMAND gzip -9nkf "${MP3HOST_DOCS_DIR}/mp3host.1"
+    DEPENDS mp3host "${MP3HOST_DOCS_PROSE}"
+    COMMENT "Writing the manual page and the shell completions from mp3host's option tables"
+    VERBATIM)
+  add_custom_target(mp3host_docs ALL DEPENDS "${MP3HOST_DOCS_DIR}/mp3host.1.gz" "${MP3HOST_DOCS_DIR}/mp3host.bash"
+    "${MP3HOST_DOCS_DIR}/_mp3host")
+  install(FILES "${MP3HOST_DOCS_DIR}/mp3host.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${MP3HOST_DOCS_DIR}/mp3host.bash" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
+    RENAME mp3host)
+  install(FILES "${MP3HOST_DOCS_DIR}/_mp3host" DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions")
+endif()
 
 set(CPACK_PACKAGE_NAME mp3host)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

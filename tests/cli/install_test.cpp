@@ -22,14 +22,14 @@ TEST_F(Install, PutsTheProgramTheModuleThePageAndCompletionInPlace) {
         const char* holds;
     } cases[] = {{"bin/mp3host", "\x7f" "ELF"},
                  {"lib/mp3host/mp3handler.so", "\x7f" "ELF"},
-                 {"share/man/man1/mp3host.1", ".TH MP3HOST 1"},
+                 {"share/man/man1/mp3host.1.gz", "\x1f\x8b"},
                  {"share/bash-completion/completions/mp3host", "complete -F _mp3host mp3host"},
                  {"share/zsh/vendor-completions/_mp3host", "#compdef mp3host"}};
     for (const auto& c : cases) {
         const std::string bytes = ReadFileBytes(PathOf("prefix/") + c.file);
         EXPECT_NE(bytes.find(c.holds), std::string::npos) << c.file;
     }
-    EXPECT_NE(Shell("man -l '" + PathOf("prefix/share/man/man1/mp3host.1") + "' 2>/dev/null").find("EXAMPLES"),
+    EXPECT_NE(Shell("man -l '" + PathOf("prefix/share/man/man1/mp3host.1.gz") + "' 2>/dev/null").find("EXAMPLES"),
               std::string::npos);
 }
 
@@ -66,7 +66,7 @@ TEST_F(Install, DebianPackageHoldsTheSameFiles) {
     ASSERT_EQ(Shell("cd '" + folder_ + "' && cpack -G DEB --config '" MP3_BUILD_DIR "/CPackConfig.cmake' >/dev/null && echo ok"),
               "ok\n");
     const std::string listing = Shell("dpkg-deb -c '" + folder_ + "'/mp3host_*.deb");
-    for (const char* file : {"./usr/bin/mp3host", "./usr/lib/mp3host/mp3handler.so", "./usr/share/man/man1/mp3host.1",
+    for (const char* file : {"./usr/bin/mp3host", "./usr/lib/mp3host/mp3handler.so", "./usr/share/man/man1/mp3host.1.gz",
                              "./usr/share/bash-completion/completions/mp3host"})
         EXPECT_NE(listing.find(file), std::string::npos) << file << "\n" << listing;
     EXPECT_NE(Shell("dpkg-deb -f '" + folder_ + "'/mp3host_*.deb Depends").find("libmp3lame0"), std::string::npos);
