@@ -6,8 +6,9 @@
 // frame SNR within one frame of a join against the segmented file's median, the peak error at joins
 // against the largest elsewhere, and the joins that found no fitting frame.
 //
-//   bench_join_quality [--seconds S] [--threads N] [--kbps K] [--hq] [--all]
-// (--all: every input rate, else 44.1 and 48 kHz; --hq: high-quality mode)
+//   bench_join_quality [--seconds S] [--threads N] [--kbps K] [--hq] [--all] [--vbr Q | --abr]
+// (--all: every input rate, else 44.1 and 48 kHz; --hq: high-quality mode; --vbr: by quality Q at each
+// input rate; --abr: the bit rates as averages)
 #include <mpg123.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ struct Case {
     int32_t channelCount;
     int32_t inputSampleRate;
     int32_t highQuality;
+    int32_t mode = codec::kEncoderFixedBitRate;
+    float vbrQuality = codec::kEncoderDefaultVbrQuality;
 };
 
 // Continuous time, so the same music can be sampled at the input rate and, as the reference, at the encoded
@@ -109,7 +112,8 @@ double Median(std::vector<double> values) {
 
 bool Run(const Case& c, double seconds, int32_t threadCount) {
     codec::EncoderHandle probe = nullptr;
-    if (codec::OpenEncoder(&probe, c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, 0) != 0) return true;
+    if (codec::OpenEncoder(&probe, c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality) != 0)
+        return true;
     const codec::EncoderFormat format = codec::GetEncoderFormat(probe);
     codec::CloseEncoder(probe);
     const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount);
@@ -135,13 +139,13 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
 
     std::vector<uint8_t> single;
     codec::EncoderHandle handle = nullptr;
-    codec::OpenEncoder(&handle, c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, 0);
+    codec::OpenEncoder(&handle, c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality);
     std::vector<float> copy = input;
     codec::EncodeSegment(handle, copy.data(), inputFrames, true, single);
     codec::CloseEncoder(handle);
 
     std::vector<uint8_t> joined;
-    auto encoding = SegmentedEncoding::Create({c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality}, plan,
+    auto encoding = SegmentedEncoding::Create({c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality}, plan,
                                               threadCount, [&](const uint8_t* bytes, size_t count) {
                                                   joined.insert(joined.end(), bytes, bytes + count);
                                                   return true;
@@ -189,23 +193,33 @@ int main(int argc, char** argv) {
     bool all = false;
     int32_t only = 0;
     int32_t highQuality = 0;
+    int32_t mode = codec::kEncoderFixedBitRate;
+    float vbrQuality = codec::kEncoderDefaultVbrQuality;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threadCount = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--all")) all = true;
         if (!std::strcmp(argv[i], "--hq")) highQuality = 1;
         if (!std::strcmp(argv[i], "--kbps") && i + 1 < argc) only = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--vbr") && i + 1 < argc) {
+            mode = codec::kEncoderVariableBitRate;
+            vbrQuality = static_cast<float>(std::atof(argv[++i]));
+        }
+        if (!std::strcmp(argv[i], "--abr")) mode = codec::kEncoderAverageBitRate;
     }
     static constexpr int32_t kBitRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320};
     static constexpr int32_t kInputRates[] = {44100, 48000, 32000, 22050, 16000, 11025, 8000, 96000};
     mpg123_init();
     bool ok = true;
     for (int32_t channels = 1; channels <= 2; ++channels)
-        for (int32_t kbps : kBitRates)
+        for (int32_t kbps : kBitRates) {
+            if (mode == codec::kEncoderVariableBitRate && kbps != kBitRates[0]) continue;  // the quality decides
+            const int32_t bitRate = mode == codec::kEncoderVariableBitRate ? 0 : kbps * 1000;
             for (int32_t rate : kInputRates) {
                 if (!all && rate != 44100 && rate != 48000) continue;
                 if (only && kbps != only) continue;
-                ok = Run({kbps * 1000, channels, rate, highQuality}, seconds, threadCount) && ok;
+                ok = Run({bitRate, channels, rate, highQuality, mode, vbrQuality}, seconds, threadCount) && ok;
             }
+        }
     return ok ? 0 : 1;
 }
