@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/console/command_suggestion.h"
 #include "cli/docs/docs_writer.h"
@@ -29,9 +30,29 @@ void AddTagOptions(CLI::App& command, TagFields& tag) {
 
 // The choices a user makes in the settings view; what is not given keeps the module's default.
 void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
-    command.add_option("--bitrate", choices.bitRateKbps, "bit rate in kbit/s (default 128)")
-        ->option_text("K")
-        ->group("Settings");
+    CLI::Option* bitRate = command.add_option("--bitrate", choices.bitRateKbps, "bit rate in kbit/s (default 128)")
+                               ->option_text("K")
+                               ->group("Settings");
+    CLI::Option* vbr = command.add_option("-V,--vbr", choices.encoding.vbrQuality,
+                                          "variable bit rate by quality, 0 (best) to 9.999 (smallest), as lame's -V")
+                           ->option_text("Q")
+                           ->check(CLI::Validator(
+                               [](std::string& text) {
+                                   char* end = nullptr;
+                                   const double quality = std::strtod(text.c_str(), &end);
+                                   const bool valid = end && *end == '\0' && end != text.c_str() &&
+                                                      quality >= kBestVbrQuality && quality <= kSmallestVbrQuality;
+                                   return valid ? std::string() : "the quality is 0 (best) to 9.999 (smallest), not " + text;
+                               },
+                               ""))
+                           ->group("Settings");
+    CLI::Option* abr = command.add_option("--abr", choices.encoding.abrKbps, "average bit rate in kbit/s, 8 to 320")
+                           ->option_text("K")
+                           ->check(CLI::Range(kLowestAverageKbps, kHighestAverageKbps).description(""))
+                           ->group("Settings");
+    // One mode at a time: --bitrate is the constant one.
+    vbr->excludes(bitRate)->excludes(abr);
+    abr->excludes(bitRate);
     command
         .add_option("--samplerate", choices.sampleRateHz,
                     "MP3 sample rate in Hz (default: the source's, or the nearest one the bit rate offers)")

@@ -131,16 +131,18 @@ void LeaveOutFieldsNotGiven(HostSession& session, const TagFields& tag, apphost:
 
 }  // namespace
 
-bool LoadSourceFormat(IEncoderSettings* settings, const SourceAudio& source) {
+bool LoadSourceFormat(IEncoderSettings* settings, const SourceAudio& source, const EncodingChoice& encoding) {
     auto sourceList = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
     const AttributeValue channels = MakeIntegerAttribute(source.channelCount);
     const AttributeValue rate = MakeFloatAttribute(double(source.sampleRate));
     sourceList->SetValue("AudioChannels", &channels, 0);
     sourceList->SetValue("AudioSampleRate", &rate, 0);
+    PutModeForSettings(encoding, *sourceList.get());
     return settings->LoadAttributes(sourceList.get()) == kResultOk;
 }
 
-OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error) {
+OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error,
+                                const EncodingChoice& encoding) {
     OpenedSettings opened;
     session.RestoreStartingPreferences();
     auto settings = RefPtr<IEncoderSettings>::Adopt(session.Handler()->CreateSettings());
@@ -149,7 +151,7 @@ OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source,
         return opened;
     }
     // A refused channel count is shown by the view; the writer then gives the module's message.
-    opened.channelsTaken = LoadSourceFormat(settings.get(), source);
+    opened.channelsTaken = LoadSourceFormat(settings.get(), source, encoding);
 
     auto viewFactory = RefPtr<IViewFactory>::Query(settings.get(), kIViewFactoryId);
     RefPtr<IUnknownBase> viewObject;
@@ -170,7 +172,7 @@ OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source,
 PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
                                        bool openEditor, std::string& error) {
     PreparedSettings prepared;
-    OpenedSettings opened = OpenSettingsView(session, source, error);
+    OpenedSettings opened = OpenSettingsView(session, source, error, choices.encoding);
     if (!opened.view) return prepared;
     apphost::View* view = opened.view.get();
     const bool channelsTaken = opened.channelsTaken;
@@ -225,6 +227,7 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
         return prepared;
     }
     LeaveOutFieldsNotGiven(session, choices.tag, *description.get());
+    if (!PutModeForWriter(choices.encoding, *description.get(), error)) return prepared;
     prepared.description = description;
     return prepared;
 }

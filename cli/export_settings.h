@@ -7,6 +7,7 @@
 #include "apphost/attribute_list.h"
 #include "apphost/view.h"
 #include "base/ref_ptr.h"
+#include "cli/encoding_mode.h"
 #include "cli/host_session.h"
 #include "cli/tags/tag_fields.h"
 #include "module/interfaces/encoder_settings.h"
@@ -21,6 +22,7 @@ struct ExportChoices {
     std::optional<bool> highQuality;
     std::optional<bool> addTag;
     TagFields tag;  // typed into the tag editor when any is given
+    EncodingChoice encoding;  // this host's own control beside the view
 };
 
 struct SourceAudio {
@@ -35,10 +37,12 @@ struct OpenedSettings {
     RefPtr<apphost::View> view;
     bool channelsTaken = false;  // false: the view shows the module's refusal of the channel count
 };
-OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error);
-// Gives the settings the source's channel count and rate, as a host does for each source; the settings
-// refill their lists and any view of them shows that at once. False when the channel count is refused.
-bool LoadSourceFormat(IEncoderSettings* settings, const SourceAudio& source);
+OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source, std::string& error,
+                                const EncodingChoice& encoding = {});
+// Gives the settings the source's channel count and rate, as a host does for each source, and the encoding
+// mode; the settings refill their lists and any view of them shows that at once. False when the channel
+// count is refused.
+bool LoadSourceFormat(IEncoderSettings* settings, const SourceAudio& source, const EncodingChoice& encoding = {});
 
 // One export's settings, made as a host makes them: the handler's settings
 // object loads the source's format, the user's choices are made in its view

@@ -72,6 +72,13 @@ int32_t VariableModeSampleRate(double sourceSampleRate) {
     return chosen;
 }
 
+std::optional<BitRateRange> AverageBitRateRange(int32_t sampleRate) {
+    if (std::find(std::begin(kEveryRate), std::end(kEveryRate), sampleRate) == std::end(kEveryRate)) return std::nullopt;
+    if (sampleRate >= 32000) return BitRateRange{32000, 320000};
+    if (sampleRate >= 16000) return BitRateRange{8000, 160000};
+    return BitRateRange{8000, 64000};
+}
+
 int32_t DefaultSampleRate(int32_t bitRate, int32_t channelCount, double sourceSampleRate) {
     for (const DefaultRow& row : kDefaultRates) {
         if (row.channelCount != channelCount || bitRate < row.lowestBitRate || bitRate > row.highestBitRate) continue;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace codec {
@@ -14,6 +15,15 @@ std::span<const int32_t> EveryEncodedSampleRate();
 // Of those, the one an export by quality or average takes for a source of `sourceSampleRate`: the source's
 // own, else the highest below it, else the lowest.
 int32_t VariableModeSampleRate(double sourceSampleRate);
+
+// The averages (bit/s) an export by average can keep at `sampleRate`: what the frames of its MPEG version
+// can carry as libmp3lame limits them (MPEG-1 32 to 320 kbit/s, MPEG-2 8 to 160, MPEG-2.5 8 to 64); nothing
+// for a rate the frame header has not.
+struct BitRateRange {
+    int32_t lowest = 0;
+    int32_t highest = 0;
+};
+std::optional<BitRateRange> AverageBitRateRange(int32_t sampleRate);
 
 // The rate the settings select when the current choice must be replaced. `sourceSampleRate`
 // decides only between 48000 and 44100 at the top of the stereo and surround ranges.

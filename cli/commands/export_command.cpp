@@ -176,7 +176,7 @@ std::string ExportedFormat(const ExportJob& job) {
     const int32_t kbps = job.written ? job.written->bitRateKbps
                                      : int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
     const bool id3v1 = d.Integer("Add ID3v1 Tag").value_or(0) == 1;
-    return "MP3 " + std::to_string(kbps) + " kbit/s " + std::to_string(encodedRate) + " Hz" +
+    return "MP3 " + ExportedModeText(d, kbps) + " " + std::to_string(encodedRate) + " Hz" +
            (d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "") +
            (id3v1 ? " with ID3v1 tag" : "") + (!job.id3v2Tag ? "" : id3v1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag");
 }

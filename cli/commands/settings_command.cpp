@@ -24,6 +24,8 @@ int RunSettings(HostSession& session, const SettingsRequest& request) {
     std::printf("%s", prepared.renderedView.c_str());
     if (!prepared.renderedView.empty() && prepared.renderedView.back() != '\n') std::printf("\n");
     if (!prepared.renderedEditor.empty()) std::printf("\n%s", prepared.renderedEditor.c_str());
+    // The mode is the program's own control, shown beside the module's view.
+    std::printf("\nEncoding mode: %s\n", EncodingModeText(request.choices.encoding).c_str());
     if (prepared.channelsRefused) {
         PrintError(std::to_string(request.source.channelCount) + " channels cannot be exported to MP3 (mono or stereo only)");
         return kExitFailure;

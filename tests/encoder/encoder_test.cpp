@@ -175,6 +175,26 @@ TEST(EncoderOpenTest, RefusesWhatItCannotEncodeExactly) {
     EXPECT_NE(OpenEncoder(nullptr, 44100, 128000, 2, 0, 0), kEncoderOk);
 }
 
+// The averages the program checks before it asks are the ones the encoder takes.
+TEST(EncoderOpenTest, ByAverageItTakesExactlyTheRangeOfTheRatesMpegVersion) {
+    for (const int32_t rate : EveryEncodedSampleRate()) {
+        const std::optional<BitRateRange> range = AverageBitRateRange(rate);
+        ASSERT_TRUE(range) << rate;
+        for (const int32_t channelCount : {1, 2}) {
+            for (const int32_t bitRate : {range->lowest - 1000, range->lowest, range->highest, range->highest + 1000}) {
+                if (bitRate < kEncoderMinimumAverageBitRate || bitRate > kEncoderMaximumBitRate) continue;
+                EncoderHandle handle = nullptr;
+                const bool inRange = bitRate >= range->lowest && bitRate <= range->highest;
+                EXPECT_EQ(OpenEncoder(&handle, rate, bitRate, channelCount, 0, kEncoderAverageBitRate) == kEncoderOk, inRange)
+                    << rate << " Hz, " << channelCount << " ch, " << bitRate << " bit/s";
+                EXPECT_TRUE(!handle || GetEncoderFormat(handle).outputSampleRate == rate);
+                CloseEncoder(handle);
+            }
+        }
+    }
+    EXPECT_FALSE(AverageBitRateRange(44101));
+}
+
 TEST(EncoderOpenTest, AcceptsTheEdgesOfTheBitRateRangesAndEncodesWhatItReports) {
     struct Case {
         Config config;
