@@ -166,7 +166,13 @@ void CommandLine::AddExport() {
     command->add_option("files", files_, "the inputs, then the output")->option_text("IN... OUT")->required()->expected(2, -1);
     AddChoiceOptions(*command, export_.choices);
     command->add_flag("--id3v2", export_.addID3v2,
-                      "also an ID3v2.4 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes)")
+                      "also an ID3v2 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes); "
+                      "written without it too where the input has what ID3v1 cannot hold (pictures, lyrics, "
+                      "ReplayGain, ...)")
+        ->group("Settings");
+    command->add_option("--id3v2-version", export_.id3v2Version, "the ID3v2 tag as 2.3 or 2.4 (default 2.4)")
+        ->option_text("3|4")
+        ->check(CLI::IsMember({3, 4}).description(""))
         ->group("Settings");
     command->add_option("--threads", export_.encoderThreadCount,
                         "encoder threads per file; the output is the same for any number (default: the cores "
@@ -210,27 +216,71 @@ void CommandLine::AddImport() {
 
 void CommandLine::AddTag() {
     CLI::App* command = AddCommand(
-        "tag", "write the ID3v1 tag of an MP3 file, and its ID3v2 tag",
-        "mp3host tag [options] FILE.mp3\n\n"
-        "Changes the given fields of the file's ID3v1 tag (adds a tag when it has none) and keeps the others.\n"
-        "An ID3v2 tag the file has gets the same changes; its other frames (pictures, lyrics, ...) are kept.",
-        "  mp3host tag song.mp3 --album \"Days\" --track 3");
-    command->add_option("file", tagFile_, "the MP3 file")->option_text("FILE.mp3")->required();
-    AddTagOptions(*command, tagFields_);
-    command->add_flag("--id3v2", tagAddsID3v2_, "add an ID3v2.4 tag where the file has none")->group("Tag");
+        "tag", "change the tags of MP3 files: ID3v1 and ID3v2",
+        "mp3host tag [options] FILE.mp3|FOLDER...\n\n"
+        "Changes the given fields and nothing else, in each tag on its own: the ID3v1 tag (made when the file\n"
+        "has none) and the ID3v2 tag where the file has one, --id3v2 asks for one, or a change needs one\n"
+        "(a total, a disc, a full date, a picture); its other frames (lyrics, ReplayGain, ...) are kept. An empty\n"
+        "value removes the field. Folders give the .mp3 files of their tree; each file fails on its own. A tag\n"
+        "is written into the file where it fits; otherwise a new file replaces it, with its owner and mode.\n"
+        "A file you may not write is refused.",
+        "  mp3host tag song.mp3 --album \"Days\" --track 3/12 --year 2024-05-17\n"
+        "  mp3host tag --picture cover.jpg --id3v2-version 3 album/\n"
+        "  mp3host tag --remove v1 *.mp3");
+    command->add_option("files", tag_.paths, "the MP3 files, or folders of them")
+        ->option_text("FILE.mp3|FOLDER...")
+        ->required();
+    TagOptions& tag = tag_.options;
+    command->add_option("--title", tag.texts.title, "track title")->option_text("TEXT")->group("Tag");
+    command->add_option("--artist", tag.texts.artist, "artist")->option_text("TEXT")->group("Tag");
+    command->add_option("--album", tag.texts.album, "album")->option_text("TEXT")->group("Tag");
+    command->add_option("--year", tag.year, "year, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)")
+        ->option_text("DATE")
+        ->group("Tag");
+    command->add_option("--track", tag.track, "track number, 1 to 255, with its total: 3 or 3/12 (0: none)")
+        ->option_text("N[/TOTAL]")
+        ->group("Tag");
+    command->add_option("--disc", tag.disc, "disc number, with its total: 1 or 1/2 (ID3v2 only; 0: none)")
+        ->option_text("N[/TOTAL]")
+        ->group("Tag");
+    command->add_option("--genre", tag.texts.genre, "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
+        ->option_text("NAME")
+        ->group("Tag");
+    command->add_option("--comment", tag.texts.comment, "comment")->option_text("TEXT")->group("Tag");
+    command->add_option("--picture", tag.pictures,
+                        "add a JPEG or PNG picture to the ID3v2 tag, replacing one of its type; TYPE: front (default), "
+                        "back, artist, media, ... or the number")
+        ->option_text("FILE[:TYPE]")
+        ->group("Tag");
+    command->add_flag("--remove-pictures", tag.removePictures, "remove the ID3v2 tag's pictures")->group("Tag");
+    command->add_option("--remove", tag_.remove, "remove the ID3v1 tag, the ID3v2 tag or both; nothing else changes")
+        ->option_text("v1|v2|all")
+        ->check(CLI::IsMember({"v1", "v2", "all"}).description(""))
+        ->group("Tag");
+    command->add_flag("--id3v2", tag_.addID3v2, "add an ID3v2 tag where a file has none")->group("Tag");
+    command->add_option("--id3v2-version", tag_.id3v2Version,
+                        "write the ID3v2 tag as 2.3 or 2.4 (default: the tag's own; 2.4 for a new tag)")
+        ->option_text("3|4")
+        ->check(CLI::IsMember({3, 4}).description(""))
+        ->group("Tag");
+    command->add_flag("--preserve-times", tag_.preserveTimes, "keep the files' modification times");
     command->callback([this] {
-        Select([this](HostSession& session) { return RunTag(session, tagFile_, tagFields_, tagAddsID3v2_); }, false);
+        Select([this](HostSession& session) { return RunTag(session, tag_, runOptions_); }, false);
     });
 }
 
 void CommandLine::AddInfo() {
     CLI::App* command = AddCommand(
         "info", "show what an MP3 file holds",
-        "mp3host info [options] FILE.mp3\n\n"
-        "Shows the format (MPEG version and layer, sample rate, channels, bit rate, duration) and the tag.",
+        "mp3host info [options] FILE.mp3|FOLDER...\n\n"
+        "Shows the format (MPEG version and layer, sample rate, channels, bit rate, duration) and the tags of\n"
+        "each file: the ID3v2 tag with its pictures, lyrics and every other frame, and the ID3v1 tag. Folders\n"
+        "give the .mp3 files of their tree; each file fails on its own.",
         "  mp3host info song.mp3\n"
         "  mp3host info --json song.mp3");
-    command->add_option("file", info_.path, "the MP3 file")->option_text("FILE.mp3")->required();
+    command->add_option("files", info_.paths, "the MP3 files, or folders of them")
+        ->option_text("FILE.mp3|FOLDER...")
+        ->required();
     command->add_flag("--attributes", info_.rawAttributes,
                       "the attributes the module's reader publishes, as it publishes them");
     AddGaplessOption(*command, info_.gapless);

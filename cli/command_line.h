@@ -12,6 +12,7 @@
 #include "cli/host_session.h"
 #include "cli/commands/import_command.h"
 #include "cli/commands/info_command.h"
+#include "cli/commands/tag_command.h"
 #include "cli/run_options.h"
 #include "cli/commands/settings_command.h"
 #include "cli/tags/tag_fields.h"
@@ -68,9 +69,7 @@ private:
     ImportRequest import_;
     std::vector<std::string> files_;  // the positional files of the command that runs
     std::string sampleFormatName_ = "s16";
-    std::string tagFile_;
-    TagFields tagFields_;
-    bool tagAddsID3v2_ = false;
+    TagRequest tag_;
     InfoRequest info_;
     SettingsRequest settings_;
 #ifdef MP3HOST_GUI

@@ -1,6 +1,10 @@
 #include "cli/commands/export_command.h"
 
 #include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +24,7 @@
 #include "cli/files/output_file.h"
 #include "cli/files/output_targets.h"
 #include "cli/files/pcm_file.h"
+#include "cli/files/write_fully.h"
 #include "cli/console/progress_bar.h"
 #include "cli/audio/sample_rate_converter.h"
 #include "cli/text_convert.h"
@@ -29,6 +34,23 @@ namespace cli {
 namespace {
 
 constexpr int64_t kBlockFrames = 4096;
+
+// Zeros over the year of the ID3v1 block the file ends with, when it ends with one.
+bool ClearID3v1Year(int descriptor, const std::string& name, std::string& error) {
+    const off_t end = lseek(descriptor, 0, SEEK_END);
+    char marker[3] = {};
+    if (end < 128 || lseek(descriptor, end - 128, SEEK_SET) != end - 128 || read(descriptor, marker, 3) != 3 ||
+        std::memcmp(marker, "TAG", 3) != 0)
+        return true;
+    const char zeros[4] = {};
+    int failure = 0;
+    if (lseek(descriptor, end - 128 + 93, SEEK_SET) != end - 128 + 93 ||
+        WriteFully(descriptor, zeros, sizeof zeros, failure) != sizeof zeros) {
+        error = "cannot write " + name + ": " + std::strerror(failure != 0 ? failure : errno);
+        return false;
+    }
+    return true;
+}
 
 // The module's own words for a refused export, when it has some.
 std::string PendingModuleMessage(HostSession& session) {
@@ -153,10 +175,9 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
         job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder could not complete " + targetName);
         return;
     }
+    if (job.id3v1WithoutYear && !ClearID3v1Year(output->Descriptor(), targetName, job.error)) return;
     if (job.id3v2Tag) {
-        bool tagged = false;
-        if (!WriteID3v2Fields(output->Descriptor(), targetName, *job.id3v2Tag, &*job.id3v2Tag, tagged, job.error))
-            return;
+        if (!PrependID3v2Tag(output->Descriptor(), targetName, *job.id3v2Tag, job.error)) return;
         if (stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
             job.error = OutputError(targetName, *stream.get(), "cannot measure " + targetName);
             return;
@@ -178,7 +199,8 @@ std::string ExportedFormat(const ExportJob& job) {
     const bool id3v1 = d.Integer("Add ID3v1 Tag").value_or(0) == 1;
     return "MP3 " + ExportedModeText(d, kbps) + " " + std::to_string(encodedRate) + " Hz" +
            (d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "") +
-           (id3v1 ? " with ID3v1 tag" : "") + (!job.id3v2Tag ? "" : id3v1 ? " and ID3v2.4 tag" : " with ID3v2.4 tag");
+           (id3v1 ? " with ID3v1 tag" : "") + (!job.id3v2Tag ? ""
+                             : (id3v1 ? " and ID3v2." : " with ID3v2.") + std::to_string(job.id3v2Tag->version) + " tag");
 }
 
 namespace {
@@ -241,14 +263,15 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
             return Interrupted() ? ReportInterruption() : kExitFailure;
         }
         job.source = job.reader->Format();
-        const TagFields fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
+        SourceTags fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
         ExportChoices choices = request.choices;
-        choices.tag = FitForID3v1(fromSource, genres);
+        choices.tag = FitForID3v1(fromSource.fields, genres);
         choices.tag.MergeFrom(request.choices.tag);
-        if (request.addID3v2) {
-            job.id3v2Tag = fromSource;
-            job.id3v2Tag->MergeFrom(request.choices.tag);
-        }
+        // The module writes a year of spaces and 0 where none is given; no year is zeros, as lame writes it.
+        job.id3v1WithoutYear = !choices.tag.year || *choices.tag.year == 0;
+        if (request.addID3v2 || request.id3v2Version != 0 || fromSource.HoldMoreThanID3v1(genres))
+            job.id3v2Tag = NewID3v2Tag{std::move(fromSource), request.choices.tag,
+                                       request.id3v2Version != 0 ? request.id3v2Version : 4};
         if (!job.input->Spooled()) {
             job.reader.reset();
             job.input.reset();

@@ -10,6 +10,7 @@
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/files/output_targets.h"
 #include "cli/files/pcm_file.h"
+#include "cli/tags/file_tags.h"
 #include "cli/console/progress_bar.h"
 #include "cli/run_options.h"
 
@@ -19,7 +20,8 @@ struct ExportRequest {
     std::vector<std::string> inputs;  // sound files libsndfile reads
     std::string output;               // an .mp3 file, or a folder for several inputs
     ExportChoices choices;
-    bool addID3v2 = false;  // an ID3v2.4 tag at the start, with every field at full length
+    bool addID3v2 = false;  // an ID3v2 tag at the start, with every field at full length
+    int id3v2Version = 0;   // 3 or 4 (asks for an ID3v2 tag); 0: 2.4 where one is written
     unsigned encoderThreadCount = 0;  // per file; 0: the cores shared among the files encoded at once
 };
 
@@ -30,7 +32,8 @@ struct ExportJob {
     std::unique_ptr<PcmReader> reader;
     PcmFormat source;
     RefPtr<apphost::AttributeList> description;  // what the settings stored, all the writer gets
-    std::optional<TagFields> id3v2Tag;           // written after the module completed the file
+    std::optional<NewID3v2Tag> id3v2Tag;         // written after the module completed the file
+    bool id3v1WithoutYear = false;               // the module's ID3v1 tag gets zeros for its year
     // Results.
     bool succeeded = false;
     std::string error;

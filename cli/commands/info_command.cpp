@@ -4,7 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "cli/commands/batch.h"
+#include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
+#include "cli/files/output_targets.h"
 #include "cli/tags/file_tags.h"
 #include "cli/mp3_source.h"
 #include "cli/files/mpeg_stream_facts.h"
@@ -116,6 +119,57 @@ Json TagJson(const TagFields& fields) {
     return tag;
 }
 
+std::string PictureLine(const PictureFacts& picture) {
+    std::string line = picture.typeName + ", " + picture.mimeType;
+    if (picture.width > 0) line += ", " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + " pixels";
+    line += ", " + std::to_string(picture.byteCount) + " bytes";
+    if (!picture.description.empty()) line += ", \"" + picture.description + "\"";
+    return line;
+}
+
+std::string FrameText(const FrameRow& frame) {
+    return frame.description.empty() ? frame.text : frame.description + ": " + frame.text;
+}
+
+// The ID3v2 tag's fields with their whole texts (a date, a track with its total), then its other frames.
+void AddExtraRows(const ID3v2Extras& extras, std::vector<std::pair<std::string, std::string>>& rows) {
+    for (auto& [field, value] : rows) {
+        if (field == "year" && extras.date) value = *extras.date;
+        if (field == "track" && extras.track) value = *extras.track;
+    }
+    if (extras.disc) rows.emplace_back("disc", *extras.disc);
+    for (const PictureFacts& picture : extras.pictures) rows.emplace_back("picture", PictureLine(picture));
+    if (extras.lyrics) rows.emplace_back("lyrics", *extras.lyrics);
+    for (const FrameRow& frame : extras.otherFrames) rows.emplace_back(frame.id, FrameText(frame));
+}
+
+void AddExtrasJson(const ID3v2Extras& extras, Json& tag) {
+    if (extras.date) tag["date"] = ValidUtf8(*extras.date);
+    if (extras.track) tag["track_text"] = ValidUtf8(*extras.track);
+    if (extras.disc) tag["disc"] = ValidUtf8(*extras.disc);
+    if (!extras.pictures.empty()) {
+        Json pictures = Json::array();
+        for (const PictureFacts& p : extras.pictures) {
+            Json picture = {{"type", p.typeName}, {"mime_type", ValidUtf8(p.mimeType)}, {"bytes", p.byteCount}};
+            if (p.width > 0) picture["width"] = p.width, picture["height"] = p.height;
+            if (!p.description.empty()) picture["description"] = ValidUtf8(p.description);
+            pictures.push_back(picture);
+        }
+        tag["pictures"] = pictures;
+    }
+    if (extras.lyrics) tag["lyrics"] = ValidUtf8(*extras.lyrics);
+    if (!extras.otherFrames.empty()) {
+        Json frames = Json::array();
+        for (const FrameRow& f : extras.otherFrames) {
+            Json frame = {{"id", ValidUtf8(f.id)}};
+            if (!f.description.empty()) frame["description"] = ValidUtf8(f.description);
+            frame["text"] = ValidUtf8(f.text);
+            frames.push_back(frame);
+        }
+        tag["frames"] = frames;
+    }
+}
+
 void PrintSummary(const std::string& name, const Summary& s) {
     std::printf("%-10s %s\n", "file", name.c_str());
     std::printf("%-10s %s\n", "format", FormatLine(s).c_str());
@@ -128,7 +182,9 @@ void PrintSummary(const std::string& name, const Summary& s) {
     }
     for (const auto& [kind, fields] : tags) {
         std::printf("%-10s %s\n", "tag", kind.c_str());
-        for (const auto& [field, value] : TagRows(fields)) std::printf("  %-8s %s\n", field.c_str(), value.c_str());
+        auto rows = TagRows(fields);
+        if (kind != "ID3v1") AddExtraRows(s.fileTags.id3v2Extras, rows);
+        for (const auto& [field, value] : rows) std::printf("  %-8s %s\n", field.c_str(), value.c_str());
     }
 }
 
@@ -148,11 +204,9 @@ Json SummaryJson(const Summary& s) {
     return format;
 }
 
-}  // namespace
-
-int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& options) {
+int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest& request, const RunOptions& options) {
     std::string error;
-    std::shared_ptr<InputFile> input = InputFile::Open(request.path, error);
+    std::shared_ptr<InputFile> input = InputFile::Open(path, error);
     if (!input) {
         PrintError(error);
         return kExitFailure;
@@ -180,7 +234,10 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
         json["format"] = SummaryJson(summary);
         json["tag"] = summary.hasTag ? TagJson(summary.tag) : Json(nullptr);
         Json tags = Json::object();
-        for (const auto& [kind, fields] : FileTagList(summary.fileTags)) tags[kind] = TagJson(fields);
+        for (const auto& [kind, fields] : FileTagList(summary.fileTags)) {
+            tags[kind] = TagJson(fields);
+            if (kind != "ID3v1") AddExtrasJson(summary.fileTags.id3v2Extras, tags[kind]);
+        }
         json["tags"] = tags;
         Json attributes = Json::object();
         for (const std::string& key : source->PublishedKeys()) attributes[key] = AttributeJson(list, key);
@@ -202,6 +259,26 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
     }
     PrintWarning(source->Input().Name() + ": " + damage);
     return kExitSuccess;
+}
+
+}  // namespace
+
+int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& options) {
+    std::vector<std::string> files;
+    std::string error;
+    if (!ListInputFiles(request.paths, {".mp3"}, files, error)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    size_t failed = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (Interrupted()) return ReportInterruption();
+        if (i > 0 && !request.asJson) std::printf("\n");
+        if (InfoOfFile(session, files[i], request, options) != kExitSuccess) ++failed;
+    }
+    if (files.size() > 1 && failed > 0)
+        PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
+    return failed > 0 ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace cli

@@ -1,172 +1,158 @@
 #include "cli/commands/tag_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-#include "cli/files/atomic_output.h"
-#include "cli/files/descriptor_stream.h"
+#include "apphost/memory_stream.h"
+#include "cli/commands/batch.h"
+#include "cli/console/interruption.h"
 #include "cli/export_settings.h"
-#include "cli/tags/file_tags.h"
+#include "cli/files/output_targets.h"
 #include "cli/mp3_source.h"
-#include "cli/run_options.h"
-#include "cli/files/write_fully.h"
+#include "cli/tags/file_tags.h"
+#include "cli/tags/id3v1_block_edit.h"
+#include "cli/tags/id3v2_tag_changes.h"
+#include "cli/tags/mp3_tag_edit.h"
 #include "module/interfaces/audio_file_writer.h"
 
 namespace cli {
 namespace {
 
-bool CopyFile(const std::string& from, int toDescriptor, std::string& error) {
-    const int fromDescriptor = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fromDescriptor < 0) {
-        error = from + ": " + std::strerror(errno);
+// A change that puts something into the ID3v1 tag, not only takes something out.
+bool SetsAnID3v1Field(const TagChanges& changes) {
+    const TagFields& t = changes.texts;
+    for (const auto* text : {&t.title, &t.artist, &t.album, &t.comment, &t.genre})
+        if (*text && !(*text)->empty()) return true;
+    return (changes.year && *changes.year != 0) || (changes.track && changes.track->number != 0);
+}
+
+// The block the writer's tag update makes of the changed fields, over the file's old block: its field rules
+// (UTF-8, cut at a whole character, the comment fitted to the track) are the module's.
+bool ModuleID3v1Block(HostSession& session, const std::optional<ID3v1Block>& old, const TagChanges& changes,
+                      ID3v1Block& made, std::string& error) {
+    TagFields fields = changes.texts;
+    if (changes.year && *changes.year != 0) fields.year = changes.year;
+    const int32_t track = changes.track ? changes.track->number : old ? ID3v1Track(*old) : 0;
+    if (changes.track || changes.texts.comment) fields.track = track;
+    std::vector<uint8_t> bytes;
+    if (old) bytes.assign(old->begin(), old->end());
+    auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(std::move(bytes)));
+    auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+    int32_t result = 1;
+    {
+        auto lock = session.Lock();
+        SetMediaAttributes(fields, session.Context(), *attributes.get());
+        auto writer = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
+        if (writer) result = writer->UpdateTag(stream.get(), attributes.get());
+    }
+    const std::vector<uint8_t>& written = stream->Bytes();
+    if (result != 0 || written.size() != made.size()) {
+        error = "the module could not make the ID3v1 tag";
         return false;
     }
-    char buffer[1 << 16];
-    bool copied = true;
-    while (copied) {
-        const ssize_t got = read(fromDescriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            copied = got == 0;
-            if (!copied) error = from + ": " + std::strerror(errno);
-            break;
-        }
-        int failure = 0;
-        if (WriteFully(toDescriptor, buffer, size_t(got), failure) < size_t(got)) {
-            error = "cannot write beside " + from + ": " + std::strerror(failure);
-            copied = false;
-        }
-    }
-    close(fromDescriptor);
-    return copied;
+    std::copy(written.begin(), written.end(), made.begin());
+    return true;
 }
 
-bool StartsWithID3v2Tag(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    char start[3] = {};
-    const bool tagged = read(descriptor, start, sizeof start) == ssize_t(sizeof start) && std::memcmp(start, "ID3", 3) == 0;
-    close(descriptor);
-    return tagged;
-}
+// One file's change; the line that tells what was done, or false with the reason.
+bool TagFile(HostSession& session, const std::string& path, const TagChanges& changes, const TagRequest& request,
+             std::string& done, std::string& error) {
+    auto edit = Mp3TagEdit::Open(path, error);
+    if (!edit) return false;
+    if (!Mp3Source::Open(session, path, error)) return false;
 
-// The file itself, open for its tag to be changed in place; closed however the update ends.
-struct InPlaceFile {
-    int descriptor = -1;
-    ~InPlaceFile() {
-        if (descriptor >= 0) close(descriptor);
+    const bool removeV1 = request.remove == "v1" || request.remove == "all";
+    const bool removeV2 = request.remove == "v2" || request.remove == "all";
+    const bool hadV1 = edit->ID3v1().has_value(), hadV2 = edit->ID3v2() != nullptr;
+    if (removeV1) {
+        edit->RemoveID3v1();
+    } else if (changes.AnyID3v1() && (hadV1 || SetsAnID3v1Field(changes))) {
+        ID3v1Block made{};
+        if (!ModuleID3v1Block(session, edit->ID3v1(), changes, made, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        const ID3v1Block block = ChangedID3v1Block(edit->ID3v1(), made, changes);
+        if (ID3v1Empty(block)) edit->RemoveID3v1();
+        else edit->SetID3v1(block);
     }
-};
+    if (removeV2) {
+        edit->RemoveID3v2();
+    } else if (hadV2 || request.addID3v2 || request.id3v2Version != 0 || changes.NeedsID3v2()) {
+        TagLib::ID3v2::Tag& tag = edit->ChangeID3v2();
+        // Asked for, a new ID3v2 tag starts from what the ID3v1 tag says.
+        if (!hadV2 && request.addID3v2 && hadV1) {
+            const auto id3v1 = ReadMp3Tags(edit->File().Descriptor(), path).id3v1;
+            if (id3v1) ApplyTagChanges(tag, ChangesSetting(*id3v1));
+        }
+        ApplyTagChanges(tag, changes);
+    }
+    const int version = request.id3v2Version != 0 ? request.id3v2Version : edit->ID3v2Version() == 3 ? 3 : 4;
+    if (!edit->Save({request.id3v2Version, request.preserveTimes}, error)) return false;
+
+    std::vector<std::string> parts;
+    const bool hasV1 = edit->ID3v1().has_value(), hasV2 = edit->ID3v2() && !edit->ID3v2()->frameList().isEmpty();
+    if (hasV1 && (!removeV1 && changes.AnyID3v1())) parts.push_back("ID3v1 tag written");
+    if (hadV1 && !hasV1) parts.push_back("ID3v1 tag removed");
+    if (hasV2) parts.push_back("ID3v2." + std::to_string(version) + " tag written");
+    if (hadV2 && !hasV2) parts.push_back("ID3v2 tag removed");
+    if (!edit->Wrote()) parts = {"tags unchanged"};
+    done = path + ": ";
+    for (size_t i = 0; i < parts.size(); ++i) done += (i ? ", " : "") + parts[i];
+    return true;
+}
 
 }  // namespace
 
-int RunTag(HostSession& session, const std::string& path, const TagFields& changes, bool addID3v2) {
+int RunTag(HostSession& session, const TagRequest& request, const RunOptions& options) {
     std::string error;
-    if (!changes.Any()) {
-        PrintError("nothing to write: give --title, --artist, --album, --year, --track, --genre or --comment");
-        return kExitUsage;
-    }
-    if (!CheckTagFields(changes, error)) {
+    TagChanges changes;
+    if (!ParseTagChanges(request.options, changes, error)) {
         PrintError(error);
         return kExitUsage;
     }
-    if (changes.genre) {
+    if (request.remove && (changes.Any() || request.addID3v2 || request.id3v2Version != 0)) {
+        PrintError("--remove takes no other change: remove first, then tag");
+        return kExitUsage;
+    }
+    if (!request.remove && !changes.Any() && request.id3v2Version == 0) {
+        PrintError("nothing to write: give --title, --artist, --album, --year, --track, --disc, --genre, --comment, "
+                   "--picture, --remove-pictures, --id3v2-version or --remove");
+        return kExitUsage;
+    }
+    if (changes.texts.genre && !changes.texts.genre->empty()) {
         std::vector<std::string> genres;
         {
             auto lock = session.Lock();
             genres = OfferedGenreNames(session);
         }
         bool known = false;
-        for (const std::string& name : genres) known = known || strcasecmp(name.c_str(), changes.genre->c_str()) == 0;
-        if (!known && !changes.genre->empty()) {
-            PrintError("genre \"" + *changes.genre + "\" is not an ID3v1 genre (see mp3host settings --edit-tag)");
+        for (const std::string& name : genres) known = known || strcasecmp(name.c_str(), changes.texts.genre->c_str()) == 0;
+        if (!known) {
+            PrintError("genre \"" + *changes.texts.genre + "\" is not an ID3v1 genre (see mp3host settings --edit-tag)");
             return kExitUsage;
         }
     }
-    // The tag the file has; fields it lacks are empty, not the last remembered ones.
-    TagFields fields;
-    fields.title = fields.artist = fields.album = fields.comment = fields.genre = std::string();
-    fields.track = 0;
-    fields.year = 0;
-    {
-        auto source = Mp3Source::Open(session, path, error);
-        if (!source) {
-            PrintError(error);
-            return kExitFailure;
-        }
-        fields.MergeFrom(TagFieldsFromMediaAttributes(source->Attributes()));
-    }
-    fields.MergeFrom(changes);
-
-    auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
-    SetMediaAttributes(fields, session.Context(), *attributes.get());
-
-    // A file with several names is changed where it is, so that every name sees the new tag; otherwise the
-    // update goes into a copy that replaces the file (the file a symbolic link points at) when complete.
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        PrintError(path + ": " + std::strerror(errno));
-        return kExitFailure;
-    }
-    std::unique_ptr<AtomicOutput> output;
-    InPlaceFile inPlace;
-    int descriptor = -1;
-    if (status.st_nlink > 1) {
-        // The 128 bytes at the end can be changed where they are; an ID3v2 tag is rewritten with the whole
-        // file, which a failure part-way would leave damaged under every name.
-        if (addID3v2 || StartsWithID3v2Tag(path)) {
-            PrintError(path + " has " + std::to_string(status.st_nlink) +
-                       " hard links: its ID3v2 tag cannot be rewritten in place without risking the file; tag a "
-                       "copy, or remove the other links first");
-            return kExitFailure;
-        }
-        descriptor = inPlace.descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (descriptor < 0) {
-            PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
-            return kExitFailure;
-        }
-    } else {
-        output = AtomicOutput::Create(path, error);
-        if (!output || !CopyFile(path, output->Descriptor(), error)) {
-            PrintError(error);
-            return kExitFailure;
-        }
-        descriptor = output->Descriptor();
-    }
-    auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(descriptor));
-    int32_t result = 1;
-    if (stream->Seek(0, IHostStream::kFromStart, nullptr) == kResultOk) {
-        auto lock = session.Lock();
-        auto writer = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
-        if (writer) result = writer->UpdateTag(stream.get(), attributes.get());
-    }
-    if (result != 0 || stream->Failed()) {
-        const std::string reason = stream->Failed() ? ": " + stream->FailureText() : std::string();
-        PrintError("cannot write the tag of " + path + reason);
-        return kExitFailure;
-    }
-    // The ID3v2 tag after the ID3v1 one, in the same file: a failure leaves a copy uncommitted.
-    bool id3v2Written = false;
-    if (!WriteID3v2Fields(descriptor, path, changes, addID3v2 ? &fields : nullptr, id3v2Written, error)) {
+    std::vector<std::string> files;
+    if (!ListInputFiles(request.paths, {".mp3"}, files, error)) {
         PrintError(error);
         return kExitFailure;
     }
-    if (inPlace.descriptor >= 0 && fsync(inPlace.descriptor) != 0) {
-        PrintError("cannot write the tag of " + path + ": " + std::strerror(errno));
-        return kExitFailure;
+    size_t failed = 0;
+    for (const std::string& path : files) {
+        if (Interrupted()) return ReportInterruption();
+        std::string done;
+        if (!TagFile(session, path, changes, request, done, error)) {
+            PrintError(error);
+            ++failed;
+        } else if (!options.quiet) {
+            std::printf("%s\n", done.c_str());
+        }
     }
-    if (output && !output->Commit(true, error)) {
-        PrintError(error);
-        return kExitFailure;
-    }
-    std::printf("%s: %s written\n", path.c_str(), id3v2Written ? "ID3v1 and ID3v2 tags" : "ID3v1 tag");
-    return kExitSuccess;
+    if (files.size() > 1 && failed > 0) PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
+    else if (files.size() > 1 && !options.quiet) std::printf("%zu files tagged\n", files.size());
+    return failed > 0 ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace cli

@@ -68,6 +68,23 @@ bool WalkFolder(const std::string& folder, const ConversionKind& kind,
 
 }  // namespace
 
+bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
+                    std::vector<std::string>& files, std::string& error) {
+    ConversionKind kind;
+    kind.inputExtensions = extensions;
+    for (const std::string& input : inputs) {
+        std::error_code code;
+        if (!fs::is_directory(input, code)) {
+            files.push_back(input);
+            continue;
+        }
+        std::vector<std::pair<std::string, fs::path>> found;
+        if (!WalkFolder(input, kind, found, error)) return false;
+        for (auto& [path, relative] : found) files.push_back(std::move(path));
+    }
+    return true;
+}
+
 bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
                      std::vector<Conversion>& conversions, std::string& error) {
     conversions.clear();

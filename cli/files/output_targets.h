@@ -32,6 +32,11 @@ struct ConversionKind {
 bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
                      std::vector<Conversion>& conversions, std::string& error);
 
+// The files a command that changes files where they are (tag, info) takes: each file given, and the files of
+// each folder's tree with one of `extensions`, sorted. False with a reason for a folder that cannot be read.
+bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
+                    std::vector<std::string>& files, std::string& error);
+
 // Makes the folders the targets go into.
 bool MakeTargetFolders(const std::vector<Conversion>& conversions, std::string& error);
 

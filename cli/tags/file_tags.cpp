@@ -1,7 +1,16 @@
 #include "cli/tags/file_tags.h"
 
+#include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/urllinkframe.h>
+#include <taglib/aifffile.h>
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -9,12 +18,18 @@
 #include <taglib/tpropertymap.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "cli/tags/descriptor_tag_stream.h"
+#include "cli/tags/id3v2_tag_changes.h"
+#include "cli/tags/picture_file.h"
 #include "cli/text_convert.h"
 #include "cli/files/write_fully.h"
 
@@ -54,24 +69,6 @@ TagFields FieldsOf(const TagLib::Tag& tag, std::string (*utf8)(const TagLib::Str
     return fields;
 }
 
-// The comment that readers take first: the one without a description. TagLib's own setComment
-// changes the first comment, whatever its description.
-void SetComment(TagLib::ID3v2::Tag& tag, const std::string& comment) {
-    for (TagLib::ID3v2::Frame* frame : tag.frameList("COMM")) {
-        auto* existing = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(frame);
-        if (existing && existing->description().isEmpty()) {
-            if (comment.empty()) tag.removeFrame(existing);
-            else existing->setText(FromUtf8(comment));
-            return;
-        }
-    }
-    if (comment.empty()) return;
-    auto* frame = new TagLib::ID3v2::CommentsFrame(TagLib::String::UTF8);
-    frame->setLanguage("eng");
-    frame->setText(FromUtf8(comment));
-    tag.addFrame(frame);  // the tag owns it
-}
-
 // The whole file at `descriptor`.
 bool ReadWhole(int descriptor, TagLib::ByteVector& bytes, std::string& error) {
     if (lseek(descriptor, 0, SEEK_SET) != 0) {
@@ -102,14 +99,131 @@ bool ReplaceWhole(int descriptor, const TagLib::ByteVector& bytes, std::string& 
     return false;
 }
 
+// The frames the fields stand for are shown as fields; the rest as they are.
+ID3v2Extras ExtrasOf(const TagLib::ID3v2::Tag& tag) {
+    ID3v2Extras extras;
+    bool fieldComment = false;
+    for (const TagLib::ID3v2::Frame* frame : tag.frameList()) {
+        const std::string id(frame->frameID().data(), frame->frameID().size());
+        if (id == "TIT2" || id == "TPE1" || id == "TALB" || id == "TCON") continue;
+        if (id == "TDRC") {
+            extras.date = Utf8(frame->toString());
+        } else if (id == "TRCK") {
+            extras.track = Utf8(frame->toString());
+        } else if (id == "TPOS") {
+            extras.disc = Utf8(frame->toString());
+        } else if (const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+            PictureFacts facts;
+            facts.typeName = PictureTypeName(int(picture->type()));
+            facts.mimeType = Utf8(picture->mimeType());
+            facts.description = Utf8(picture->description());
+            const TagLib::ByteVector bytes = picture->picture();
+            facts.byteCount = bytes.size();
+            if (auto image = ImageFactsOf(std::string(bytes.data(), bytes.size()))) {
+                facts.width = image->width;
+                facts.height = image->height;
+            }
+            extras.pictures.push_back(std::move(facts));
+        } else if (const auto* lyrics = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame);
+                   lyrics && !extras.lyrics) {
+            const std::string text = Utf8(lyrics->text());
+            extras.lyrics = text.substr(0, text.find_first_of("\r\n"));
+        } else if (const auto* comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(frame);
+                   comment && comment->description().isEmpty() && !fieldComment) {
+            fieldComment = true;  // the comment field
+        } else {
+            FrameRow row{id, {}, Utf8(frame->toString())};
+            if (const auto* user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame)) {
+                row.description = Utf8(user->description());
+                const TagLib::StringList fields = user->fieldList();
+                row.text.clear();
+                for (unsigned i = 1; i < fields.size(); ++i) row.text += (i > 1 ? " / " : "") + Utf8(fields[i]);
+            } else if (comment) {
+                row.description = Utf8(comment->description());
+                row.text = Utf8(comment->text());
+            } else if (const auto* link = dynamic_cast<const TagLib::ID3v2::UserUrlLinkFrame*>(frame)) {
+                row.description = Utf8(link->description());
+                row.text = Utf8(link->url());
+            }
+            extras.otherFrames.push_back(std::move(row));
+        }
+    }
+    return extras;
+}
+
+// Names of the program that made the source, not facts about the recording: the MP3 gets its own encoder.
+bool IsSoftwareStamp(const std::string& key) { return key == "ENCODER" || key == "ENCODING" || key == "ENCODEDBY"; }
+
+Picture PictureOf(int type, const TagLib::String& mimeType, const TagLib::ByteVector& data) {
+    Picture picture;
+    picture.type = type;
+    picture.bytes.assign(data.data(), data.size());
+    const auto facts = ImageFactsOf(picture.bytes);
+    picture.mimeType = facts ? facts->mimeType : mimeType.to8Bit(false);
+    return picture;
+}
+
+// FLAC picture blocks, Ogg METADATA_BLOCK_PICTURE comments, APIC frames of WAV and AIFF ID3v2 chunks.
+std::vector<Picture> PicturesOf(TagLib::File& file) {
+    std::vector<Picture> pictures;
+    auto add = [&](const TagLib::List<TagLib::FLAC::Picture*>& list) {
+        for (const TagLib::FLAC::Picture* picture : list)
+            pictures.push_back(PictureOf(int(picture->type()), picture->mimeType(), picture->data()));
+    };
+    auto addFrames = [&](const TagLib::ID3v2::Tag* tag) {
+        if (!tag) return;
+        for (const TagLib::ID3v2::Frame* frame : tag->frameList("APIC"))
+            if (const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame))
+                pictures.push_back(PictureOf(int(picture->type()), picture->mimeType(), picture->picture()));
+    };
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
+        add(flac->pictureList());
+        if (flac->hasXiphComment()) add(flac->xiphComment()->pictureList());
+    } else if (auto* comment = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag())) {
+        add(comment->pictureList());
+    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file)) {
+        if (wav->hasID3v2Tag()) addFrames(wav->ID3v2Tag());
+    } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file)) {
+        if (aiff->hasID3v2Tag()) addFrames(aiff->tag());
+    }
+    return pictures;
+}
+
+// The source's properties under the names TagLib maps to ID3v2 frames: totals joined to their numbers
+// ("4/10"), a description that stands for the comment as the comment.
+TagLib::PropertyMap CarriedProperties(const SourceTags& source) {
+    TagLib::PropertyMap map;
+    std::map<std::string, std::string> totals;
+    for (const auto& [key, values] : source.properties) {
+        if (IsSoftwareStamp(key)) continue;
+        if (key == "TRACKTOTAL" || key == "TOTALTRACKS" || key == "DISCTOTAL" || key == "TOTALDISCS") {
+            if (!values.empty()) totals[key.find("TRACK") != std::string::npos ? "TRACKNUMBER" : "DISCNUMBER"] = values.front();
+            continue;
+        }
+        TagLib::StringList list;
+        for (const std::string& value : values) list.append(FromUtf8(value));
+        map.insert(FromUtf8(key), list);
+    }
+    for (const auto& [key, total] : totals) {
+        const auto found = map.find(key);
+        if (found != map.end() && !found->second.isEmpty() && found->second.front().find("/") < 0)
+            found->second[0] = found->second.front() + "/" + FromUtf8(total);
+    }
+    if (!map.contains("COMMENT") && map.contains("DESCRIPTION")) {
+        map.insert("COMMENT", map["DESCRIPTION"]);
+        map.erase("DESCRIPTION");
+    }
+    return map;
+}
+
 }  // namespace
 
-TagFields ReadSourceTags(int descriptor, const std::string& name) {
-    TagFields fields;
+SourceTags ReadSourceTags(int descriptor, const std::string& name) {
+    SourceTags tags;
     try {
         DescriptorTagStream stream(descriptor, name);
         TagLib::FileRef file(&stream, false);
-        if (file.isNull() || !file.tag()) return fields;
+        if (file.isNull() || !file.tag()) return tags;
         // The property map gives a whole date ("DATE") and a "4/10" track in every format.
         const TagLib::PropertyMap properties = file.file()->properties();
         auto first = [&](const char* key) -> std::optional<std::string> {
@@ -118,6 +232,7 @@ TagFields ReadSourceTags(int descriptor, const std::string& name) {
                 return std::nullopt;
             return Utf8(found->second.front());
         };
+        TagFields& fields = tags.fields;
         fields.title = first("TITLE");
         fields.artist = first("ARTIST");
         fields.album = first("ALBUM");
@@ -127,10 +242,36 @@ TagFields ReadSourceTags(int descriptor, const std::string& name) {
         fields.genre = first("GENRE");
         if (auto date = first("DATE")) fields.year = LeadingNumber(*date);
         if (auto track = first("TRACKNUMBER")) fields.track = LeadingNumber(*track);
+        for (const auto& [key, values] : properties) {
+            std::vector<std::string> texts;
+            for (const TagLib::String& value : values) texts.push_back(Utf8(value));
+            tags.properties.emplace_back(Utf8(key), std::move(texts));
+        }
+        tags.pictures = PicturesOf(*file.file());
     } catch (const std::exception&) {
-        return TagFields();  // a file TagLib cannot read carries no tags
+        return SourceTags();  // a file TagLib cannot read carries no tags
     }
-    return fields;
+    return tags;
+}
+
+bool SourceTags::HoldMoreThanID3v1(const std::vector<std::string>& id3v1Genres) const {
+    if (!pictures.empty()) return true;
+    for (const auto& [key, values] : properties) {
+        if (IsSoftwareStamp(key) || values.empty()) continue;
+        if (values.size() > 1) return true;
+        const std::string& value = values.front();
+        const bool fits = key == "TITLE" || key == "ARTIST" || key == "ALBUM" || key == "COMMENT" ||
+                          (key == "DESCRIPTION" && !fields.comment.has_value()) ||
+                          (key == "DESCRIPTION" && fields.comment == value) ||
+                          (key == "DATE" && value.size() <= 4 && LeadingNumber(value)) ||
+                          (key == "TRACKNUMBER" && value.find('/') == std::string::npos && LeadingNumber(value) &&
+                           *LeadingNumber(value) <= 255) ||
+                          (key == "GENRE" && std::any_of(id3v1Genres.begin(), id3v1Genres.end(), [&](const std::string& g) {
+                               return strcasecmp(g.c_str(), value.c_str()) == 0;
+                           }));
+        if (!fits) return true;
+    }
+    return false;
 }
 
 Mp3Tags ReadMp3Tags(int descriptor, const std::string& name) {
@@ -143,6 +284,7 @@ Mp3Tags ReadMp3Tags(int descriptor, const std::string& name) {
         if (file.hasID3v2Tag()) {
             tags.id3v2 = FieldsOf(*file.ID3v2Tag(), Utf8);
             tags.id3v2Version = static_cast<int>(file.ID3v2Tag()->header()->majorVersion());
+            tags.id3v2Extras = ExtrasOf(*file.ID3v2Tag());
         }
     } catch (const std::exception&) {
         return Mp3Tags();
@@ -150,43 +292,28 @@ Mp3Tags ReadMp3Tags(int descriptor, const std::string& name) {
     return tags;
 }
 
-bool WriteID3v2Fields(int descriptor, const std::string& name, const TagFields& changes,
-                      const TagFields* newTagFields, bool& written, std::string& error) {
-    written = false;
+bool PrependID3v2Tag(int descriptor, const std::string& name, const NewID3v2Tag& content, std::string& error) {
     try {
+        TagLib::ID3v2::Tag tag;
+        tag.setProperties(CarriedProperties(content.source));
+        // TagLib describes lyrics by their property name; readers look for undescribed ones.
+        for (TagLib::ID3v2::Frame* frame : tag.frameList("USLT"))
+            if (auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame);
+                lyrics && lyrics->description() == "LYRICS")
+                lyrics->setDescription(TagLib::String());
+        ApplyTagChanges(tag, ChangesSetting(content.given));
+        for (const Picture& picture : content.source.pictures) SetPicture(tag, picture);
+        if (tag.frameList().isEmpty()) return true;
+        const TagLib::ByteVector rendered = tag.render(content.version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
         TagLib::ByteVector bytes;
         if (!ReadWhole(descriptor, bytes, error)) {
             error = "cannot read " + name + ": " + error;
             return false;
         }
-        TagLib::ByteVectorStream stream(bytes);
-        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid()) {
-            error = name + ": TagLib cannot read it as an MP3 file";
-            return false;
-        }
-        const bool had = file.hasID3v2Tag();
-        if (!had && !newTagFields) return true;
-        const TagFields& fields = had ? changes : *newTagFields;
-        TagLib::ID3v2::Tag& tag = *file.ID3v2Tag(true);
-        const auto version = had && tag.header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-        if (fields.title) tag.setTitle(FromUtf8(*fields.title));
-        if (fields.artist) tag.setArtist(FromUtf8(*fields.artist));
-        if (fields.album) tag.setAlbum(FromUtf8(*fields.album));
-        if (fields.genre) tag.setGenre(FromUtf8(*fields.genre));
-        if (fields.year) tag.setYear(static_cast<unsigned>(*fields.year));
-        if (fields.track) tag.setTrack(static_cast<unsigned>(*fields.track));
-        if (fields.comment) SetComment(tag, *fields.comment);
-        // Only the ID3v2 tag: the module wrote the ID3v1 tag, and nothing is copied between the two.
-        if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate)) {
-            error = "cannot write the ID3v2 tag of " + name;
-            return false;
-        }
-        if (!ReplaceWhole(descriptor, *stream.data(), error)) {
+        if (!ReplaceWhole(descriptor, rendered + bytes, error)) {
             error = "cannot write the ID3v2 tag of " + name + ": " + error;
             return false;
         }
-        written = true;
         return true;
     } catch (const std::exception& failure) {
         error = "cannot write the ID3v2 tag of " + name + ": " + failure.what();
