@@ -10,6 +10,7 @@ packages=(
   libmpg123-dev libmp3lame-dev
   libsndfile1-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
   lame mpg123 ffmpeg sox libsox-fmt-mp3 id3v2
+  python3-mutagen flac
   libsamplerate0-dev libtag1-dev
   bash-completion zsh lintian
   libcpp-httplib-dev

@@ -4,6 +4,8 @@
 #include <taglib/commentsframe.h>
 #include <taglib/textidentificationframe.h>
 
+#include <vector>
+
 namespace cli {
 namespace {
 
@@ -52,10 +54,13 @@ void SetComment(TagLib::ID3v2::Tag& tag, const std::string& comment) {
 }
 
 void SetPicture(TagLib::ID3v2::Tag& tag, const Picture& picture) {
+    // Collected first: removing a frame changes the list being walked.
+    std::vector<TagLib::ID3v2::Frame*> sameType;
     for (TagLib::ID3v2::Frame* frame : tag.frameList("APIC")) {
         auto* existing = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-        if (existing && int(existing->type()) == picture.type) tag.removeFrame(existing);
+        if (existing && int(existing->type()) == picture.type) sameType.push_back(frame);
     }
+    for (TagLib::ID3v2::Frame* frame : sameType) tag.removeFrame(frame);
     // Two pictures may not share a description: the first has none, others are described by their type.
     bool undescribedTaken = false;
     for (TagLib::ID3v2::Frame* frame : tag.frameList("APIC")) {
