@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -360,6 +361,43 @@ std::optional<int> CommandLine::RefuseUnknownCommand(int argc, char** argv) cons
     return std::nullopt;
 }
 
+std::optional<std::string> CommandLine::UnknownOptionMessage(int argc, char** argv, const CLI::App* command) const {
+    std::vector<const CLI::App*> scopes = {&app_};
+    if (command) scopes.push_back(command);
+    std::vector<std::string> known;
+    for (const CLI::App* scope : scopes)
+        for (const CLI::Option* option : scope->get_options([](const CLI::Option* o) { return !o->get_group().empty(); })) {
+            for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+            for (const std::string& name : option->get_snames()) known.push_back("-" + name);
+        }
+    auto find = [&](const std::string& name) -> const CLI::Option* {
+        for (const CLI::App* scope : scopes)
+            if (const CLI::Option* option = scope->get_option_no_throw(name)) return option;
+        return nullptr;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") break;
+        if (word.size() < 2 || word[0] != '-') continue;
+        const std::string name = word.substr(0, word.find('='));
+        if (const CLI::Option* option = find(name)) {
+            // Its value is no option, even when it starts with a dash.
+            if (option->get_expected_min() > 0 && name == word) ++i;
+            continue;
+        }
+        if (name[1] != '-') {
+            // Short options run together (-yq): the letter that is none; one letter is too short to guess from.
+            const auto letter = std::find_if(name.begin() + 1, name.end(), [&](char c) { return !find(std::string("-") + c); });
+            if (letter == name.end()) continue;
+            return "unknown option \"-" + std::string(1, *letter) + "\"";
+        }
+        std::string message = "unknown option \"" + name + "\"";
+        if (auto suggestion = ClosestWord(name, known)) message += ", did you mean \"" + *suggestion + "\"?";
+        return message;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> CommandLine::Parse(int argc, char** argv) {
     if (auto refused = RefuseUnknownCommand(argc, argv)) return refused;
     try {
@@ -370,9 +408,14 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         return app_.exit(e);
     } catch (const CLI::ParseError& e) {
         std::string where;
-        for (const CLI::App* command : app_.get_subcommands())
-            where = " " + command->get_name();
-        PrintError(std::string(e.what()) + " (see mp3host" + where + " --help)");
+        const CLI::App* command = nullptr;
+        for (const CLI::App* parsed : app_.get_subcommands()) {
+            where = " " + parsed->get_name();
+            command = parsed;
+        }
+        std::optional<std::string> unknown;
+        if (dynamic_cast<const CLI::ExtrasError*>(&e)) unknown = UnknownOptionMessage(argc, argv, command);
+        PrintError(unknown.value_or(e.what()) + " (see mp3host" + where + " --help)");
         return kExitUsage;
     }
     if (!docsFolder_.empty()) {

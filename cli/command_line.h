@@ -52,6 +52,8 @@ private:
     void Select(std::function<int(HostSession&)> command, bool makesChoices);
     // The first word that is no option and no option's value, when it names no command.
     std::optional<int> RefuseUnknownCommand(int argc, char** argv) const;
+    // The first word like an option that neither the command nor the program has, with the closest one there is.
+    std::optional<std::string> UnknownOptionMessage(int argc, char** argv, const CLI::App* command) const;
 
     CLI::App app_;
     std::shared_ptr<class PlainHelpFormatter> help_;

@@ -99,7 +99,7 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
     if (!OpenInput(job)) return;
     const std::string inputName = job.input->Name();
     const std::string targetName = TargetName(job.conversion.target);
-    FileProgress fileProgress(progress, job.source.frameCount);
+    FileProgress fileProgress(progress, job.source.frameCount, job.source.sampleRate);
     auto output = OutputFile::Create(job.conversion, job.error);
     if (!output) return;
     auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));

@@ -51,7 +51,7 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     }
     const int64_t wanted = request.frameCount.value_or(INT64_MAX);
     const int64_t expected = std::min(wanted, std::max<int64_t>(0, job.announcedFrames - job.startFrame));
-    FileProgress fileProgress(progress, expected);
+    FileProgress fileProgress(progress, expected, job.sampleRate);
 
     auto output = OutputFile::Create(job.conversion, job.error);
     if (!output) return;

@@ -1,6 +1,8 @@
 // The progress bar shows on a terminal for a long conversion, and never otherwise.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "cli_fixture.h"
 
 namespace cli_test {
@@ -23,6 +25,11 @@ TEST_F(Progress, ShownOnATerminalUnlessQuiet) {
         const ProgramResult result = Run(run);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.err.find("export [") != std::string::npos, c.shown) << result.err;
+        // Percent, speed in seconds of audio per second, and the time left.
+        if (c.shown) {
+            EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(\] +[0-9]+%  [0-9]+\.[0-9]x  ETA [0-9]+:[0-9][0-9] )")))
+                << result.err;
+        }
         EXPECT_EQ(result.out.empty(), c.quiet);
     }
 }
