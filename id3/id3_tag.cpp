@@ -105,7 +105,7 @@ LastBlock ReadLastBlock(IHostStream* stream, id3v1::Block& block) {
 
 }  // namespace
 
-ID3Tag::ID3Tag(IHostContext* context) : context_(RefPtr<IHostContext>::Retain(context)) {
+ID3Tag::ID3Tag(IHostContext* context) : context_(context) {
     year_ = CurrentLocalYear(kInitialYear);
     if (context_) LoadRemembered();
 }
@@ -183,7 +183,7 @@ bool ID3Tag::ProbeV1Tag(IHostStream* stream) {
 }
 
 bool ID3Tag::LoadRemembered() {
-    auto store = CreateHostObject<IPreferenceTextStore>(context_.get(), kIPreferenceTextStoreId);
+    auto store = CreateHostObject<IPreferenceTextStore>(context_, kIPreferenceTextStoreId);
     if (!store) return false;
     // Each text is valid only until the next call on the store: take it at once.
     auto load = [&](const char* key, TextValue& field) {
@@ -201,7 +201,7 @@ bool ID3Tag::LoadRemembered() {
 }
 
 bool ID3Tag::StoreRemembered() {
-    auto store = CreateHostObject<IPreferenceTextStore>(context_.get(), kIPreferenceTextStoreId);
+    auto store = CreateHostObject<IPreferenceTextStore>(context_, kIPreferenceTextStoreId);
     if (!store) return false;
     // Widened on a copy, so that storing leaves the record's own texts as they are held.
     auto save = [&](const char* key, const TextValue& field) {

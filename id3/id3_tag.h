@@ -17,7 +17,7 @@ public:
     static constexpr int32_t kInitialYear = 2018;  // kept only when the clock cannot give a local year
     static constexpr uint8_t kUnknownGenre = 255;  // a name that matched no genre
 
-    explicit ID3Tag(IHostContext* context);  // may be null; held while the record lives
+    explicit ID3Tag(IHostContext* context);  // may be null; borrowed: its creator keeps it alive longer
     ~ID3Tag() override;
 
     TextValue& Title() { return title_; }
@@ -30,7 +30,7 @@ public:
     void SetGenre(uint8_t genre) { genre_ = genre; }
     uint8_t Track() const { return track_; }
     void SetTrack(uint8_t track) { track_ = track; }
-    IHostContext* HostContext() const { return context_.get(); }
+    IHostContext* HostContext() const { return context_; }
 
     // The tag in the last 128 bytes, into the record (and as media attributes into
     // `attributes` when given); false, the record unchanged, when there is none or
@@ -52,7 +52,7 @@ public:
     static int32_t GenreFromName(const char16_t* name);
 
 private:
-    RefPtr<IHostContext> context_;  // the record stores its values through it when destroyed
+    IHostContext* context_;  // the record stores its values through it when destroyed
     TextValue title_;
     TextValue artist_;
     TextValue album_;

@@ -77,7 +77,7 @@ bool GetAttribute(IAttributeList* list, const char* key, ScopedAttributeValue& v
 
 }  // namespace
 
-MP3EncoderSettings::MP3EncoderSettings(IHostContext* context) : context_(RefPtr<IHostContext>::Retain(context)) {
+MP3EncoderSettings::MP3EncoderSettings(IHostContext* context) : context_(context) {
     // Out of memory leaves fewer parameters, which every use checks for.
     try {
         Build();
@@ -86,9 +86,9 @@ MP3EncoderSettings::MP3EncoderSettings(IHostContext* context) : context_(RefPtr<
 }
 
 void MP3EncoderSettings::Build() {
-    tag_ = RefPtr<ID3Tag>::Adopt(new (std::nothrow) ID3Tag(context_.get()));
-    uiService_ = CreateHostObject<IUIService>(context_.get(), kIUIServiceId);
-    parameters_.reset(new (std::nothrow) ParameterContainer(context_.get(), static_cast<IParameterController*>(this)));
+    tag_ = RefPtr<ID3Tag>::Adopt(new (std::nothrow) ID3Tag(context_));
+    uiService_ = CreateHostObject<IUIService>(context_, kIUIServiceId);
+    parameters_.reset(new (std::nothrow) ParameterContainer(context_, static_cast<IParameterController*>(this)));
     if (!parameters_) return;
 
     if (IParameter* invalidInput = parameters_->AddToggle(kInvalidInputTag, "invalidinput", false, false))

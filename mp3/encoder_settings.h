@@ -38,7 +38,7 @@ public:
         kDecoderVersionTag = 1001,
     };
 
-    // `context` is held while the object lives.
+    // `context` is borrowed: the host keeps it alive longer than the object.
     explicit MP3EncoderSettings(IHostContext* context);
     MP3EncoderSettings(const MP3EncoderSettings&) = delete;
     MP3EncoderSettings& operator=(const MP3EncoderSettings&) = delete;
@@ -73,7 +73,7 @@ private:
     std::atomic<int32_t> refCount_{1};
     std::unique_ptr<ParameterContainer> parameters_;
     RefPtr<IUIService> uiService_;  // absent when the host has none
-    RefPtr<IHostContext> context_;
+    IHostContext* context_;
     RefPtr<ID3Tag> tag_;
     int32_t channelCount_ = 2;
     float outputSampleRate_ = 44100.0f;

@@ -1,6 +1,7 @@
 #include "mp3/mp3_file_handler.h"
 
 #include <new>
+#include <utility>
 
 #include "base/identifiers.h"
 #include "host/host_text.h"
@@ -29,16 +30,16 @@ int32_t MP3FileHandler::Release() {
 }
 
 tresult MP3FileHandler::Attach(IUnknownBase* context) {
-    context_.Reset();
+    Detach();
     if (!context) return kInvalidArgument;
     void* answer = nullptr;
     const tresult result = context->QueryInterface(kIHostContextId, &answer);
-    if (result == kResultOk && answer) context_ = RefPtr<IHostContext>::Adopt(static_cast<IHostContext*>(answer));
+    if (result == kResultOk && answer) context_ = static_cast<IHostContext*>(answer);
     return result;
 }
 
 tresult MP3FileHandler::Detach() {
-    context_.Reset();
+    if (IHostContext* kept = std::exchange(context_, nullptr)) kept->Release();
     return kResultOk;
 }
 
@@ -49,11 +50,11 @@ tresult MP3FileHandler::GetFormatDescription(FormatDescription* description) {
 
 IAudioFileWriter* MP3FileHandler::CreateWriter() {
     surroundRefused_ = 0;
-    return new (std::nothrow) MP3FileWriter(context_.get(), this, writerFlag_);
+    return new (std::nothrow) MP3FileWriter(context_, this, writerFlag_);
 }
 
 IAudioFileReader* MP3FileHandler::CreateReader() {
-    MP3FileReader* reader = new (std::nothrow) MP3FileReader(context_.get());
+    MP3FileReader* reader = new (std::nothrow) MP3FileReader(context_);
     if (reader && !reader->CanDecode()) {
         reader->Release();
         return nullptr;
@@ -62,7 +63,7 @@ IAudioFileReader* MP3FileHandler::CreateReader() {
 }
 
 IEncoderSettings* MP3FileHandler::CreateSettings() {
-    return new (std::nothrow) MP3EncoderSettings(context_.get());
+    return new (std::nothrow) MP3EncoderSettings(context_);
 }
 
 int32_t MP3FileHandler::GetHandlerFlags() { return kHandlerFlags; }
@@ -74,7 +75,7 @@ int32_t MP3FileHandler::IsEnabled() { return 1; }
 tresult MP3FileHandler::ReportPendingError(IMessageReceiver* receiver) {
     if (surroundRefused_ != 1 || !receiver) return kResultFalse;
     tresult result = kResultFalse;
-    if (RefPtr<IHostText> text = CreateHostObject<IHostText>(context_.get(), kIHostTextId)) {
+    if (RefPtr<IHostText> text = CreateHostObject<IHostText>(context_, kIHostTextId)) {
         receiver->ReceiveMessage(text->AssignText8(kSurroundMessage));
         result = kResultOk;
     }

@@ -13,7 +13,8 @@ public:
     static constexpr int32_t kHandlerFlags = 30;  // the same value as the class flags
 
     MP3FileHandler() = default;
-    virtual ~MP3FileHandler() = default;  // a context still kept (no Detach) is released, not leaked
+    // Leaves a context still kept alone: the host detaches first, and may have ended its context already.
+    virtual ~MP3FileHandler() = default;
     MP3FileHandler(const MP3FileHandler&) = delete;
     MP3FileHandler& operator=(const MP3FileHandler&) = delete;
 
@@ -40,7 +41,7 @@ public:
 
 private:
     std::atomic<int32_t> refCount_{1};
-    RefPtr<IHostContext> context_;
+    IHostContext* context_ = nullptr;  // the answer of Attach's query; its reference goes at Detach
     int32_t surroundRefused_ = 0;  // set by a writer, cleared by CreateWriter and ReportPendingError
     uint8_t writerFlag_ = 0;       // handed to each writer, which keeps it unread
 };

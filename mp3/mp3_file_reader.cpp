@@ -43,7 +43,7 @@ void SetAttribute(IAttributeList* attributes, const char* key, AttributeValue va
 }  // namespace
 
 MP3FileReader::MP3FileReader(IHostContext* context)
-    : context_(RefPtr<IHostContext>::Retain(context)), decodeBuffer_(new (std::nothrow) float[kDecodeBufferSampleCount]) {}
+    : context_(context), decodeBuffer_(new (std::nothrow) float[kDecodeBufferSampleCount]) {}
 
 MP3FileReader::~MP3FileReader() { Close(); }
 
@@ -96,12 +96,12 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     if (!ReadProbe(kProbeByteCount, probe)) return 1;
 
     {
-        ID3Tag tag(context_.get());
+        ID3Tag tag(context_);
         if (tag.ReadV1Tag(stream, attributes)) dataByteCount_ -= kID3v1ByteCount;
     }
     // Over the ID3v1 fields: where both tags have a field, the ID3v2 one is the whole text.
     if (attributes && tagHeader)
-        ID3v2ToMediaAttributes(id3v2::ReadTexts(stream, tagStart, *tagHeader), context_.get(), attributes);
+        ID3v2ToMediaAttributes(id3v2::ReadTexts(stream, tagStart, *tagHeader), context_, attributes);
     if (dataByteCount_ <= 0) return 1;
 
     const uint32_t dataByteCount32 =

@@ -27,7 +27,7 @@ public:
     static constexpr size_t kProbeByteCount = 4096;
     static constexpr int32_t kIndexReadByteCount = 65536;  // the index walk's reads of the stream
 
-    explicit MP3FileReader(IHostContext* context);  // held while the reader lives
+    explicit MP3FileReader(IHostContext* context);  // borrowed: the host keeps it alive longer than the reader
     virtual ~MP3FileReader();
     MP3FileReader(const MP3FileReader&) = delete;
     MP3FileReader& operator=(const MP3FileReader&) = delete;
@@ -63,7 +63,7 @@ private:
 
     std::atomic<int32_t> refCount_{1};
     std::unique_ptr<codec::Decoder, DecoderCloser> decoder_;
-    RefPtr<IHostContext> context_;  // handed to the tag record
+    IHostContext* context_;  // handed to the tag record
     RefPtr<IHostStream> stream_;
     int32_t channels_ = 0;
     int32_t decodedChannels_ = 0;

@@ -103,7 +103,7 @@ void MP3FileWriter::TagReleaser::operator()(ID3Tag* tag) const {
 }
 
 MP3FileWriter::MP3FileWriter(IHostContext* context, MP3FileHandler* handler, uint8_t writerFlag)
-    : context_(RefPtr<IHostContext>::Retain(context)),
+    : context_(context),
       handler_(RefPtr<MP3FileHandler>::Retain(handler)),
       writerFlag_(writerFlag) {}
 
@@ -163,7 +163,7 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
     // A tag from an earlier session must not end up in this file.
     tag_.reset();
     if (IntegerOf(Get(attributes, kAddTagKey)) == 1) {
-        tag_.reset(new (std::nothrow) ID3Tag(context_.get()));
+        tag_.reset(new (std::nothrow) ID3Tag(context_));
         if (!tag_) return kResultFalse;
         FromMediaAttributes(*tag_, attributes);
     }
@@ -318,7 +318,7 @@ int32_t MP3FileWriter::UpdateTag(IHostStream* stream, IAttributeList* attributes
     const ListValue addTag = Get(attributes, kAddTagKey);
     if (Get(attributes, kExportKey).present && addTag.present && IntegerOf(addTag) == 0)
         return kResultOk;  // an export whose settings asked for no tag
-    ID3Tag tag(context_.get());
+    ID3Tag tag(context_);
     if (!FromMediaAttributes(tag, attributes)) {
         tag.ProbeV1Tag(stream);
         return kResultFalse;

@@ -27,8 +27,9 @@ public:
     static constexpr int32_t kOutputByteCount = 4096;  // one encode call's output, written to the stream at once
     static constexpr int32_t kMaximumThreadCount = 64;
 
-    // Both `context` and `handler` (told when more than two channels are refused) are held while the writer
-    // lives, so the host may release them first; either may be null. `writerFlag` is kept and never read.
+    // `handler` (told when more than two channels are refused) is held while the writer lives, so the host may
+    // release it first; `context` is borrowed, the host keeps it alive longer than the writer. Either may be
+    // null. `writerFlag` is kept and never read.
     MP3FileWriter(IHostContext* context, MP3FileHandler* handler, uint8_t writerFlag);
     virtual ~MP3FileWriter();
     MP3FileWriter(const MP3FileWriter&) = delete;
@@ -72,7 +73,7 @@ private:
 
     std::atomic<int32_t> refCount_{1};
     codec::EncoderPtr encoder_;  // non-null from a successful Open to Close
-    RefPtr<IHostContext> context_;
+    IHostContext* context_;
     RefPtr<MP3FileHandler> handler_;
     RefPtr<IHostStream> stream_;
     bool sessionFailed_ = false;  // a write, seek or encode of this session failed or fell short

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "apphost/attribute_list.h"
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
@@ -30,6 +32,36 @@ RefPtr<IHandlerExtras> ExtrasOf(IAudioFileHandler* handler) {
 int32_t CountOf(IUnknownBase* object) {
     object->AddRef();
     return object->Release();
+}
+
+// A host's context that lives as long as its host decides, whatever references were taken: the host ends
+// it, and a call after that is a use of freed memory. Its services are those of the substitute host.
+class HostOwnedContext final : public IHostContext {
+public:
+    tresult QueryInterface(const InterfaceId& id, void** object) override {
+        if (id == kIUnknownBaseId || id == kIHostContextId) return AnswerQuery(static_cast<IHostContext*>(this), object);
+        return RefuseQuery(object);
+    }
+    int32_t AddRef() override { return ++references_; }
+    int32_t Release() override { return --references_; }
+    tresult CreateInstance(const InterfaceId& id, void** object) override {
+        return services_->CreateInstance(id, object);
+    }
+    // References taken and not given back.
+    int32_t References() const { return references_; }
+
+private:
+    int32_t references_ = 0;
+    RefPtr<apphost::HostContext> services_ = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+};
+
+RefPtr<apphost::AttributeList> ExportSettings(int64_t channelCount) {
+    auto list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
+    const AttributeValue values[] = {MakeFloatAttribute(44100.0), MakeIntegerAttribute(channelCount),
+                                     MakeFloatAttribute(128000.0), MakeIntegerAttribute(1), MakeText8Attribute("Kept")};
+    const char* keys[] = {"AudioSampleRate", "AudioChannels", "AudioBitRate", "Add ID3v1 Tag", "MediaTrackTitle"};
+    for (size_t i = 0; i < std::size(keys); ++i) list->SetValue(keys[i], &values[i], 0);
+    return list;
 }
 
 TEST(FileHandlerQuery, BothTablesAnswerEveryIdWithTheTableItNames) {
@@ -130,13 +162,30 @@ TEST(FileHandlerContext, AContextThatIsNoHostContextIsRefusedWithItsCode) {
     EXPECT_EQ(handler->Detach(), kResultOk);
 }
 
-TEST(FileHandlerContext, AHandlerReleasedWithoutDetachDoesNotLeakItsContext) {
-    auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+// The context is borrowed: only Detach gives back what Attach took, and what the handler makes takes
+// nothing, so a host may end its context before it releases a handler it never detached.
+TEST(FileHandlerContext, AHandlerReleasedWithoutDetachAfterItsContextEndedTouchesNothing) {
+    const std::vector<float> samples = testsignal::Make(6000, 2, 44100);
+    auto context = std::make_unique<HostOwnedContext>();
+    auto handler = NewHandler();
+    ASSERT_EQ(handler->Attach(context.get()), kResultOk);
+    EXPECT_EQ(context->References(), 1);
     {
-        auto handler = NewHandler();
-        ASSERT_EQ(handler->Attach(context.get()), kResultOk);
+        auto reader = RefPtr<IAudioFileReader>::Adopt(handler->CreateReader());
+        auto writer = RefPtr<IAudioFileWriter>::Adopt(handler->CreateWriter());
+        ASSERT_TRUE(reader && writer);
+        auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
+        ASSERT_EQ(writer->Open(stream.get(), ExportSettings(2).get()), kResultOk);  // with its tag record
+        EXPECT_EQ(writer->Write(samples.data(), 6000), 6000);
+        EXPECT_EQ(context->References(), 1) << "the writer and its tag record borrow the context";
+        EXPECT_EQ(writer->Close(), kResultOk);
+        auto imported = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(stream->Bytes()));
+        auto found = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
+        ASSERT_EQ(reader->Open(imported.get(), found.get()), kResultOk);
+        EXPECT_EQ(context->References(), 1) << "the reader borrows the context";
     }
-    EXPECT_EQ(context->RefCount(), 1);
+    context.reset();
+    handler.Reset();  // the sanitizer build sees any call on the ended context
 }
 
 // Without a refusal reported by a writer there is nothing to deliver, whatever the host offers.
@@ -166,22 +215,13 @@ TEST(FileHandlerPendingError, NothingPendingDeliversNothing) {
     EXPECT_EQ(context->RefCount(), 1);
 }
 
-// The host may let go of the handler and of its context before the objects the handler made:
+// The host may let go of the handler before the objects the handler made, while it keeps its context:
 // each of them keeps what it uses, whatever is released first.
-TEST(FileHandlerLifetime, ObjectsItMadeOutliveTheHandlerAndTheContext) {
+TEST(FileHandlerLifetime, ObjectsItMadeOutliveTheHandler) {
     const std::vector<float> samples = testsignal::Make(6000, 2, 44100);
-    const auto exportSettings = [](int64_t channelCount) {
-        auto list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
-        const AttributeValue values[] = {MakeFloatAttribute(44100.0), MakeIntegerAttribute(channelCount),
-                                         MakeFloatAttribute(128000.0), MakeIntegerAttribute(1),
-                                         MakeText8Attribute("Kept")};
-        const char* keys[] = {"AudioSampleRate", "AudioChannels", "AudioBitRate", "Add ID3v1 Tag", "MediaTrackTitle"};
-        for (size_t i = 0; i < std::size(keys); ++i) list->SetValue(keys[i], &values[i], 0);
-        return list;
-    };
     for (const bool detachFirst : {true, false}) {
         SCOPED_TRACE(detachFirst ? "detached, then released" : "released without Detach");
-        auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext());
+        auto context = std::make_unique<HostOwnedContext>();
         auto handler = NewHandler();
         ASSERT_EQ(handler->Attach(context.get()), kResultOk);
         auto surroundWriter = RefPtr<IAudioFileWriter>::Adopt(handler->CreateWriter());
@@ -191,12 +231,11 @@ TEST(FileHandlerLifetime, ObjectsItMadeOutliveTheHandlerAndTheContext) {
         ASSERT_TRUE(surroundWriter && writer && reader && settings);
         if (detachFirst) handler->Detach();
         handler.Reset();
-        context.Reset();
 
         auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
-        EXPECT_EQ(surroundWriter->Open(stream.get(), exportSettings(6).get()), kResultFalse);
+        EXPECT_EQ(surroundWriter->Open(stream.get(), ExportSettings(6).get()), kResultFalse);
         surroundWriter.Reset();
-        ASSERT_EQ(writer->Open(stream.get(), exportSettings(2).get()), kResultOk);
+        ASSERT_EQ(writer->Open(stream.get(), ExportSettings(2).get()), kResultOk);
         EXPECT_EQ(writer->Write(samples.data(), 6000), 6000);
         EXPECT_EQ(writer->Close(), kResultOk);
         writer.Reset();
@@ -209,6 +248,7 @@ TEST(FileHandlerLifetime, ObjectsItMadeOutliveTheHandlerAndTheContext) {
         reader.Reset();
         EXPECT_EQ(settings->LoadAttributes(found.get()), kResultOk);
         settings.Reset();  // saves its choices through the context
+        EXPECT_EQ(context->References(), detachFirst ? 0 : 1) << "what Attach took goes back at Detach only";
     }
 }
 

@@ -63,6 +63,9 @@ struct HostFixture {
     RefPtr<MP3FileHandler> handler = RefPtr<MP3FileHandler>::Adopt(new MP3FileHandler);
 
     HostFixture() { handler->Attach(context.get()); }
+    ~HostFixture() { handler->Detach(); }  // as a host does before it lets go: the handler keeps the context till then
+    HostFixture(const HostFixture&) = delete;
+    HostFixture& operator=(const HostFixture&) = delete;
 
     RefPtr<MP3FileWriter> NewWriter() {
         return RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), handler.get(), 0));
