@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     RefPtr<IHostStream> stream = RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(std::move(bytes)));
     RefPtr<apphost::AttributeList> attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
-    ID3v2ToMediaAttributes(id3v2::ReadTexts(stream.get(), 0, parsed->header), context, attributes.get());
+    TagsToMediaAttributes(nullptr, id3v2::ReadTexts(stream.get(), 0, parsed->header), context, attributes.get());
     return 0;
 }

@@ -10,18 +10,24 @@ namespace {
 // The bytes of the tag held at once: all of a usual tag, so that it is read in one go; a larger
 // one is read again where its frames need it. A wanted frame larger than this is skipped.
 constexpr size_t kWindowByteCount = size_t{1} << 20;
+// Raw bytes of an unsynchronised body read per call while restoring it.
+constexpr int32_t kRawChunkByteCount = 1 << 16;
 
 constexpr uint8_t kV23Compressed = 0x80, kV23Encrypted = 0x40, kV23Grouped = 0x20;
 constexpr uint8_t kV24Grouped = 0x40, kV24Compressed = 0x08, kV24Encrypted = 0x04, kV24Unsynchronised = 0x02,
                   kV24DataLength = 0x01;
 constexpr size_t kDataLengthByteCount = 4;  // the syncsafe size in front of a 2.4 frame that has one
 
-// The tag's body, bytes [0, byteCount) after its header, as far as the stream delivers them.
+// The tag's body, bytes [0, byteCount) after its header, as far as the stream delivers them. A body
+// unsynchronised as a whole is seen restored: its offsets count the bytes with every 0xFF 0x00 made 0xFF
+// again, as the sizes of such a tag do; it is restored as it is read, so it may have any size.
 class BodyWindow {
 public:
-    BodyWindow(IHostStream* stream, int64_t bodyStart, uint32_t byteCount)
-        : stream_(stream), bodyStart_(bodyStart), byteCount_(byteCount) {}
+    BodyWindow(IHostStream* stream, int64_t bodyStart, uint32_t byteCount, bool restoring)
+        : stream_(stream), bodyStart_(bodyStart), byteCount_(byteCount), rawByteCount_(byteCount),
+          restoring_(restoring) {}
 
+    // Restored, an upper bound until the restoring reached the end.
     int64_t ByteCount() const { return byteCount_; }
 
     // Up to `count` bytes from `offset` (fewer where the body or the stream ends); null when none.
@@ -29,18 +35,11 @@ public:
         available = 0;
         if (offset < 0 || offset >= byteCount_) return nullptr;
         count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), byteCount_ - offset));
-        if (!Holds(offset, count) && (count > kWindowByteCount || !Load(offset))) return nullptr;
+        if (!Holds(offset, count) && (count > kWindowByteCount || !(restoring_ ? Restore(offset) : Load(offset))))
+            return nullptr;
+        if (offset >= End()) return nullptr;
         available = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), End() - offset));
-        return available > 0 ? bytes_.data() + (offset - start_) : nullptr;
-    }
-
-    // The whole body, when it fits the window, held unsynchronised: frame sizes then count the restored bytes.
-    bool LoadWhole() {
-        if (byteCount_ > static_cast<int64_t>(kWindowByteCount) || !Load(0)) return false;
-        RemoveUnsynchronisation(bytes_);
-        byteCount_ = static_cast<int64_t>(bytes_.size());
-        whole_ = true;
-        return true;
+        return bytes_.data() + (offset - start_);
     }
 
 private:
@@ -50,24 +49,82 @@ private:
     }
 
     bool Load(int64_t offset) {
-        if (whole_) return false;
         const auto wanted = static_cast<size_t>(std::min<int64_t>(kWindowByteCount, byteCount_ - offset));
         bytes_.resize(wanted);
         start_ = offset;
-        stopped_ = false;
-        size_t got = 0;
-        if (stream_->Seek(bodyStart_ + offset, IHostStream::kFromStart, nullptr) == kResultOk) {
-            // Streams may deliver less than asked before their end.
-            while (got < wanted) {
-                int32_t bytesRead = 0;
-                const auto ask = static_cast<int32_t>(std::min<size_t>(wanted - got, INT32_MAX));
-                if (stream_->Read(bytes_.data() + got, ask, &bytesRead) != kResultOk || bytesRead <= 0) break;
-                got += std::min(static_cast<size_t>(bytesRead), wanted - got);
-            }
-        }
-        if (got < wanted) stopped_ = true;  // the stream ends inside the tag: what came is all there is
-        bytes_.resize(got);
+        int32_t got = 0;
+        if (stream_->Seek(bodyStart_ + offset, IHostStream::kFromStart, nullptr) == kResultOk)
+            got = std::max(ReadFully(stream_, bytes_.data(), static_cast<int32_t>(wanted)), 0);
+        stopped_ = static_cast<size_t>(got) < wanted;  // the stream ends inside the tag: what came is all there is
+        bytes_.resize(static_cast<size_t>(got));
         return got > 0;
+    }
+
+    // The window from `offset` on, restored from the raw bytes read so far, or from the start again for an
+    // offset behind the window.
+    bool Restore(int64_t offset) {
+        if (!rawStarted_ || offset < start_) {
+            if (stream_->Seek(bodyStart_, IHostStream::kFromStart, nullptr) != kResultOk) return false;
+            rawStarted_ = true;
+            rawConsumed_ = 0;
+            rawEnded_ = false;
+            afterFF_ = false;
+            chunk_.clear();
+            chunkPosition_ = 0;
+            start_ = 0;
+            bytes_.clear();
+            stopped_ = false;
+        }
+        if (offset <= End()) {
+            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset - start_));
+            start_ = offset;
+        } else {
+            const int64_t skippedByteCount = offset - End();
+            start_ = End() + static_cast<int64_t>(RestoreInto(nullptr, static_cast<size_t>(skippedByteCount)));
+            bytes_.clear();
+            if (start_ < offset) return Ended();  // the body ends before the offset
+        }
+        const size_t held = bytes_.size();
+        bytes_.resize(kWindowByteCount);
+        bytes_.resize(held + RestoreInto(bytes_.data() + held, kWindowByteCount - held));
+        if (bytes_.size() < kWindowByteCount) Ended();
+        return !bytes_.empty();
+    }
+
+    // Up to `count` restored bytes into `out` (dropped when null); fewer only where the raw bytes end.
+    size_t RestoreInto(uint8_t* out, size_t count) {
+        size_t produced = 0;
+        while (produced < count) {
+            if (chunkPosition_ == chunk_.size() && !ReadRawChunk()) break;
+            const uint8_t byte = chunk_[chunkPosition_++];
+            if (afterFF_ && byte == 0x00) {
+                afterFF_ = false;
+                continue;
+            }
+            afterFF_ = byte == 0xFF;
+            if (out) out[produced] = byte;
+            ++produced;
+        }
+        return produced;
+    }
+
+    bool ReadRawChunk() {
+        if (rawEnded_ || rawConsumed_ >= rawByteCount_) return false;
+        const auto wanted = static_cast<int32_t>(std::min<int64_t>(kRawChunkByteCount, rawByteCount_ - rawConsumed_));
+        chunk_.resize(static_cast<size_t>(wanted));
+        const int32_t got = std::max(ReadFully(stream_, chunk_.data(), wanted), 0);
+        chunk_.resize(static_cast<size_t>(got));
+        chunkPosition_ = 0;
+        rawConsumed_ += got;
+        if (got < wanted) rawEnded_ = true;  // the stream ends inside the tag
+        return got > 0;
+    }
+
+    // All of the body is restored: its size is known now.
+    bool Ended() {
+        stopped_ = true;
+        byteCount_ = End();
+        return false;
     }
 
     IHostStream* stream_;
@@ -75,8 +132,16 @@ private:
     int64_t byteCount_;
     std::vector<uint8_t> bytes_;
     int64_t start_ = 0;
-    bool whole_ = false;
     bool stopped_ = false;
+    // Restoring: the raw body is read once from its start, in chunks.
+    const int64_t rawByteCount_;
+    const bool restoring_;
+    bool rawStarted_ = false;
+    bool rawEnded_ = false;
+    int64_t rawConsumed_ = 0;
+    bool afterFF_ = false;  // the last raw byte kept was 0xFF: a 0x00 after it was put in by unsynchronisation
+    std::vector<uint8_t> chunk_;
+    size_t chunkPosition_ = 0;
 };
 
 bool IsFrameIdCharacter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -153,13 +218,12 @@ void RemoveUnsynchronisation(std::vector<uint8_t>& bytes) {
     bytes.resize(kept);
 }
 
-std::vector<Frame> ReadFrames(IHostStream* stream, int64_t tagStart, const Header& header, FrameFilter wanted) {
-    std::vector<Frame> frames;
-    if (!stream || header.majorVersion < 2 || header.majorVersion > 4 || header.Compressed()) return frames;
-    BodyWindow body(stream, tagStart + static_cast<int64_t>(kHeaderByteCount), header.bodyByteCount);
-    // Before 2.4 the sizes count the restored bytes, so the tag has to be restored as a whole first.
+void ReadFrames(IHostStream* stream, int64_t tagStart, const Header& header, FrameReceiver& receiver) {
+    if (!stream || header.majorVersion < 2 || header.majorVersion > 4 || header.Compressed()) return;
+    // Before 2.4 the sizes count the restored bytes, so the tag is restored as a whole, as TagLib does.
     const bool tagUnsynchronised = header.Unsynchronised();
-    if (tagUnsynchronised && header.majorVersion < 4 && !body.LoadWhole()) return frames;
+    BodyWindow body(stream, tagStart + static_cast<int64_t>(kHeaderByteCount), header.bodyByteCount,
+                    tagUnsynchronised && header.majorVersion < 4);
 
     const FrameLayout layout = LayoutOf(header.majorVersion);
     int64_t offset = header.HasExtendedHeader() ? ExtendedHeaderByteCount(body, header.majorVersion) : 0;
@@ -173,18 +237,17 @@ std::vector<Frame> ReadFrames(IHostStream* stream, int64_t tagStart, const Heade
         const uint32_t size = FrameSize(body, frameHeader, offset, header.majorVersion, layout);
         const int64_t dataOffset = offset + static_cast<int64_t>(layout.headerByteCount);
 
-        if (size > 0 && wanted(id)) {
+        if (size > 0 && receiver.Wants(id)) {
             // The header pointer is not used past here: reading the data may move the window.
             const uint8_t* data = body.Bytes(dataOffset, size, available);
             if (data) {
                 Frame frame{std::move(id), std::vector<uint8_t>(data, data + available)};
                 if (UnwrapContent(header.majorVersion, formatFlags, tagUnsynchronised, frame.data))
-                    frames.push_back(std::move(frame));
+                    receiver.Take(frame);
             }
         }
         offset = dataOffset + size;
     }
-    return frames;
 }
 
 }  // namespace id3v2

@@ -17,10 +17,23 @@ struct Frame {
     std::vector<uint8_t> data;
 };
 
-// Only the frames whose id `wanted` accepts are read; the others are passed over, so a large picture
-// costs a seek, not its bytes. Throws std::bad_alloc when memory runs out.
-using FrameFilter = bool (*)(const std::string& id);
-std::vector<Frame> ReadFrames(IHostStream* stream, int64_t tagStart, const Header& header, FrameFilter wanted);
+// Takes the frames it wants one at a time, as the tag is read: a frame it does not want (any more) is
+// passed over unread, and none is kept here, so a tag of any size costs what the receiver keeps.
+class FrameReceiver {
+public:
+    // Asked before the frame's bytes are read.
+    virtual bool Wants(const std::string& id) = 0;
+    // May throw std::bad_alloc.
+    virtual void Take(const Frame& frame) = 0;
+
+protected:
+    ~FrameReceiver() = default;
+};
+
+// A large frame that is not wanted costs a seek, not its bytes, except in a tag before 2.4 that is
+// unsynchronised as a whole: its sizes count the restored bytes, so it is read through. A wanted frame
+// larger than 1 MiB is passed over. Throws std::bad_alloc when memory runs out.
+void ReadFrames(IHostStream* stream, int64_t tagStart, const Header& header, FrameReceiver& receiver);
 
 // Every 0xFF 0x00 becomes 0xFF.
 void RemoveUnsynchronisation(std::vector<uint8_t>& bytes);

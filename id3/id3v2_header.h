@@ -18,12 +18,14 @@ struct Header {
     // In 2.2 this bit announces a compression that was never defined: such a tag cannot be read.
     bool Compressed() const { return majorVersion == 2 && (flags & 0x40) != 0; }
     bool HasExtendedHeader() const { return majorVersion >= 3 && (flags & 0x40) != 0; }
-    bool HasFooter() const { return majorVersion == 4 && (flags & 0x10) != 0; }
-    // Header, body and footer: where the audio starts, counted from the tag's first byte.
-    int64_t TotalByteCount() const {
-        return int64_t{kHeaderByteCount} + bodyByteCount + (HasFooter() ? int64_t{kFooterByteCount} : 0);
-    }
+    // Some writers set this flag without writing the footer: one counts only where its marker stands.
+    bool AnnouncesFooter() const { return majorVersion == 4 && (flags & 0x10) != 0; }
+    // Header and body, counted from the tag's first byte: where a footer, or else the audio, starts.
+    int64_t ByteCount() const { return int64_t{kHeaderByteCount} + bodyByteCount; }
 };
+
+// The first bytes of a footer.
+inline bool IsFooterMarker(const uint8_t (&bytes)[3]) { return bytes[0] == '3' && bytes[1] == 'D' && bytes[2] == 'I'; }
 
 // Four 7-bit groups, most significant first; the top bits are ignored, as readers of damaged tags do.
 inline uint32_t SyncsafeValue(const uint8_t* bytes) {

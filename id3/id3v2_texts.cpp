@@ -42,8 +42,6 @@ const FrameField* FieldOf(const std::string& id) {
     return nullptr;
 }
 
-bool IsWanted(const std::string& id) { return FieldOf(id) != nullptr; }
-
 // The non-empty strings of a text frame; its first byte names the encoding.
 std::vector<std::u16string> FrameStrings(const std::vector<uint8_t>& data) {
     std::vector<std::u16string> strings;
@@ -124,9 +122,29 @@ bool IsCommentDescription(std::u16string_view description) {
     return true;
 }
 
-class TextsBuilder {
+class TextsBuilder final : public FrameReceiver {
 public:
-    void Take(const Frame& frame) {
+    // Only while its field is open: the first frame of a kind that gives a value counts, so the rest of a
+    // tag that repeats a frame without end is passed over.
+    bool Wants(const std::string& id) override {
+        const FrameField* entry = FieldOf(id);
+        if (!entry) return false;
+        switch (entry->field) {
+            case Field::kTitle: return !texts_.title;
+            case Field::kArtist: return !texts_.artist;
+            case Field::kAlbum: return !texts_.album;
+            case Field::kYear: return !year_;
+            case Field::kDayMonth: return !dayMonth_;
+            case Field::kRecordingDate: return !recordingDate_;
+            case Field::kTrack: return !texts_.track;
+            case Field::kGenre: return !texts_.genre;
+            case Field::kComment: return undescribedComment_.empty();
+            case Field::kUserText: return userComment_.empty();
+        }
+        return false;
+    }
+
+    void Take(const Frame& frame) override {
         const FrameField* entry = FieldOf(frame.id);
         if (!entry) return;
         if (entry->field == Field::kComment) return TakeComment(frame.data);
@@ -207,7 +225,7 @@ private:
 Texts ReadTexts(IHostStream* stream, int64_t tagStart, const Header& header) {
     try {
         TextsBuilder builder;
-        for (const Frame& frame : ReadFrames(stream, tagStart, header, IsWanted)) builder.Take(frame);
+        ReadFrames(stream, tagStart, header, builder);
         return builder.Finish();
     } catch (const std::bad_alloc&) {
         return Texts();

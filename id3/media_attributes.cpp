@@ -1,9 +1,9 @@
 #include "id3/media_attributes.h"
 
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "base/identifiers.h"
 #include "base/ref_ptr.h"
@@ -48,21 +48,7 @@ void SetReleaseDate(IAttributeList* list, IHostContext* context, int32_t year, i
 }  // namespace
 
 bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list) {
-    if (!list) return true;
-    const auto texts = TextFields(tag);
-    for (const auto& text : texts) {
-        AttributeValue value = MakeEmptyAttribute();
-        text.field.ToAttributeValue(value);  // borrowed: the list copies it
-        list->SetValue(text.key, &value, 0);
-    }
-
-    const AttributeValue genreValue = MakeText16Attribute(ID3Tag::GenreName(tag.Genre()));
-    list->SetValue(kGenreKey, &genreValue, 0);
-
-    SetReleaseDate(list, tag.HostContext(), tag.Year(), kFirstMonth, kFirstDay);
-
-    const AttributeValue trackValue = MakeIntegerAttribute(tag.Track());
-    list->SetValue(kTrackNumberKey, &trackValue, 0);
+    TagsToMediaAttributes(&tag, id3v2::Texts(), tag.HostContext(), list);
     return true;
 }
 
@@ -104,23 +90,37 @@ bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list) {
     return taken;
 }
 
-void ID3v2ToMediaAttributes(const id3v2::Texts& texts, IHostContext* context, IAttributeList* list) {
+void TagsToMediaAttributes(ID3Tag* id3v1, const id3v2::Texts& id3v2, IHostContext* context, IAttributeList* list) {
     if (!list) return;
-    const std::pair<const char*, const std::optional<std::u16string>&> strings[] = {
-        {kTitleKey, texts.title}, {kArtistKey, texts.artist}, {kAlbumKey, texts.album},
-        {kCommentKey, texts.comment}, {kGenreKey, texts.genre}};
-    for (const auto& [key, text] : strings) {
-        if (!text) continue;
-        const AttributeValue value = MakeText16Attribute(text->c_str());
+    const auto setText16 = [list](const char* key, const char16_t* text) {
+        const AttributeValue value = MakeText16Attribute(text);  // borrowed: the list copies it
         list->SetValue(key, &value, 0);
+    };
+    const std::optional<std::u16string>* id3v2Texts[] = {&id3v2.title, &id3v2.artist, &id3v2.album, &id3v2.comment};
+    const char* const textKeys[] = {kTitleKey, kArtistKey, kAlbumKey, kCommentKey};
+    for (size_t i = 0; i < std::size(textKeys); ++i) {
+        if (*id3v2Texts[i]) {
+            setText16(textKeys[i], (*id3v2Texts[i])->c_str());
+        } else if (id3v1) {
+            AttributeValue value = MakeEmptyAttribute();
+            TextFields(*id3v1)[i].field.ToAttributeValue(value);  // borrowed: the list copies it
+            list->SetValue(textKeys[i], &value, 0);
+        }
     }
-    if (texts.date) {
-        const int32_t month = texts.date->month > 0 ? texts.date->month : kFirstMonth;
-        const int32_t day = texts.date->day > 0 ? texts.date->day : kFirstDay;
-        SetReleaseDate(list, context, texts.date->year, month, day);
+
+    if (id3v2.genre) setText16(kGenreKey, id3v2.genre->c_str());
+    else if (id3v1) setText16(kGenreKey, ID3Tag::GenreName(id3v1->Genre()));
+
+    if (id3v2.date) {
+        const int32_t month = id3v2.date->month > 0 ? id3v2.date->month : kFirstMonth;
+        const int32_t day = id3v2.date->day > 0 ? id3v2.date->day : kFirstDay;
+        SetReleaseDate(list, context, id3v2.date->year, month, day);
+    } else if (id3v1) {
+        SetReleaseDate(list, context, id3v1->Year(), kFirstMonth, kFirstDay);
     }
-    if (texts.track) {
-        const AttributeValue value = MakeIntegerAttribute(*texts.track);
+
+    if (id3v2.track || id3v1) {
+        const AttributeValue value = MakeIntegerAttribute(id3v2.track ? *id3v2.track : int64_t{id3v1->Track()});
         list->SetValue(kTrackNumberKey, &value, 0);
     }
 }

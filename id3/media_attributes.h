@@ -17,7 +17,9 @@ bool ToMediaAttributes(ID3Tag& tag, IAttributeList* list);
 // could be taken or any of genre, date and track was taken.
 bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list);
 
-// What an ID3v2 tag holds, under the same keys, over what the list already has: the fields the
-// tag lacks keep their values. Texts are wide, at their full length; the genre is a name; the
-// date, with month and day when the tag gives them (else 1), only with a host context.
-void ID3v2ToMediaAttributes(const id3v2::Texts& texts, IHostContext* context, IAttributeList* list);
+// A file's two tags as one set of media attributes, each key set once and in the order above, so that a
+// host that keeps the first value, or logs each, sees the final one: a field the ID3v2 tag has (`id3v2`)
+// over the ID3v1 record's (`id3v1`, null for a file without that tag), whose texts are cut to 30 bytes;
+// a key neither tag gives is not set. ID3v2 texts are wide, at their full length; its genre is a name;
+// its date has month and day when the tag gives them (else 1). Dates only with a host context.
+void TagsToMediaAttributes(ID3Tag* id3v1, const id3v2::Texts& id3v2, IHostContext* context, IAttributeList* list);

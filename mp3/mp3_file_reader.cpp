@@ -97,11 +97,13 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
 
     {
         ID3Tag tag(context_);
-        if (tag.ReadV1Tag(stream, attributes)) dataByteCount_ -= kID3v1ByteCount;
+        const bool hasID3v1 = tag.ReadV1Tag(stream, nullptr);
+        if (hasID3v1) dataByteCount_ -= kID3v1ByteCount;
+        if (attributes) {
+            const id3v2::Texts texts = tagHeader ? id3v2::ReadTexts(stream, tagStart, *tagHeader) : id3v2::Texts();
+            TagsToMediaAttributes(hasID3v1 ? &tag : nullptr, texts, context_, attributes);
+        }
     }
-    // Over the ID3v1 fields: where both tags have a field, the ID3v2 one is the whole text.
-    if (attributes && tagHeader)
-        ID3v2ToMediaAttributes(id3v2::ReadTexts(stream, tagStart, *tagHeader), context_, attributes);
     if (dataByteCount_ <= 0) return 1;
 
     const uint32_t dataByteCount32 =
@@ -147,7 +149,13 @@ bool MP3FileReader::SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader) {
         ReadFully(stream, header + 6, 4) < 0)
         return false;
     const auto parsed = id3v2::ParseHeader(header);
-    audioStart_ += parsed->header.TotalByteCount();
+    audioStart_ += parsed->header.ByteCount();
+    if (parsed->header.AnnouncesFooter()) {
+        uint8_t marker[3] = {};
+        if (!SeekFromStart(stream, audioStart_)) return false;
+        if (ReadFully(stream, marker, sizeof marker) == sizeof marker && id3v2::IsFooterMarker(marker))
+            audioStart_ += id3v2::kFooterByteCount;
+    }
     if (parsed->readableVersion) readableHeader = parsed->header;
     return true;
 }

@@ -25,6 +25,15 @@ done
 [ ${#targets[@]} -gt 0 ] || { echo "== no fuzz targets"; exit 0; }
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
 
+# The largest input of a target. An ID3v2 tag and so the reader meet faults that only a large input
+# shows (a stack that overflows with the count of nested groups in a text); the others read small inputs.
+max_len_of() {
+  case $1 in
+    id3v2_fuzzer|reader_fuzzer) echo $((1 << 20)) ;;
+    *) echo 32768 ;;
+  esac
+}
+
 # fuzz_target NAME SECONDS WORKERS LOG: one target; a finding fails it (and so the script).
 fuzz_target() {
   local target=$1 seconds=$2 workers=$3 log=$4
@@ -35,7 +44,7 @@ fuzz_target() {
   [ -d "fuzz/seeds/$target" ] && seeds+=("$PWD/fuzz/seeds/$target")
   local parallel=()
   [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
-  (cd build/fuzz && "./fuzz/$target" -max_total_time="$seconds" -max_len=32768 -rss_limit_mb=2048 -timeout=20 \
+  (cd build/fuzz && "./fuzz/$target" -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -rss_limit_mb=2048 -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$target-" "${parallel[@]}" "corpus-$target" "${seeds[@]}") > "$log" 2>&1
 }
 
@@ -69,7 +78,7 @@ at_once=$(( jobs < count ? jobs : count ))
 rounds=$(( (count + at_once - 1) / at_once ))
 per_target=$(( seconds / rounds ))
 echo "== long fuzzing: ${count} targets, ${per_target}s each, ${at_once} at once, ${workers} worker(s) each"
-export -f fuzz_target
+export -f fuzz_target max_len_of
 export corpus
 rm -f build/fuzz/long-failed
 failed=0

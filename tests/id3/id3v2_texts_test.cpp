@@ -312,6 +312,34 @@ TEST(ID3v2Texts, ReadsAUsualTagAtOnceAndPassesOverALargePicture) {
     }
 }
 
+// Before 2.4 the frame sizes of a tag unsynchronised as a whole count the restored bytes, so the tag is
+// restored as it is read, however large; TagLib reads such tags so.
+TEST(ID3v2Texts, RestoresAWholeUnsynchronisedTagOfAnySize) {
+    // Every pair is one that unsynchronisation changes; the odd sizes move restored pairs across the reads.
+    Bytes picture(2 << 20, 0xFF);
+    for (size_t i = 1; i < picture.size(); i += 2) picture[i] = i % 3 == 0 ? 0x00 : 0xE7;
+    const Bytes title = Frame(3, "TIT2", Latin1("Title"));
+    const Bytes artist = Frame(3, "TPE1", Text(1, Cat({{0xFF, 0xFE}, Utf16(kCyrillic, false)})));
+    const auto pictureOf = [&](size_t byteCount) {
+        return Frame(3, "APIC", Bytes(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(byteCount)));
+    };
+    const struct {
+        const char* name;
+        Bytes frames;
+    } cases[] = {
+        {"texts before a picture of 2 MiB", Cat({title, pictureOf(picture.size()), artist})},
+        {"texts after it", Cat({pictureOf(picture.size()), title, artist})},
+        {"after one a byte smaller", Cat({pictureOf(picture.size() - 1), title, artist})},
+        {"after one two bytes smaller", Cat({pictureOf(picture.size() - 2), title, artist})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto texts = Read(Tag(3, 0x80, Unsynchronised(c.frames), 100));
+        EXPECT_EQ(texts.title, u"Title");
+        EXPECT_EQ(texts.artist, kCyrillic);
+    }
+}
+
 TEST(ID3v2Texts, ReadsOnAfterAShortReadAndGivesNothingAfterAFailedOne) {
     const Bytes tag = Tag(3, 0, Frame(3, "TIT2", Latin1("Title")));
     for (const bool fail : {false, true}) {

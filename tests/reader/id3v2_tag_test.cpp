@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "apphost/host_object.h"
 #include "apphost/media_date.h"
+#include "apphost/memory_stream.h"
+#include "base/identifiers.h"
 #include "reader_session.h"
 #include "tests/id3/id3_test_support.h"
 #include "tests/id3/id3v2_builder.h"
@@ -56,20 +59,60 @@ TEST(ID3v2Publishing, PublishesTheTagsTextsAtFullLength) {
     EXPECT_EQ(session.FrameCount(), ReaderSession(SilentAudio()).FrameCount());
 }
 
-TEST(ID3v2Publishing, TakesTheID3v2ValueWhereBothTagsHaveOneAndTheID3v1OneElsewhere) {
+// Forwards to a list and notes the key of every value set, call by call.
+class SetLog final : public apphost::HostObject<IAttributeList> {
+public:
+    explicit SetLog(IAttributeList* list) : HostObject(kIUnknownBaseId), list_(list) {}
+    tresult GetValue(const char* key, AttributeValue* value) override { return list_->GetValue(key, value); }
+    tresult SetValue(const char* key, const AttributeValue* value, int32_t reserved) override {
+        keys_.emplace_back(key);
+        return list_->SetValue(key, value, reserved);
+    }
+    const std::vector<std::string>& Keys() const { return keys_; }
+
+private:
+    IAttributeList* list_;
+    std::vector<std::string> keys_;
+};
+
+const std::vector<std::string> kFormatKeys = {"AudioSampleRate", "AudioChannels",    "AudioSampleSize",
+                                              "MediaFrameCount", "AudioFrameSize",   "AudioByteOrder",
+                                              "AudioFrameFormat", "AudioSampleFormat", "AudioInfo"};
+
+// A host that keeps the first value of a key, or logs each, must see the final one: the tags are merged first.
+TEST(ID3v2Publishing, SetsEachKeyOnceTheID3v2ValueWhereBothTagsHaveOne) {
     const Bytes tag = Tag(3, 0, Cat({Frame(3, "TIT2", Utf8(kLongTitleUtf8)), Frame(3, "TRCK", Latin1("12"))}));
     const Bytes v1 = ID3v1("Zaголовок cut at thirty", "Only in ID3v1", 3, 17);
-    ReaderSession session(Cat({tag, SilentAudio(), v1}));
-    ASSERT_EQ(session.openResult, 0);
-    EXPECT_EQ(session.attributes->Text("MediaTrackTitle"), kLongTitle);
-    EXPECT_EQ(session.attributes->Integer("MediaTrackNumber"), 12);
-    EXPECT_EQ(session.attributes->Text("MediaArtist"), u"Only in ID3v1");
-    EXPECT_EQ(session.attributes->Text("MediaGenre"), u"Rock");
-    EXPECT_EQ(session.attributes->Text8("MediaComment"), "v1 comment");
-    EXPECT_EQ(ReleaseYear(session), 1987);
-    // The media attributes still come before the format.
-    const auto keys = session.attributes->Keys();
-    EXPECT_LT(std::find(keys.begin(), keys.end(), "MediaTrackTitle"), std::find(keys.begin(), keys.end(), "AudioSampleRate"));
+    const std::vector<std::string> mediaKeys = {"MediaTrackTitle", "MediaArtist",      "MediaAlbum",
+                                                "MediaComment",    "MediaGenre",       "MediaReleaseDate",
+                                                "MediaTrackNumber"};
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> mediaKeys;
+    } cases[] = {
+        {"both tags", Cat({tag, SilentAudio(), v1}), mediaKeys},
+        {"ID3v2 alone", Cat({tag, SilentAudio()}), {"MediaTrackTitle", "MediaTrackNumber"}},
+        {"ID3v1 alone", Cat({SilentAudio(), v1}), mediaKeys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderSession session;
+        auto log = RefPtr<SetLog>::Adopt(new SetLog(session.attributes.get()));
+        auto stream = RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(c.file));
+        ASSERT_EQ(session.reader->Open(stream.get(), log.get()), 0);
+        std::vector<std::string> expected = c.mediaKeys;
+        expected.insert(expected.end(), kFormatKeys.begin(), kFormatKeys.end());
+        EXPECT_EQ(log->Keys(), expected);
+        if (c.mediaKeys.size() == 2) continue;
+        const bool id3v2 = c.file[0] == 'I';
+        EXPECT_EQ(session.attributes->Text("MediaTrackTitle"), id3v2 ? kLongTitle : u"Zaголовок cut at thirty");
+        EXPECT_EQ(session.attributes->Integer("MediaTrackNumber"), id3v2 ? 12 : 3);
+        EXPECT_EQ(session.attributes->Text("MediaArtist"), u"Only in ID3v1");
+        EXPECT_EQ(session.attributes->Text("MediaGenre"), u"Rock");
+        EXPECT_EQ(session.attributes->Text8("MediaComment"), "v1 comment");
+        EXPECT_EQ(ReleaseYear(session), 1987);
+    }
 }
 
 TEST(ID3v2Publishing, OpensTheAudioWhateverTheTagHolds) {
@@ -98,16 +141,23 @@ TEST(ID3v2Publishing, OpensTheAudioWhateverTheTagHolds) {
     }
 }
 
-TEST(ID3v2Publishing, StartsTheAudioAfterAFooter) {
-    Bytes tag = Tag(4, 0x10, Frame(4, "TIT2", Latin1("Footed")));
+// Some writers set the footer flag and write no footer: the audio then starts right after the tag.
+TEST(ID3v2Publishing, StartsTheAudioAfterAFooterOnlyWhereThereIsOne) {
+    const Bytes tag = Tag(4, 0x10, Frame(4, "TIT2", Latin1("Footed")));
     Bytes footer(tag.begin(), tag.begin() + 10);
     footer[0] = '3', footer[1] = 'D', footer[2] = 'I';
-    // Two bytes more make the 10 of a footer counted as audio change the duration by a millisecond.
+    // Two bytes more make 10 bytes taken from or added to the audio change the duration by a millisecond.
     const Bytes audio = Cat({SilentAudio(), {0, 0}});
-    ReaderSession session(Cat({tag, footer, audio}));
-    ASSERT_EQ(session.openResult, 0);
-    EXPECT_EQ(session.attributes->Text("MediaTrackTitle"), u"Footed");
-    EXPECT_EQ(session.FrameCount(), ReaderSession(audio).FrameCount());
+    ReaderSession plain(audio);
+    const std::vector<float> samples = plain.ReadAll();
+    for (const bool withFooter : {true, false}) {
+        SCOPED_TRACE(withFooter ? "a footer" : "the flag alone");
+        ReaderSession session(withFooter ? Cat({tag, footer, audio}) : Cat({tag, audio}));
+        ASSERT_EQ(session.openResult, 0);
+        EXPECT_EQ(session.attributes->Text("MediaTrackTitle"), u"Footed");
+        EXPECT_EQ(session.FrameCount(), plain.FrameCount());
+        EXPECT_EQ(session.ReadAll().size(), samples.size()) << "the first frame is decoded";
+    }
 }
 
 }  // namespace
