@@ -22,6 +22,7 @@ tresult FaultyStream::Read(void* buffer, int32_t byteCount, int32_t* bytesRead) 
     int32_t moved = 0;
     const tresult result = inner_->Read(buffer, shortenedReads_.count(call) ? Shortened(byteCount) : byteCount, &moved);
     if (bytesRead) *bytesRead = moved;
+    readByteCount_ += std::max(moved, 0);
     return result == kResultOk && moved <= 0 ? emptyReadResult_ : result;
 }
 

@@ -31,6 +31,8 @@ public:
     int ReadCalls() const { return readCalls_; }
     int WriteCalls() const { return writeCalls_; }
     int SeekCalls() const { return seekCalls_; }
+    // Bytes that all reads moved.
+    int64_t ReadByteCount() const { return readByteCount_; }
 
     tresult Read(void* buffer, int32_t byteCount, int32_t* bytesRead) override;
     tresult Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) override;
@@ -48,6 +50,7 @@ private:
     int readCalls_ = 0;
     int writeCalls_ = 0;
     int seekCalls_ = 0;
+    int64_t readByteCount_ = 0;
 };
 
 }  // namespace apphost

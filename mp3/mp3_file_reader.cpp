@@ -306,6 +306,15 @@ int64_t MP3FileReader::SeekToTheEnd(int64_t framePosition) {
 
 int64_t MP3FileReader::Seek(int64_t framePosition) {
     if (!stream_ || !decoder_ || framePosition < 0) return -1;
+    // Positions count delivered frames; the index counts decoded ones, the trim window's skip before them.
+    const std::optional<codec::TrimRange> trim = codec::GetTrimRange(decoder_.get());
+    if (trim && framePosition >= trim->totalFrameCount) return SeekToTheEnd(framePosition);
+    // The start needs no index: decoding restarts where opening left it, so a host that seeks to 0 before
+    // reading reads the file once.
+    if (framePosition == 0) {
+        const int64_t skipFrameCount = trim ? trim->skipFrameCount : 0;
+        return RestartAt(0, codec::FrameIndex::Jump{0, true, skipFrameCount}, trim);
+    }
     if (!frameIndex_) {
         // A walk that fails leaves the reading where it was, and the next seek tries again.
         int64_t readingAt = 0;
@@ -316,14 +325,16 @@ int64_t MP3FileReader::Seek(int64_t framePosition) {
             return -1;
         }
     }
-    // Positions count delivered frames; the index counts decoded ones, the trim window's skip before them.
-    const std::optional<codec::TrimRange> trim = codec::GetTrimRange(decoder_.get());
-    if (trim && framePosition >= trim->totalFrameCount) return SeekToTheEnd(framePosition);
     const int64_t decodedPosition = framePosition + (trim ? trim->skipFrameCount : 0);
     const std::optional<codec::FrameIndex::Jump> jump = frameIndex_->JumpTo(decodedPosition);
     if (!jump) return SeekToTheEnd(framePosition);
-    if (!SeekFromStart(stream_.get(), audioStart_ + jump->byteOffset) ||
-        codec::RestartDecoderAt(decoder_.get(), jump->streamStart, static_cast<uint64_t>(jump->discardFrameCount),
+    return RestartAt(framePosition, *jump, trim);
+}
+
+int64_t MP3FileReader::RestartAt(int64_t framePosition, const codec::FrameIndex::Jump& jump,
+                                 const std::optional<codec::TrimRange>& trim) {
+    if (!SeekFromStart(stream_.get(), audioStart_ + jump.byteOffset) ||
+        codec::RestartDecoderAt(decoder_.get(), jump.streamStart, static_cast<uint64_t>(jump.discardFrameCount),
                                 static_cast<uint32_t>(trim ? framePosition : 0)) != codec::kDecoderOk)
         return -1;
     endOfInput_ = false;

@@ -57,6 +57,9 @@ private:
     void PublishFormat(IAttributeList* attributes) const;
     bool BuildFrameIndex();
     int64_t SeekToTheEnd(int64_t framePosition);
+    // Decoding goes on from the jump, `framePosition` the next frame out.
+    int64_t RestartAt(int64_t framePosition, const codec::FrameIndex::Jump& jump,
+                      const std::optional<codec::TrimRange>& trim);
     void Refill();
     bool TakeSamples(int32_t sampleCount);
     bool GrowSampleRing(int32_t sampleCount);

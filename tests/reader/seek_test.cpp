@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apphost/faulty_stream.h"
 #include "../decoder/generated_audio.h"
 #include "../writer/writer_harness.h"
 #include "reader_session.h"
@@ -47,12 +48,15 @@ constexpr size_t kMaxFrameCount = 20'000'000;
 }
 
 // A reader that trims other encoders' files by their LAME tag when `gapless`, as a host asks for it.
-void OpenAsked(ReaderSession& session, const std::vector<uint8_t>& bytes, bool gapless) {
+void OpenAsked(ReaderSession& session, IHostStream* stream, bool gapless) {
     if (gapless) {
         const AttributeValue ask = MakeIntegerAttribute(1);
         session.attributes->SetValue("Harwendale MP3 Gapless Import", &ask, 0);
     }
-    session.Open(bytes);
+    session.Open(stream);
+}
+void OpenAsked(ReaderSession& session, const std::vector<uint8_t>& bytes, bool gapless) {
+    OpenAsked(session, RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(bytes)).get(), gapless);
 }
 
 // Seeks one session to positions across the stream, past its end and back, each read compared with the full read.
@@ -64,6 +68,18 @@ void ExpectEverySeekContinuesTheFullRead(const std::vector<uint8_t>& bytes, bool
     const int64_t channels = reference.Channels();
     const int64_t fullFrameCount = static_cast<int64_t>(full.size()) / channels;
 
+    {
+        // Some hosts seek to the start before every import: that must not cost a walk through the file.
+        auto stream = RefPtr<apphost::FaultyStream>::Adopt(
+            new apphost::FaultyStream(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(bytes))));
+        ReaderSession atTheStart;
+        OpenAsked(atTheStart, stream.get(), gapless);
+        const int64_t openingByteCount = stream->ReadByteCount();
+        ASSERT_EQ(atTheStart.reader->Seek(0), 0);
+        EXPECT_EQ(stream->ReadByteCount(), openingByteCount) << "the seek reads nothing";
+        EXPECT_TRUE(ContinuesTheFullRead(atTheStart.ReadAll(1000, kMaxFrameCount), full, 0));
+        EXPECT_LE(stream->ReadByteCount() - openingByteCount, static_cast<int64_t>(bytes.size())) << "read once";
+    }
     {
         ReaderSession first;  // a seek before any read
         OpenAsked(first, bytes, gapless);
