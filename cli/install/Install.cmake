@@ -25,15 +25,42 @@ if(NOT CMAKE_CROSSCOMPILING)
   install(FILES "${MP3HOST_DOCS_DIR}/_mp3host" DESTINATION "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions")
 endif()
 
+if(NOT WIN32)
+  # What Debian asks of every package: the copyright and the changelog under /usr/share/doc, compressed as
+  # the manual page is.
+  set(MP3HOST_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/mp3host")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/changelog.in" "${CMAKE_BINARY_DIR}/debian/changelog" @ONLY)
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/debian/changelog.gz"
+    COMMAND gzip -9nkf "${CMAKE_BINARY_DIR}/debian/changelog"
+    DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog" VERBATIM)
+  add_custom_target(mp3host_changelog ALL DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog.gz")
+  install(FILES "${CMAKE_BINARY_DIR}/debian/changelog.gz" "${CMAKE_CURRENT_LIST_DIR}/copyright"
+    DESTINATION "${MP3HOST_DOC_DIR}")
+endif()
+
 set(CPACK_PACKAGE_NAME mp3host)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert, tag and inspect MP3 files through the MP3 file handler module")
+# Debian's extended description: lines of at most 80 characters.
+set(CPACK_PACKAGE_DESCRIPTION "\
+mp3host loads the MP3 file handler module as a host audio application loads
+it, and through it encodes WAV, AIFF, FLAC and Ogg files to MP3 (constant,
+variable or average bit rate, with ID3v1 and ID3v2 tags taken from the sources
+or given), decodes MP3 files to WAV, FLAC or AIFF, writes tags and shows what
+an MP3 file holds. Folders convert as a whole on all cores, pipes work, and
+outputs appear only when complete. mp3host gui offers the same on a local page
+in the browser, with the module's own settings view and tag editor.")
 set(CPACK_PACKAGE_CONTACT "mp3handler@valdoreth-media.example")
 set(CPACK_PACKAGE_VENDOR "Valdoreth Media Technologies")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Valdoreth Media Technologies <mp3handler@valdoreth-media.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# The libraries the program and the module link come from Debian's own packages.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debian ships binaries without their symbols.
+set(CPACK_STRIP_FILES ON)
+# The libraries the program and the module link come from Debian's own packages (DebianDepends.cmake.in).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake" INPUT "${CMAKE_CURRENT_LIST_DIR}/DebianDepends.cmake.in")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -67,9 +67,24 @@ TEST_F(Install, DebianPackageHoldsTheSameFiles) {
               "ok\n");
     const std::string listing = Shell("dpkg-deb -c '" + folder_ + "'/mp3host_*.deb");
     for (const char* file : {"./usr/bin/mp3host", "./usr/lib/mp3host/mp3handler.so", "./usr/share/man/man1/mp3host.1.gz",
-                             "./usr/share/bash-completion/completions/mp3host"})
+                             "./usr/share/bash-completion/completions/mp3host", "./usr/share/doc/mp3host/copyright",
+                             "./usr/share/doc/mp3host/changelog.gz"})
         EXPECT_NE(listing.find(file), std::string::npos) << file << "\n" << listing;
     EXPECT_NE(Shell("dpkg-deb -f '" + folder_ + "'/mp3host_*.deb Depends").find("libmp3lame0"), std::string::npos);
+}
+
+// Debian's own checker finds no error: copyright, changelog, compressed page, stripped binaries, descriptions,
+// a named maintainer. The module is loaded by path, so the maintainer scripts have no ldconfig to run.
+TEST_F(Install, DebianPackagePassesLintian) {
+    ASSERT_EQ(Shell("cd '" + folder_ + "' && cpack -G DEB --config '" MP3_BUILD_DIR "/CPackConfig.cmake' >/dev/null && echo ok"),
+              "ok\n");
+    const std::string deb = "'" + folder_ + "'/mp3host_*.deb";
+    const std::string found = Shell("lintian --fail-on error " + deb + " 2>&1; echo status $?");
+    EXPECT_NE(found.find("status 0"), std::string::npos) << found;
+    EXPECT_EQ(found.find("E: "), std::string::npos) << found;
+    EXPECT_EQ(Shell("dpkg-deb -e " + deb + " '" + PathOf("control") + "' && cat '" + PathOf("control") +
+                    "'/* | grep -c ldconfig; true"),
+              "0\n");
 }
 
 }  // namespace
