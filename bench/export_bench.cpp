@@ -1,5 +1,6 @@
 // Export through the writer against libmp3lame alone with the same settings on the same PCM, in the
-// same run: 10 minutes of stereo 44.1 kHz at 128 kbit/s, in normal and in high-quality mode.
+// same run: 10 minutes (and a 4-minute song) of stereo 44.1 kHz at 128 kbit/s, in normal and in
+// high-quality mode.
 #include <benchmark/benchmark.h>
 #include <lame/lame.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "apphost/attribute_list.h"
+#include "bench/music_pcm.h"
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
@@ -21,34 +23,18 @@
 
 namespace {
 
-constexpr int32_t kSampleRate = 44100;
-constexpr int32_t kChannels = 2;
+using benchpcm::kChannels;
+using benchpcm::kSampleRate;
 constexpr int32_t kBitRate = 128000;
 constexpr int64_t kFrameCount = int64_t{10} * 60 * kSampleRate;
+
+const std::vector<float>& Pcm() {
+    static const std::vector<float> pcm = benchpcm::Music(kFrameCount);
+    return pcm;
+}
 constexpr int32_t kBlockFrameCount = 4096;  // a typical host block
 constexpr int32_t kNormalQuality = 5;       // the settings the writer's encoder uses
 constexpr int32_t kHighQuality = 2;
-
-// Music-like load for the encoder: a few drifting tones over quiet noise, different per channel.
-const std::vector<float>& Pcm() {
-    static const std::vector<float> pcm = [] {
-        std::vector<float> samples(static_cast<size_t>(kFrameCount * kChannels));
-        uint32_t noise = 12345;
-        for (int64_t frame = 0; frame < kFrameCount; ++frame) {
-            const double t = static_cast<double>(frame) / kSampleRate;
-            for (int32_t channel = 0; channel < kChannels; ++channel) {
-                noise = noise * 1664525u + 1013904223u;
-                const double hiss = (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.02;
-                const double base = 220.0 * (1 + channel) * (1 + 0.05 * std::sin(2 * std::numbers::pi * 0.1 * t));
-                const double value = 0.3 * std::sin(2 * std::numbers::pi * base * t) +
-                                     0.15 * std::sin(2 * std::numbers::pi * 3.01 * base * t) + hiss;
-                samples[static_cast<size_t>(frame * kChannels + channel)] = static_cast<float>(value);
-            }
-        }
-        return samples;
-    }();
-    return pcm;
-}
 
 double Seconds(clockid_t clock) {
     timespec now{};
@@ -60,8 +46,8 @@ double Seconds(clockid_t clock) {
 double CpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
 double WallSeconds() { return Seconds(CLOCK_MONOTONIC); }
 
-// Seconds of this thread's processor time for one 10-minute export with libmp3lame alone.
-double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)()) {
+// Seconds of `clock` for one export of the first `frameCount` frames with libmp3lame alone.
+double EncodeRaw(bool highQuality, int64_t frameCount, size_t& byteCount, double (*clock)()) {
     const std::vector<float>& pcm = Pcm();
     const double start = clock();
     lame_global_flags* lame = lame_init();
@@ -77,8 +63,8 @@ double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)()) {
     if (lame_init_params(lame) < 0) std::abort();
     std::vector<unsigned char> buffer(static_cast<size_t>(1.25 * kBlockFrameCount) + 7200);
     std::vector<unsigned char> stream;
-    for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {
-        const int count = static_cast<int>(std::min<int64_t>(kBlockFrameCount, kFrameCount - frame));
+    for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
+        const int count = static_cast<int>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));
         const int produced = lame_encode_buffer_interleaved_ieee_float(
             lame, pcm.data() + frame * kChannels, count, buffer.data(), static_cast<int>(buffer.size()));
         if (produced < 0) std::abort();
@@ -94,8 +80,9 @@ double EncodeRaw(bool highQuality, size_t& byteCount, double (*clock)()) {
 }
 
 // The same through the writer, as a host drives it: 4096-frame blocks into a memory stream.
-// `threadCount` 0: the writer's default, one per core.
-double EncodeWithWriter(bool highQuality, size_t& byteCount, int32_t threadCount, double (*clock)()) {
+// `threadCount` 0: one per core.
+double EncodeWithWriter(bool highQuality, int64_t frameCount, size_t& byteCount, int32_t threadCount,
+                        double (*clock)()) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
@@ -109,8 +96,8 @@ double EncodeWithWriter(bool highQuality, size_t& byteCount, int32_t threadCount
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
-    for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, kFrameCount - frame));
+    for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));
         if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();
     }
     writer->Close();
@@ -134,8 +121,8 @@ struct PairedRuns {
     size_t writerBytes = 0;
 };
 
-// `threadCount` for the writer (0: one per core), timed by `clock`.
-PairedRuns RunPairs(benchmark::State& state, int32_t threadCount, double (*clock)()) {
+// `threadCount` for the writer (0: one per core), timed by `clock`; the first `frameCount` frames.
+PairedRuns RunPairs(benchmark::State& state, int32_t threadCount, int64_t frameCount, double (*clock)()) {
     const bool highQuality = state.range(0) != 0;
     Pcm();  // made before any timing
     std::vector<double> ratios, rawSeconds, writerSeconds;
@@ -143,11 +130,11 @@ PairedRuns RunPairs(benchmark::State& state, int32_t threadCount, double (*clock
     for (auto _ : state) {
         double raw = 0, ours = 0;
         if (ratios.size() % 2 == 0) {
-            raw = EncodeRaw(highQuality, runs.rawBytes, clock);
-            ours = EncodeWithWriter(highQuality, runs.writerBytes, threadCount, clock);
+            raw = EncodeRaw(highQuality, frameCount, runs.rawBytes, clock);
+            ours = EncodeWithWriter(highQuality, frameCount, runs.writerBytes, threadCount, clock);
         } else {
-            ours = EncodeWithWriter(highQuality, runs.writerBytes, threadCount, clock);
-            raw = EncodeRaw(highQuality, runs.rawBytes, clock);
+            ours = EncodeWithWriter(highQuality, frameCount, runs.writerBytes, threadCount, clock);
+            raw = EncodeRaw(highQuality, frameCount, runs.rawBytes, clock);
         }
         state.SetIterationTime(ours);
         rawSeconds.push_back(raw);
@@ -163,7 +150,7 @@ PairedRuns RunPairs(benchmark::State& state, int32_t threadCount, double (*clock
 // Processor time, not wall time, so waiting for the processor does not count; the writer on one encoder
 // thread, so the figure is the cost of its segments (pre-roll and join window are encoded twice).
 void BM_WriterAgainstRawLibrary(benchmark::State& state) {
-    const PairedRuns runs = RunPairs(state, 1, CpuSeconds);
+    const PairedRuns runs = RunPairs(state, 1, kFrameCount, CpuSeconds);
     state.SetItemsProcessed(state.iterations() * kFrameCount);
     state.counters["raw_s"] = runs.rawSeconds;
     state.counters["writer_s"] = runs.writerSeconds;
@@ -172,10 +159,11 @@ void BM_WriterAgainstRawLibrary(benchmark::State& state) {
     state.counters["writer_mp3_bytes"] = static_cast<double>(runs.writerBytes);  // plus the header frame
 }
 
-// Wall time of the writer on every core (its default) against libmp3lame alone on one thread. The goal is
-// a speed-up of at least 0.6 x the cores.
+// Wall time of the writer on every core (threads key 0) against libmp3lame alone on one thread, for
+// 10 minutes and for a 4-minute song. The goals: at least 0.6 x the cores for 10 minutes, 8x for the song
+// on 15 cores.
 void BM_ParallelWriterAgainstRawLibrary(benchmark::State& state) {
-    const PairedRuns runs = RunPairs(state, 0, WallSeconds);
+    const PairedRuns runs = RunPairs(state, 0, state.range(1) * 60 * kSampleRate, WallSeconds);
     const double cores = std::max(1u, std::thread::hardware_concurrency());
     state.counters["cores"] = cores;
     state.counters["raw_wall_s"] = runs.rawSeconds;
@@ -188,8 +176,16 @@ void QualityModes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("high_quality")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
+void QualityModesAndLengths(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"high_quality", "minutes"})
+        ->ArgsProduct({{0, 1}, {10, 4}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+}
+
 BENCHMARK(BM_WriterAgainstRawLibrary)->Apply(QualityModes);
-BENCHMARK(BM_ParallelWriterAgainstRawLibrary)->Apply(QualityModes);
+BENCHMARK(BM_ParallelWriterAgainstRawLibrary)->Apply(QualityModesAndLengths);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -158,7 +158,7 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
     const FrameErrors many = Measure(testdecode::DecodeWithMpg123(joined).samples, reference, c.channelCount, format.frameSampleCount);
     std::set<int64_t> nearJoin;
     int64_t latestJoin = 0;  // frames after the segment start
-    for (int64_t join : encoding->JoinFrames()) latestJoin = std::max(latestJoin, join % SegmentPlan::kSegmentFrameCount);
+    for (int64_t join : encoding->JoinFrames()) latestJoin = std::max(latestJoin, join % plan.SegmentFrameCount());
     for (int64_t join : encoding->JoinFrames())
         for (int64_t f = join - 1; f <= join + 1; ++f) nearJoin.insert(f);
     double worstJoinSnr = 1e9, joinPeak = 0, otherPeak = 0, worstJoinDelta = 1e9, singleJoinPeak = 0;

@@ -11,7 +11,14 @@
 // encoder takes over at the first frame whose reservoir needs fit.
 class SegmentPlan {
 public:
-    static constexpr int64_t kSegmentFrameCount = 512;  // about 13 s at 44.1 kHz: many per 10 minutes
+    // About 4.2 s at 44.1 kHz: a 4-minute song gives 15 cores 3 to 4 segments each, and the pre-roll,
+    // window and look-ahead encoded twice cost 52 frames per 160.
+    static constexpr int64_t kSegmentFrameCount = 160;
+    // A segment's input stays below this many sample frames (the input held per segment is what bounds
+    // the memory), so an input rate far above the encoded one gets shorter segments...
+    static constexpr int64_t kMaximumSegmentInputFrameCount = int64_t{1} << 19;
+    // ... and below this many frames a segment would be mostly pre-roll: one segment.
+    static constexpr int64_t kMinimumSegmentFrameCount = 64;
     // Warms filter bank, psychoacoustics, quantiser and reservoir: from about 40 frames on most joins were
     // bit-exact with one encoder's frames (16 left some join frames several dB worse).
     static constexpr int64_t kPrerollFrameCount = 40;
@@ -26,10 +33,14 @@ public:
     SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount,
                 int64_t joinWindowFrameCount = kJoinWindowFrameCount);
 
-    // False when the rates admit no in-phase starts close enough: the whole stream is one segment.
-    bool Segmented() const { return alignmentFrameCount_ <= kMaximumAlignmentFrameCount; }
+    // False when the rates admit no in-phase starts close enough, or segments short enough in input
+    // would be too short in frames: the whole stream is one segment.
+    bool Segmented() const {
+        return alignmentFrameCount_ <= kMaximumAlignmentFrameCount && segmentFrameCount_ >= kMinimumSegmentFrameCount;
+    }
 
-    int64_t SegmentStartFrame(int64_t segment) const { return segment * kSegmentFrameCount; }
+    int64_t SegmentFrameCount() const { return segmentFrameCount_; }
+    int64_t SegmentStartFrame(int64_t segment) const { return segment * segmentFrameCount_; }
     // The first frame that segment's encoder produces.
     int64_t EncoderStartFrame(int64_t segment) const;
     // The encoder of a segment that is not the last is fed input up to this frame.
@@ -37,6 +48,8 @@ public:
     // Frames [begin, end) in which segment `segment` may take over from its predecessor.
     int64_t JoinBeginFrame(int64_t segment) const { return SegmentStartFrame(segment); }
     int64_t JoinEndFrame(int64_t segment) const { return SegmentStartFrame(segment) + joinWindowFrameCount_ + 1; }
+    // The most input sample frames one segment's encoder is fed, the last segment's aside.
+    int64_t MaximumJobInputFrameCount() const;
 
     // Input sample frames before encoded frame `frame` begins: exact at encoder starts.
     int64_t InputFrameAt(int64_t frame) const;
@@ -47,4 +60,5 @@ private:
     int64_t frameSampleCount_;
     int64_t joinWindowFrameCount_;
     int64_t alignmentFrameCount_;  // frames between in-phase starts
+    int64_t segmentFrameCount_;
 };

@@ -23,8 +23,32 @@ SegmentedEncoding::SegmentedEncoding(const SegmentEncoderSettings& settings, con
       plan_(plan),
       sink_(std::move(sink)),
       workers_(workerCount, [settings](SegmentJob&& job) { return Encode(settings, std::move(job)); }, starter) {
-    // Without workers a segment is done when submitted: one at a time is all there is to hold.
-    maximumInFlight_ = std::max(1, workers_.ThreadCount() * kSegmentsInFlightPerThread);
+    // Without workers a segment is done when submitted: one at a time is all there is to hold. With them,
+    // enough to keep each busy while the owner joins, as far as the memory allowed for them reaches.
+    const int64_t segmentByteCount =
+        plan_.MaximumJobInputFrameCount() * settings_.channelCount * int64_t{sizeof(float)} + kEncoderByteCount;
+    const int64_t wanted = std::max<int64_t>(1, int64_t{workers_.ThreadCount()} * kSegmentsInFlightPerThread);
+    maximumInFlight_ = static_cast<int32_t>(std::clamp<int64_t>(kInFlightByteCount / segmentByteCount, 1, wanted));
+    spareInputs_.reserve(static_cast<size_t>(maximumInFlight_) + 1);
+    pending_.samples = TakeInputBuffer();
+}
+
+// Input buffers go round between the jobs, all of the same size, so that the memory they take is set once
+// and not scattered over the allocator's arenas while the stream lasts.
+std::vector<float> SegmentedEncoding::TakeInputBuffer() {
+    if (!spareInputs_.empty()) {
+        std::vector<float> buffer = std::move(spareInputs_.back());
+        spareInputs_.pop_back();
+        return buffer;
+    }
+    std::vector<float> buffer;
+    buffer.reserve(static_cast<size_t>(plan_.MaximumJobInputFrameCount() * settings_.channelCount));
+    return buffer;
+}
+
+void SegmentedEncoding::ReturnInputBuffer(std::vector<float>&& buffer) {
+    buffer.clear();
+    if (spareInputs_.size() < spareInputs_.capacity()) spareInputs_.push_back(std::move(buffer));
 }
 
 SegmentResult SegmentedEncoding::Encode(const SegmentEncoderSettings& settings, SegmentJob&& job) {
@@ -51,11 +75,11 @@ bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
     if (failed_ || finished_ || frameCount < 0 || (frameCount > 0 && !samples)) return Fail();
     const size_t channelCount = static_cast<size_t>(settings_.channelCount);
     while (frameCount > 0) {
-        // Only as much as the next segment needs, so the input held stays about a segment long.
+        // Only as much as the next segment needs, so the input held stays a segment long.
         const int64_t feedEnd = plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_));
         const int64_t taken = std::clamp<int64_t>(feedEnd - inputFrameCount_, 1, frameCount);
         try {
-            input_.insert(input_.end(), samples, samples + static_cast<size_t>(taken) * channelCount);
+            pending_.samples.insert(pending_.samples.end(), samples, samples + static_cast<size_t>(taken) * channelCount);
         } catch (const std::bad_alloc&) {
             return Fail();
         }
@@ -82,28 +106,26 @@ bool SegmentedEncoding::SubmitSegment(bool last) {
         if (!Collect(true)) return false;
     const size_t channelCount = static_cast<size_t>(settings_.channelCount);
     const int64_t segment = nextSubmitted_;
-    const int64_t begin = plan_.InputFrameAt(plan_.EncoderStartFrame(segment)) - inputStart_;
-    const int64_t end = last ? inputFrameCount_ - inputStart_
-                             : plan_.InputFrameAt(plan_.FeedEndFrame(segment)) - inputStart_;
-    SegmentJob job;
+    SegmentJob job = std::move(pending_);
+    pending_ = SegmentJob{};
     job.segment = segment;
     job.firstFrameIndex = plan_.EncoderStartFrame(segment);
     job.last = last;
-    try {
-        job.samples.assign(input_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(begin) * channelCount),
-                           input_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(end) * channelCount));
-    } catch (const std::bad_alloc&) {
-        return Fail();
+    if (!last) {
+        // The next segment's encoder starts within this one's input.
+        const int64_t nextStart = plan_.InputFrameAt(plan_.EncoderStartFrame(segment + 1)) -
+                                  plan_.InputFrameAt(plan_.EncoderStartFrame(segment));
+        try {
+            pending_.samples = TakeInputBuffer();
+            pending_.samples.assign(job.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nextStart) * channelCount),
+                                    job.samples.end());
+        } catch (const std::bad_alloc&) {
+            return Fail();
+        }
     }
     if (!workers_.Submit(std::move(job))) return Fail();
     ++nextSubmitted_;
     finished_ = last;
-    if (!last) {
-        // The next segment's encoder starts within this one's input; what lies before is done with.
-        const int64_t keptFrom = plan_.InputFrameAt(plan_.EncoderStartFrame(nextSubmitted_)) - inputStart_;
-        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(keptFrom) * channelCount));
-        inputStart_ += keptFrom;
-    }
     return true;
 }
 
@@ -112,13 +134,15 @@ bool SegmentedEncoding::Collect(bool wait) {
         std::optional<SegmentResult> result = workers_.Take(nextTaken_, wait);
         if (!result) return !wait || Fail();
         ++nextTaken_;
-        if (!Absorb(std::move(*result))) return Fail();
+        const bool absorbed = Absorb(*result);
+        ReturnInputBuffer(std::move(result->samples));
+        if (!absorbed) return Fail();
         if (wait) return true;
     }
     return true;
 }
 
-bool SegmentedEncoding::Absorb(SegmentResult result) {
+bool SegmentedEncoding::Absorb(SegmentResult& result) {
     if (!result.ok) return false;
     const int64_t segment = result.segment;
     const bool last = finished_ && segment + 1 == nextSubmitted_;

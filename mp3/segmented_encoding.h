@@ -54,11 +54,18 @@ private:
                       const ThreadStarter& starter);
 
     static constexpr int32_t kSegmentsInFlightPerThread = 2;
+    // What a segment in flight holds beside its input: an encoder instance (about 420 KiB) and its frames.
+    static constexpr int64_t kEncoderByteCount = int64_t{512} << 10;
+    // The segments in flight, their input and encoders, stay within this; the rest of the encoding (the
+    // next segment's input, the joined stream's encoder) adds a segment's worth.
+    static constexpr int64_t kInFlightByteCount = int64_t{40} << 20;
 
     static SegmentResult Encode(const SegmentEncoderSettings& settings, SegmentJob&& job);
     bool SubmitSegment(bool last);
     bool Collect(bool wait);
-    bool Absorb(SegmentResult result);
+    bool Absorb(SegmentResult& result);
+    std::vector<float> TakeInputBuffer();
+    void ReturnInputBuffer(std::vector<float>&& buffer);
     // Hands the sink what no join after `segment` can change.
     bool WriteSettled(bool last, int64_t segment);
     bool Fail();
@@ -67,8 +74,8 @@ private:
     SegmentPlan plan_;
     Sink sink_;
     int32_t maximumInFlight_ = 1;  // segments submitted and not yet taken
-    std::vector<float> input_;      // interleaved, from input frame inputStart_ on
-    int64_t inputStart_ = 0;
+    SegmentJob pending_;            // the next segment's input, from its encoder's start on, as it arrives
+    std::vector<std::vector<float>> spareInputs_;  // emptied input buffers of absorbed segments
     int64_t inputFrameCount_ = 0;
     int64_t nextSubmitted_ = 0;     // segment
     int64_t nextTaken_ = 0;         // segment

@@ -115,7 +115,9 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         const int32_t frameSampleCount = codec::GetEncoderFormat(probe).frameSampleCount;
         codec::CloseEncoder(probe);
         const SegmentPlan plan(f.sampleRate, f.sampleRate, frameSampleCount, f.joinWindowFrameCount);
-        const int64_t frameCount = (3 * SegmentPlan::kSegmentFrameCount + 100) * frameSampleCount;
+        // Joins enough that, with a window of one frame, some find no fitting frame.
+        constexpr int64_t kJoinCount = 4;
+        const int64_t frameCount = (kJoinCount * plan.SegmentFrameCount() + 100) * frameSampleCount;
         const std::vector<float> samples = Signal(f, frameCount);
 
         std::vector<uint8_t> joined;
@@ -127,13 +129,13 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         ASSERT_TRUE(encoding);
         ASSERT_TRUE(encoding->Push(samples.data(), frameCount));
         ASSERT_TRUE(encoding->Finish());
-        EXPECT_EQ(encoding->JoinFrames().size() + static_cast<size_t>(encoding->ContinuedSegmentCount()), 3u);
+        EXPECT_EQ(static_cast<int64_t>(encoding->JoinFrames().size()) + encoding->ContinuedSegmentCount(), kJoinCount);
         if (f.joinWindowFrameCount == 0) EXPECT_GT(encoding->ContinuedInputFrameCount(), 0) << "joins beyond the window";
 
         // Each segment's encoder, run from its start to the end of the stream.
         std::vector<std::vector<GatheredFrame>> encoders;
         std::vector<int64_t> starts;
-        for (int64_t segment = 0; segment <= 3; ++segment) {
+        for (int64_t segment = 0; segment <= kJoinCount; ++segment) {
             const int64_t start = plan.EncoderStartFrame(segment);
             const size_t first = static_cast<size_t>(plan.InputFrameAt(start) * f.channelCount);
             encoders.push_back(Gather(EncodeWhole(f, std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end()))));
@@ -149,7 +151,7 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         for (size_t i = 0; i < frames.size(); ++i) {
             if (nextJoin < encoding->JoinFrames().size() && static_cast<int64_t>(i) == encoding->JoinFrames()[nextJoin]) {
                 ++nextJoin;
-                owner = i / static_cast<size_t>(SegmentPlan::kSegmentFrameCount);
+                owner = i / static_cast<size_t>(plan.SegmentFrameCount());
             }
             const auto& source = encoders[owner];
             const size_t at = i - static_cast<size_t>(starts[owner]);
