@@ -169,8 +169,14 @@ nlohmann::json GuiSession::State() {
         }
     }
     auto lock = host_.Lock();
+    const nlohmann::json encoding = {
+        {"mode", encoding_.vbrQuality ? "vbr" : encoding_.abrKbps ? "abr" : "cbr"},
+        {"quality", encoding_.vbrQuality.value_or(shownQuality_)},
+        {"kbps", encoding_.abrKbps.value_or(shownAverageKbps_)},
+    };
     return {{"version", version},
             {"files", std::move(files)},
+            {"encoding", encoding},
             {"settings", anySound ? OpenView(viewId_, view_) : nullptr},
             {"editor", OpenView(editorId_, editor_)},
             {"busy", busy},
@@ -238,11 +244,11 @@ bool GuiSession::ShowSettingsFor(const PcmFormat& format, std::string& error) {
     if (view_) {
         // The same settings and view for a new source, as a host keeps them: the module refills what it offers.
         if (source.channelCount != viewSource_.channelCount || source.sampleRate != viewSource_.sampleRate)
-            LoadSourceFormat(settings_.get(), source);
+            LoadSourceFormat(settings_.get(), source, encoding_);
         viewSource_ = source;
         return true;
     }
-    OpenedSettings opened = OpenSettingsView(host_, source, error);
+    OpenedSettings opened = OpenSettingsView(host_, source, error, encoding_);
     if (!opened.view) return false;
     settings_ = std::move(opened.settings);
     view_ = std::move(opened.view);
@@ -307,6 +313,38 @@ bool GuiSession::AddFile(const std::string& clientName, const std::string& bytes
     return true;
 }
 
+bool GuiSession::SetEncoding(const std::string& mode, double quality, int32_t averageKbps, std::string& error) {
+    EncodingChoice choice;
+    if (mode == "vbr") {
+        if (!(quality >= kBestVbrQuality && quality <= kSmallestVbrQuality)) {
+            error = "the quality is 0 (best) to 9.999 (smallest)";
+            return false;
+        }
+        choice.vbrQuality = quality;
+    } else if (mode == "abr") {
+        if (averageKbps < kLowestAverageKbps || averageKbps > kHighestAverageKbps) {
+            error = "the average bit rate is 8 to 320 kbit/s";
+            return false;
+        }
+        choice.abrKbps = averageKbps;
+    } else if (mode != "cbr") {
+        error = "no such encoding mode: " + mode;
+        return false;
+    }
+    {
+        auto lock = host_.Lock();
+        if (choice.vbrQuality) shownQuality_ = *choice.vbrQuality;
+        if (choice.abrKbps) shownAverageKbps_ = *choice.abrKbps;
+        const bool modeChanged = choice.vbrQuality.has_value() != encoding_.vbrQuality.has_value() ||
+                                 choice.abrKbps.has_value() != encoding_.abrKbps.has_value();
+        encoding_ = choice;
+        // As a host tells the settings of a new source: the module refills the rates it offers.
+        if (modeChanged && settings_) LoadSourceFormat(settings_.get(), viewSource_, encoding_);
+    }
+    Changed();
+    return true;
+}
+
 bool GuiSession::Clear(std::string& error) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -357,8 +395,10 @@ bool GuiSession::PlanExports(Batch& batch, std::string& error) {
     // The files of the view's format take what the view shows; others get settings of their own with
     // the same choices, at a rate offered for their format.
     std::map<std::pair<int32_t, int32_t>, RefPtr<apphost::AttributeList>> descriptions;
+    if (!PutModeForWriter(encoding_, *shown.get(), error)) return false;
     descriptions[{viewSource_.channelCount, viewSource_.sampleRate}] = shown;
     ExportChoices choices;
+    choices.encoding = encoding_;
     choices.bitRateKbps = int32_t(std::lround(shown->Float("AudioBitRate").value_or(0.0) / 1000.0));
     choices.highQuality = shown->Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1;
     choices.addTag = shown->Integer("Add ID3v1 Tag").value_or(0) == 1;

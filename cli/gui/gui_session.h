@@ -48,6 +48,8 @@ public:
     bool Clear(std::string& error);
     bool StartExport(std::string& error);
     bool StartImport(std::string& error);
+    // The page's own control beside the module's view: "cbr", "vbr" with a quality, "abr" with an average.
+    bool SetEncoding(const std::string& mode, double quality, int32_t averageKbps, std::string& error);
 
     struct Download {
         std::string path;  // in the work folder
@@ -90,6 +92,9 @@ private:
     RefPtr<apphost::View> view_;
     std::string viewId_;
     SourceAudio viewSource_;
+    EncodingChoice encoding_;  // the page's control; the settings learn it with the source
+    double shownQuality_ = 4.0;       // what the control shows while another mode is chosen
+    int32_t shownAverageKbps_ = 128;
     RefPtr<apphost::View> editor_;
     std::string editorId_;
     int64_t nextViewNumber_ = 1;

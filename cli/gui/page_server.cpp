@@ -151,6 +151,15 @@ void PageServer::Route() {
     post("/api/clear", [this](const nlohmann::json&, std::string& error) { return session_.Clear(error); });
     post("/api/export", [this](const nlohmann::json&, std::string& error) { return session_.StartExport(error); });
     post("/api/import", [this](const nlohmann::json&, std::string& error) { return session_.StartImport(error); });
+    post("/api/encoding", [this](const nlohmann::json& body, std::string& error) {
+        const auto number = [&body](const char* key) {
+            const auto found = body.find(key);
+            return found != body.end() && found->is_number() ? found->get<double>() : -1.0;
+        };
+        const double kbps = number("kbps");
+        return session_.SetEncoding(Member(body, "mode"), number("quality"),
+                                    kbps >= 0 && kbps <= kHighestAverageKbps ? int32_t(kbps) : -1, error);
+    });
 
     server_.Post("/api/files", [this](const httplib::Request& request, httplib::Response& response) {
         std::string errors;

@@ -206,6 +206,49 @@ class PageTest(unittest.TestCase):
         host = urllib.parse.urlsplit(self.url).hostname
         self.assertEqual(host, "127.0.0.1", "the page is served on the loopback interface only")
 
+    def test_the_encoding_mode_beside_the_module_view(self):
+        browser = self.browser
+        browser.get(self.url)
+        self.wait(lambda: browser.title == "mp3host", "the page loads")
+        self.pick_file(self.tone)
+        self.wait(lambda: browser.find_elements(By.CSS_SELECTOR, '#settings [data-control="slider"]'),
+                  "the settings view appears for the file's format")
+        encoding = browser.find_element(By.ID, "encoding")
+        self.wait(encoding.is_enabled, "the mode can be chosen")
+        self.assertNotIn("encoding", browser.find_element(By.ID, "settings").get_attribute("innerHTML"),
+                         "the module's view stays as its template makes it")
+
+        # By quality: every rate is offered, the source's kept; the file is a VBR file of the whole length.
+        browser.find_element(By.CSS_SELECTOR, '#encoding input[value="vbr"]').click()
+        self.type_into(browser.find_element(By.ID, "quality"), "2")
+        browser.find_element(By.ID, "quality").send_keys(Keys.TAB)
+        every = ["8.000 kHz", "11.025 kHz", "12.000 kHz", "16.000 kHz", "22.050 kHz", "24.000 kHz", "32.000 kHz",
+                 "44.100 kHz", "48.000 kHz"]
+        self.wait(lambda: self.menu_entries() == every, "every rate is offered")
+        self.assertEqual(Select(self.control("menu", "samplerate")).first_selected_option.text, "44.100 kHz")
+        self.assertEqual(json.loads(self.fetch("/api/state?token=" + self.token))["encoding"],
+                         {"mode": "vbr", "quality": 2, "kbps": 128})
+        browser.find_element(By.ID, "export").click()
+        row = self.finished_row("tone.wav")
+        self.assertIn("MP3 VBR -V 2 (", row.find_element(By.CSS_SELECTOR, "td.result").text)
+        info = json.loads(subprocess.run([ARGS.mp3host, "--module", ARGS.module, "info", "--json",
+                                          self.download(row, "tone.mp3")],
+                                         check=True, capture_output=True, text=True).stdout)
+        self.assertEqual(info["attributes"]["MediaFrameCount"], SOURCE_FRAMES)
+
+        # A value outside the range is refused with the range; back to the constant rate, its rates come back.
+        request = urllib.request.Request(self.base + "/api/encoding?token=" + self.token,
+                                         data=json.dumps({"mode": "vbr", "quality": 12}).encode(),
+                                         headers={"Content-Type": "application/json"}, method="POST")
+        with self.assertRaises(urllib.error.HTTPError) as refused:
+            urllib.request.urlopen(request, timeout=WAIT_SECONDS)
+        self.assertIn(b"0 (best) to 9.999", refused.exception.read())
+        browser.find_element(By.ID, "clear").click()
+        self.wait(lambda: not browser.find_elements(By.CSS_SELECTOR, "#files tbody tr"), "the list is empty")
+        browser.find_element(By.CSS_SELECTOR, '#encoding input[value="cbr"]').click()
+        self.wait(lambda: json.loads(self.fetch("/api/state?token=" + self.token))["encoding"]["mode"] == "cbr",
+                  "the constant bit rate again")
+
     def test_the_settings_view_the_editor_and_the_conversions_in_the_browser(self):
         browser = self.browser
         browser.get(self.url)

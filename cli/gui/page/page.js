@@ -217,6 +217,25 @@ document.getElementById('export').addEventListener('click', () => post('/api/exp
 document.getElementById('import').addEventListener('click', () => post('/api/import'));
 document.getElementById('clear').addEventListener('click', () => post('/api/clear'));
 
+// ---- the encoding mode: the page's own control beside the module's view
+
+const encoding = document.getElementById('encoding');
+function sendEncoding() {
+  const mode = encoding.querySelector('input[name=mode]:checked').value;
+  post('/api/encoding', {mode, quality: Number(document.getElementById('quality').value),
+    kbps: Number(document.getElementById('average').value)}, encoding);
+}
+encoding.addEventListener('change', sendEncoding);
+function showEncoding(state, busy) {
+  encoding.disabled = busy;
+  if (pending.get(encoding) > 0) return;
+  for (const radio of encoding.querySelectorAll('input[name=mode]')) radio.checked = radio.value === state.mode;
+  for (const [id, value] of [['quality', state.quality], ['average', state.kbps]]) {
+    const field = document.getElementById(id);
+    if (document.activeElement !== field) field.value = String(value);
+  }
+}
+
 // ---- the whole state
 
 // Answers and the event stream overtake each other: an older state than the one shown is dropped.
@@ -226,6 +245,7 @@ function apply(state) {
   shownVersion = state.version;
   showFiles(state.files);
   showView('settings', state.settings);
+  showEncoding(state.encoding, state.busy);
   document.getElementById('settings-hint').hidden = Boolean(state.settings);
   showDialog(state.editor);
   document.getElementById('export').disabled = !state.canExport;
