@@ -89,4 +89,30 @@ linux_host=$(cd "$linux_build" && pwd)/mp3host
     exit 1
   fi
   echo "mp3host.exe carried the WAV file's tags into ID3v2 and changed them as ffprobe shows"
+
+  # A change that fits is written into the file itself; a picture that does not fit goes through a new file
+  # that replaces it; a read-only file is refused and left as it is.
+  inode=$(stat -c %i tagged-windows.mp3)
+  "$wine" "$windows_host" -q tag tagged-windows.mp3 --comment "in place" --track 3/12
+  if [ "$(stat -c %i tagged-windows.mp3)" != "$inode" ] || [ "$(probe track tagged-windows.mp3)" != "3/12" ]; then
+    echo "FAILED: mp3host.exe did not tag the file in place" >&2
+    exit 1
+  fi
+  ffmpeg -v quiet -y -f lavfi -i "nullsrc=s=64x64,geq=lum=random(1)*255:cb=128:cr=128" -frames:v 1 cover.png
+  "$wine" "$windows_host" -q tag tagged-windows.mp3 --picture cover.png
+  pictures=$(/usr/bin/python3 -c 'import sys; from mutagen.id3 import ID3; print(len(ID3(sys.argv[1]).getall("APIC")))' \
+    tagged-windows.mp3)
+  if [ "$pictures" != 1 ] || [ "$(probe title tagged-windows.mp3)" != "$title" ]; then
+    echo "FAILED: mp3host.exe's picture: $pictures pictures, title $(probe title tagged-windows.mp3)" >&2
+    exit 1
+  fi
+  cp tagged-windows.mp3 read-only.mp3
+  chmod 444 read-only.mp3
+  if "$wine" "$windows_host" tag read-only.mp3 --title X 2> read-only.err ||
+     ! grep -q "Permission denied" read-only.err || ! cmp -s tagged-windows.mp3 read-only.mp3; then
+    echo "FAILED: mp3host.exe on a read-only file:" >&2
+    cat read-only.err >&2
+    exit 1
+  fi
+  echo "mp3host.exe tagged in place, replaced the file for a picture and refused a read-only file"
 )

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include <io.h>
 #include <sys/utime.h>
 #endif
 
@@ -59,6 +60,13 @@ RewritableFile::RewritableFile(std::string path, int descriptor, const struct st
     : path_(std::move(path)), descriptor_(descriptor), status_(status), byteCount_(int64_t(status.st_size)) {}
 
 std::unique_ptr<RewritableFile> RewritableFile::Open(const std::string& path, std::string& error) {
+#ifdef _WIN32
+    // Read-only is the file's own attribute there, refused whoever runs the program (under Wine, root too).
+    if (_access(path.c_str(), 2) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+#endif
     const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (descriptor < 0) {
         error = path + ": " + std::strerror(errno);
