@@ -125,6 +125,11 @@ void CommandLine::AddGlobalOptions() {
         ->option_text("N")
         ->check(CLI::Range(1u, 1024u).description(""));
     app_.add_flag("--strict", runOptions_.strict, "fail (exit 1) on a damaged or truncated input instead of a warning");
+    app_.add_option("--spool-limit", runOptions_.spoolLimitBytes,
+                    "the most of a pipe or FIFO input kept in a temporary file to be read, such as 500M or 2G "
+                    "(default: the free space of the temporary folder less a margin)")
+        ->option_text("SIZE")
+        ->transform(CLI::AsSizeValue(false).description(""));
     app_.add_option("--prefs", preferencesPath_,
                     "keep the last settings and tag in FILE (JSON) from run to run; without it every run starts "
                     "from the module's defaults")
@@ -204,6 +209,8 @@ void CommandLine::AddImport() {
     command->add_option("--format", sampleFormatName_, "samples written: s16 (default), s24 or float")
         ->option_text("s16|s24|float")
         ->check(CLI::IsMember({"s16", "s24", "float"}).description(""));
+    command->add_flag("--dither", import_.dither,
+                      "add triangular (TPDF) dither before s16 and s24 samples are rounded, as sox does");
     command->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
         ->option_text("wav|flac|aiff")
         ->check(CLI::IsMember({"wav", "flac", "aiff"}).description(""));

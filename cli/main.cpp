@@ -26,5 +26,7 @@ int main(int argc, char** argv) {
             if (status == cli::kExitSuccess) status = cli::kExitFailure;
         }
     }
+    // However a command ends once interrupted, the shell is told of the signal.
+    if (cli::Interrupted()) status = cli::kExitSignalBase + cli::InterruptingSignal();
     return status;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -18,6 +20,7 @@ struct RunOptions {
     unsigned threadCount = 0;  // 0: one per core
     OverwritePolicy overwrite = OverwritePolicy::kAsk;
     bool strict = false;       // a damaged or truncated input fails the run instead of a warning
+    std::optional<uint64_t> spoolLimitBytes;  // the most of a pipe kept to be read; default: the free space less a margin
 };
 
 // Exit statuses.

@@ -30,8 +30,18 @@ CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requeste
     return share;
 }
 
+unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate) {
+    // The writer's segment is 512 MP3 frames: of 1152 samples at the rates of MPEG-1, 576 below.
+    if (sampleRate <= 0 || frameCount <= 0) return 1;
+    const int64_t mp3Rate = std::min<int64_t>(sampleRate, 48000);
+    const int64_t segmentSampleCount = 512 * (mp3Rate >= 32000 ? 1152 : 576);
+    const int64_t atMp3Rate = frameCount * mp3Rate / sampleRate;
+    const int64_t segments = (atMp3Rate + segmentSampleCount - 1) / segmentSampleCount;
+    return unsigned(std::clamp<int64_t>(segments, 1, std::max(1u, share)));
+}
+
 void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job,
-                   ProgressBar& progress) {
+                   ProgressBar& progress, const std::function<bool()>& stopped) {
     std::atomic<size_t> nextJob{0};
     std::mutex mutex;
     std::condition_variable allDone;
@@ -41,7 +51,9 @@ void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<vo
     threads.reserve(threadCount);
     for (unsigned t = 0; t < threadCount; ++t) {
         threads.emplace_back([&] {
-            for (size_t index = nextJob++; index < jobCount; index = nextJob++) job(index);
+            for (size_t index = nextJob++; index < jobCount && !Interrupted() && !(stopped && stopped());
+                 index = nextJob++)
+                job(index);
             std::lock_guard<std::mutex> lock(mutex);
             if (--running == 0) allDone.notify_one();
         });

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "cli/console/progress_bar.h"
@@ -17,11 +18,16 @@ struct CoreShare {
 };
 CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedEncoderThreads);
 
+// Encoder threads for one file of `frameCount` frames at `sampleRate`: the share, but no more than the
+// writer has segments to encode at once (its segments last about 13 s), so that a short file starts no thread.
+unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate);
+
 // Runs job(0) .. job(jobCount - 1) on `threadCount` threads, each job on one
-// thread from start to end; the calling thread keeps the progress bar drawn
-// until all have finished.
+// thread from start to end, in order of index; jobs not yet begun are left once
+// `stopped` says so. The calling thread keeps the progress bar drawn until all
+// begun have finished.
 void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job,
-                   ProgressBar& progress);
+                   ProgressBar& progress, const std::function<bool()>& stopped = {});
 
 // After an interrupted run: tells that unfinished files were not written and gives the exit status.
 int ReportInterruption();

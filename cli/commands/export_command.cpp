@@ -16,6 +16,7 @@
 
 #include "apphost/message_receiver.h"
 #include "cli/commands/batch.h"
+#include "cli/console/batch_report.h"
 #include "cli/files/descriptor_stream.h"
 #include "cli/tags/file_tags.h"
 #include "cli/files/input_file.h"
@@ -66,12 +67,17 @@ std::string OutputError(const std::string& targetName, const DescriptorStream& s
     return stream.Failed() ? "cannot write " + targetName + ": " + stream.FailureText() : otherwise;
 }
 
-// An opened writer whose session is closed and which is released under the host lock, however the job ends.
+// An opened writer whose session is closed and which is released under the host lock, however the job ends;
+// once the program is interrupted it is released without closing, which would first encode the rest.
 class WriterSession {
 public:
     WriterSession(HostSession& session, RefPtr<IAudioFileWriter> openedWriter)
         : session_(session), writer_(std::move(openedWriter)) {}
-    ~WriterSession() { Close(); }
+    ~WriterSession() {
+        if (!Interrupted()) Close();
+        auto lock = session_.Lock();
+        writer_.Reset();
+    }
     IAudioFileWriter* operator->() const { return writer_.get(); }
     // False when the writer could not complete the file.
     bool Close() {
@@ -87,8 +93,8 @@ private:
 };
 
 // A file looked at before the run is opened again, so that a run needs no more descriptors than threads.
-bool OpenInput(ExportJob& job) {
-    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
+bool OpenInput(ExportJob& job, std::optional<uint64_t> spoolLimitBytes = std::nullopt) {
+    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error, spoolLimitBytes);
     if (job.input && !job.reader) job.reader = PcmReader::Open(*job.input, job.error);
     return job.reader != nullptr;
 }
@@ -253,14 +259,18 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         genres = OfferedGenreNames(session);
     }
 
-    // Every input is looked at, and every choice checked, before anything is written.
+    // A summary on standard output would mix with the MP3 data there.
+    BatchReport report(request.output == InputFile::kStandardStream ? stderr : stdout, options, conversions.size());
+    // Every input is looked at, and every choice checked, before anything is written; an input that
+    // fails there fails alone.
     std::vector<ExportJob> jobs(conversions.size());
-    for (size_t i = 0; i < jobs.size(); ++i) {
+    for (size_t i = 0; i < jobs.size() && !report.Stopped(); ++i) {
         ExportJob& job = jobs[i];
         job.conversion = conversions[i];
-        if (!OpenInput(job)) {
-            PrintError(job.error);
-            return Interrupted() ? ReportInterruption() : kExitFailure;
+        if (!OpenInput(job, options.spoolLimitBytes)) {
+            report.Failed(job.error);
+            job.conversion.failed = true;
+            continue;
         }
         job.source = job.reader->Format();
         SourceTags fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
@@ -280,40 +290,35 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         PreparedSettings prepared = PrepareExportSettings(
             session, SourceAudio{job.source.channelCount, job.source.sampleRate}, choices, false, error);
         if (!prepared.description) {
-            PrintError(error);
-            return kExitFailure;
+            // One file's refusal names it; a single file's needs no name.
+            report.Failed(conversions.size() > 1 ? InputName(job.conversion.input) + ": " + error : error);
+            job.conversion.failed = true;
+            continue;
         }
         job.description = prepared.description;
     }
-    if (!PrepareTargets(conversions, jobs, options.overwrite, error)) {
-        PrintError(error);
-        return kExitFailure;
-    }
+    PrepareTargets(jobs, options.overwrite, report);
 
-    // A summary on standard output would mix with the MP3 data there.
-    FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;
-    int64_t totalUnits = int64_t(jobs.size()) * FileProgress::kUnitsPerFile;
-    ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export", totalUnits);
+    ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export",
+                         int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
+    report.SetProgressBar(&progress);
     const CoreShare share = ShareCores(jobs.size(), options.threadCount, request.encoderThreadCount);
     for (ExportJob& job : jobs) {
-        const AttributeValue threads = MakeIntegerAttribute(share.encoderThreadCount);
-        job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
+        const unsigned encoderThreads =
+            EncoderThreadsForLength(share.encoderThreadCount, job.source.frameCount, job.source.sampleRate);
+        const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
+        if (encoderThreads > 1) job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
     }
     RunInParallel(
         jobs.size(), share.fileThreadCount,
-        [&](size_t index) { EncodeFile(session, jobs[index], progress); }, progress);
-
-    if (Interrupted()) return ReportInterruption();
-    int status = kExitSuccess;
-    for (const ExportJob& job : jobs) {
-        if (job.succeeded) {
-            if (!options.quiet) std::fprintf(summaries, "%s\n", Summary(job).c_str());
-        } else {
-            PrintError(job.error);
-            status = kExitFailure;
-        }
-    }
-    return status;
+        [&](size_t index) {
+            ExportJob& job = jobs[index];
+            EncodeFile(session, job, progress);
+            if (job.succeeded) report.Succeeded(Summary(job));
+            else report.Failed(job.error);
+        },
+        progress, [&] { return report.Stopped(); });
+    return report.Finish();
 }
 
 }  // namespace cli

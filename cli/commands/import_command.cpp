@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands/batch.h"
+#include "cli/console/batch_report.h"
 #include "cli/files/input_file.h"
 #include "cli/console/interruption.h"
 #include "cli/mp3_source.h"
@@ -56,7 +57,7 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     auto output = OutputFile::Create(job.conversion, job.error);
     if (!output) return;
     auto writer = PcmWriter::Create(output->Descriptor(), job.typeName, request.sampleFormat, job.channelCount,
-                                    job.sampleRate, job.error);
+                                    job.sampleRate, request.dither, job.error);
     if (!writer) return;
 
     // The announced count is exact for files with a length record but only an estimate for others (a VBR file
@@ -118,50 +119,50 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         PrintError("--start and --length count frames from 0 up");
         return kExitUsage;
     }
+    BatchReport report(request.output == InputFile::kStandardStream ? stderr : stdout, options, conversions.size());
     std::vector<ImportJob> jobs(conversions.size());
-    for (size_t i = 0; i < jobs.size(); ++i) {
+    for (size_t i = 0; i < jobs.size() && !report.Stopped(); ++i) {
         ImportJob& job = jobs[i];
+        job.conversion = conversions[i];
         job.typeName = conversions[i].target == InputFile::kStandardStream ? kind.targetExtension : conversions[i].target;
-        job.input = InputFile::Open(conversions[i].input, error);
+        job.input = InputFile::Open(conversions[i].input, error, options.spoolLimitBytes);
         // The reader looks at each input before anything is written; the conversion opens it again.
         if (!job.input || !Mp3Source::Open(session, job.input, error, request.gapless) ||
             !PcmWriter::CanHold(job.typeName, request.sampleFormat, error)) {
-            PrintError(error);
-            return Interrupted() ? ReportInterruption() : kExitFailure;
+            report.Failed(error);
+            job.conversion.failed = true;
+            job.input.reset();
+            continue;
         }
         if (!job.input->Spooled()) job.input.reset();
     }
-    if (!PrepareTargets(conversions, jobs, options.overwrite, error)) {
-        PrintError(error);
-        return kExitFailure;
-    }
+    PrepareTargets(jobs, options.overwrite, report);
 
-    FILE* summaries = request.output == InputFile::kStandardStream ? stderr : stdout;
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "import",
                          int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
+    report.SetProgressBar(&progress);
     RunInParallel(
         jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
-        [&](size_t index) { DecodeFile(session, request, options, jobs[index], progress); }, progress);
-
-    if (Interrupted()) return ReportInterruption();
-    int status = kExitSuccess;
-    for (const ImportJob& job : jobs) {
-        if (!job.succeeded) {
-            PrintError(job.error);
-            status = kExitFailure;
-            continue;
-        }
-        if (!job.damage.empty())
-            PrintWarning(InputName(job.conversion.input) + ": " + job.damage + "; imported what could be read (" +
-                         std::to_string(job.framesOut) + " frames)");
-        if (!options.quiet) {
-            std::fprintf(summaries, "%s -> %s: MP3 %d ch %d Hz, %lld frames announced; %s %lld frames from frame %lld\n",
-                         InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(),
-                         job.channelCount, job.sampleRate, (long long)job.announcedFrames,
-                         SampleFormatName(request.sampleFormat), (long long)job.framesOut, (long long)job.startFrame);
-        }
-    }
-    return status;
+        [&](size_t index) {
+            ImportJob& job = jobs[index];
+            DecodeFile(session, request, options, job, progress);
+            job.input.reset();
+            if (!job.succeeded) {
+                report.Failed(job.error);
+                return;
+            }
+            if (!job.damage.empty())
+                report.Warned(InputName(job.conversion.input) + ": " + job.damage + "; imported what could be read (" +
+                              std::to_string(job.framesOut) + " frames)");
+            char line[1024];
+            std::snprintf(line, sizeof line, "%s -> %s: MP3 %d ch %d Hz, %lld frames announced; %s %lld frames from frame %lld",
+                          InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(),
+                          job.channelCount, job.sampleRate, (long long)job.announcedFrames,
+                          SampleFormatName(request.sampleFormat), (long long)job.framesOut, (long long)job.startFrame);
+            report.Succeeded(line);
+        },
+        progress, [&] { return report.Stopped(); });
+    return report.Finish();
 }
 
 }  // namespace cli

@@ -206,7 +206,7 @@ Json SummaryJson(const Summary& s) {
 
 int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest& request, const RunOptions& options) {
     std::string error;
-    std::shared_ptr<InputFile> input = InputFile::Open(path, error);
+    std::shared_ptr<InputFile> input = InputFile::Open(path, error, options.spoolLimitBytes);
     if (!input) {
         PrintError(error);
         return kExitFailure;

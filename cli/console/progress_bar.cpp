@@ -34,6 +34,7 @@ void ProgressBar::Draw() {
     if (!wanted_ || totalUnits_ <= 0) return;
     const auto elapsed = std::chrono::steady_clock::now() - start_;
     if (elapsed < kQuietStart) return;
+    std::lock_guard<std::mutex> lock(drawMutex_);
     const double done = std::clamp(double(doneUnits_.load(std::memory_order_relaxed)) / double(totalUnits_), 0.0, 1.0);
     const int filled = int(done * kBarWidth);
     std::string bar(size_t(filled), '#');
@@ -49,6 +50,7 @@ void ProgressBar::Draw() {
 }
 
 void ProgressBar::Finish() {
+    std::lock_guard<std::mutex> lock(drawMutex_);
     if (!drawn_) return;
     std::fprintf(stderr, "\r\033[K");
     std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace cli {
@@ -10,7 +11,7 @@ namespace cli {
 // One line on standard error that shows how much of a run is done, how many
 // seconds of audio it gets through per second (x realtime) and the time left.
 // It appears only when standard error is a terminal and the run has taken more than a second.
-// Workers call Advance from any thread; one thread calls Draw and Finish.
+// Workers call Advance from any thread; one thread calls Draw, any thread Finish (to print a line).
 class ProgressBar {
 public:
     ProgressBar(bool wanted, std::string label, int64_t totalUnits);
@@ -32,6 +33,7 @@ private:
     std::atomic<int64_t> doneUnits_{0};
     std::atomic<int64_t> audioMicroseconds_{0};  // of audio converted, over all files
     std::chrono::steady_clock::time_point start_;
+    std::mutex drawMutex_;
     bool drawn_ = false;
 };
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "cli/console/interruption.h"
+
 namespace cli {
 namespace {
 
@@ -101,6 +103,11 @@ bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
         !LinkUnderFreshName(descriptor_, FolderOf(targetPath_), NameOf(targetPath_), temporaryPath_)) {
         temporaryPath_.clear();
         error = "cannot write in " + FolderOf(targetPath_) + ": " + std::strerror(errno);
+        return false;
+    }
+    // The flush can take long; an interruption meanwhile leaves the file out, as the program then tells.
+    if (Interrupted()) {
+        error = targetPath_ + ": interrupted; not written";
         return false;
     }
     const int descriptor = descriptor_;

@@ -20,7 +20,8 @@ public:
     int Descriptor() const { return descriptor_; }
 
     // Flushes the data to the disk and puts the file in place, replacing a file
-    // of that name only when `replaceExisting`; false with a message on failure.
+    // of that name only when `replaceExisting`; false with a message on failure
+    // or once the program is interrupted.
     bool Commit(bool replaceExisting, std::string& error);
 
 private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/files/atomic_output.h"
+#include "cli/console/interruption.h"
 
 namespace cli {
 namespace {
@@ -64,6 +65,11 @@ AtomicOutput::~AtomicOutput() {
 bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
     if (_commit(descriptor_) != 0) {
         error = "cannot write " + targetPath_ + ": " + std::strerror(errno);
+        return false;
+    }
+    // The flush can take long; an interruption meanwhile leaves the file out, as the program then tells.
+    if (Interrupted()) {
+        error = targetPath_ + ": interrupted; not written";
         return false;
     }
     const int descriptor = descriptor_;

@@ -14,16 +14,32 @@
 namespace cli {
 namespace {
 
-// Reads `from` to its end into a scratch file; each wait ends when a signal asks the program to stop.
-int Spool(int from, const std::string& name, std::string& error) {
+// Reads `from` to its end into a scratch file, at most `limitBytes` of it (by default the free
+// space less a margin); each read and each wait ends when a signal asks the program to stop.
+int Spool(int from, const std::string& name, std::optional<uint64_t> limitBytes, std::string& error) {
     const int scratch = CreateScratchFile(error);
     if (scratch < 0) return -1;
+    std::string limitText;
+    if (limitBytes) {
+        limitText = std::to_string(*limitBytes) + " bytes (--spool-limit)";
+    } else {
+        if (const auto room = MeasureScratchRoom(scratch)) {
+            limitBytes = room->byteCount;
+            limitText = std::to_string(room->byteCount) + " bytes, the free space of the temporary folder less " +
+                        std::to_string(room->marginByteCount) + " (--spool-limit or TMPDIR to change it)";
+        }
+    }
     char buffer[1 << 16];
+    uint64_t keptBytes = 0;
     while (true) {
+        if (Interrupted()) {
+            error = name + ": interrupted while reading";
+            break;
+        }
         const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR && !Interrupted()) continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            error = Interrupted() ? name + ": interrupted while reading" : name + ": " + std::strerror(errno);
+            error = name + ": " + std::strerror(errno);
             break;
         }
         if (got == 0) {
@@ -31,11 +47,17 @@ int Spool(int from, const std::string& name, std::string& error) {
             error = name + ": " + std::strerror(errno);
             break;
         }
-        int failure = 0;
-        if (WriteFully(scratch, buffer, size_t(got), failure) < size_t(got)) {
-            error = "cannot keep " + name + " in a temporary file: " + std::strerror(failure);
+        if (limitBytes && keptBytes + uint64_t(got) > *limitBytes) {
+            error = name + ": longer than can be kept in a temporary file for reading: " + limitText;
             break;
         }
+        int failure = 0;
+        if (WriteFully(scratch, buffer, size_t(got), failure) < size_t(got)) {
+            error = Interrupted() ? name + ": interrupted while reading"
+                                  : "cannot keep " + name + " in a temporary file: " + std::strerror(failure);
+            break;
+        }
+        keptBytes += uint64_t(got);
     }
     close(scratch);
     return -1;
@@ -43,7 +65,8 @@ int Spool(int from, const std::string& name, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> InputFile::Open(const std::string& path, std::string& error) {
+std::unique_ptr<InputFile> InputFile::Open(const std::string& path, std::string& error,
+                                           std::optional<uint64_t> spoolLimitBytes) {
     const bool standard = path == kStandardStream;
     const std::string name = standard ? "standard input" : path;
     int descriptor = standard ? STDIN_FILENO : -1;
@@ -69,7 +92,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, std::string&
     }
     const bool spool = !S_ISREG(status.st_mode) || lseek(descriptor, 0, SEEK_CUR) < 0;
     if (spool) {
-        const int spooled = Spool(descriptor, name, error);
+        const int spooled = Spool(descriptor, name, spoolLimitBytes, error);
         if (!standard) close(descriptor);
         if (spooled < 0) return nullptr;
         descriptor = spooled;

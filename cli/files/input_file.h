@@ -1,18 +1,23 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cli {
 
 // An input opened once: a file, or "-" for standard input. A pipe, FIFO or
 // terminal is read to its end into a scratch file first, since the readers
-// seek. The descriptor stays open until the input is destroyed.
+// seek, up to a limit: the given one, else the free space of the scratch
+// file's folder less a margin. The descriptor stays open until the input is destroyed.
 class InputFile {
 public:
     static constexpr const char* kStandardStream = "-";
 
-    // Null with a one-line reason (missing, unreadable, a folder, interrupted while waiting).
-    static std::unique_ptr<InputFile> Open(const std::string& path, std::string& error);
+    // Null with a one-line reason (missing, unreadable, a folder, longer than the spool limit,
+    // interrupted while waiting or reading).
+    static std::unique_ptr<InputFile> Open(const std::string& path, std::string& error,
+                                           std::optional<uint64_t> spoolLimitBytes = std::nullopt);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <set>
 
+#include "cli/console/interruption.h"
 #include "cli/files/input_file.h"
 
 namespace cli {
@@ -101,6 +102,12 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
         return false;
     }
     if (!intoFolder) {
+        const fs::path folder = fs::path(output).parent_path();
+        if (!toStandardOutput && !folder.empty() && !fs::is_directory(folder, code)) {
+            error = output + ": no such folder " + folder.string();
+            if (fs::exists(folder, code)) error = output + ": " + folder.string() + " is not a folder";
+            return false;
+        }
         conversions.push_back({inputs.front(), output});
     } else {
         // A name of a sound file is taken for a mistake, not for a folder to make.
@@ -158,19 +165,18 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
     return true;
 }
 
-bool MakeTargetFolders(const std::vector<Conversion>& conversions, std::string& error) {
-    for (const Conversion& conversion : conversions) {
-        if (conversion.target == InputFile::kStandardStream || conversion.skipped) continue;
+void MakeTargetFolders(std::vector<Conversion>& conversions, BatchReport& report) {
+    for (Conversion& conversion : conversions) {
+        if (conversion.target == InputFile::kStandardStream || conversion.skipped || conversion.failed) continue;
         const fs::path folder = fs::path(conversion.target).parent_path();
         std::error_code code;
         if (folder.empty() || fs::is_directory(folder, code)) continue;
         fs::create_directories(folder, code);
         if (code) {
-            error = "cannot make the folder " + folder.string() + ": " + code.message();
-            return false;
+            report.Failed("cannot make the folder " + folder.string() + ": " + code.message());
+            conversion.failed = true;
         }
     }
-    return true;
 }
 
 namespace {
@@ -186,29 +192,36 @@ bool UserAllowsReplacing(const std::string& target) {
 
 }  // namespace
 
-bool SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy policy, std::string& error) {
+void SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy policy, BatchReport& report) {
     const bool canAsk = isatty(STDIN_FILENO) && isatty(STDERR_FILENO) &&
                         std::none_of(conversions.begin(), conversions.end(), [](const Conversion& conversion) {
                             return conversion.input == InputFile::kStandardStream;
                         });
     for (Conversion& conversion : conversions) {
         std::error_code code;
-        if (conversion.target == InputFile::kStandardStream || !fs::exists(conversion.target, code)) continue;
+        if (conversion.failed || conversion.target == InputFile::kStandardStream ||
+            !fs::exists(conversion.target, code))
+            continue;
+        if (report.Stopped()) return;
         bool replace = policy == OverwritePolicy::kReplace;
         if (policy == OverwritePolicy::kAsk) {
             if (!canAsk) {
-                error = conversion.target + ": exists (add -y to replace it, -n to keep it)";
-                return false;
+                report.Failed(conversion.target + ": exists (add -y to replace it, -n to keep it)");
+                conversion.failed = true;
+                continue;
             }
             replace = UserAllowsReplacing(conversion.target);
+            // An interrupted question is no answer.
+            if (Interrupted()) return;
         }
         conversion.replaceExisting = replace;
         conversion.skipped = !replace;
-        if (conversion.skipped)
+        if (conversion.skipped) {
             std::fprintf(stderr, "mp3host: %s exists; kept, %s not converted\n", conversion.target.c_str(),
                          conversion.input.c_str());
+            report.Skipped();
+        }
     }
-    return true;
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console/batch_report.h"
 #include "cli/run_options.h"
 
 namespace cli {
@@ -13,6 +14,7 @@ struct Conversion {
     std::string target;
     bool replaceExisting = false;  // the target exists and may be replaced
     bool skipped = false;          // the target exists and is kept: nothing to do
+    bool failed = false;           // refused alone, told in the run's report
 };
 
 // What a command converts from and to.
@@ -28,7 +30,8 @@ struct ConversionKind {
 // ending in '/': the folder, each file under its name with the target
 // extension, the subfolders of an input folder mirrored. Refused with a
 // one-line reason: an output name of another format, two inputs that would
-// write one file, an input that would be overwritten.
+// write one file, an input that would be overwritten, a file output in a
+// folder that does not exist (a mistyped folder is not made).
 bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
                      std::vector<Conversion>& conversions, std::string& error);
 
@@ -37,22 +40,23 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
 bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
                     std::vector<std::string>& files, std::string& error);
 
-// Makes the folders the targets go into.
-bool MakeTargetFolders(const std::vector<Conversion>& conversions, std::string& error);
+// Makes the folders the targets go into; a folder that cannot be made fails its conversions alone.
+void MakeTargetFolders(std::vector<Conversion>& conversions, BatchReport& report);
 
-// Applies the policy to targets that exist: replaced, skipped with a notice
-// (-n, or "no" at the question), or refused with a reason (no terminal to ask).
-bool SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy policy, std::string& error);
+// Applies the policy to targets that exist: replaced, skipped with a notice (-n, or "no" at the
+// question), or failed alone with a reason (no terminal to ask).
+void SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy policy, BatchReport& report);
 
-// Settles the existing targets and makes the folders they go into; then gives each
-// job (a struct with a `conversion`) its conversion and drops the skipped ones.
+// Settles the existing targets and makes the folders they go into; then gives each job (a struct
+// with a `conversion`) its conversion and drops those that do not run (kept, or failed already).
 template <class Job>
-bool PrepareTargets(std::vector<Conversion>& conversions, std::vector<Job>& jobs, OverwritePolicy policy,
-                    std::string& error) {
-    if (!SettleExistingTargets(conversions, policy, error) || !MakeTargetFolders(conversions, error)) return false;
+void PrepareTargets(std::vector<Job>& jobs, OverwritePolicy policy, BatchReport& report) {
+    std::vector<Conversion> conversions;
+    for (const Job& job : jobs) conversions.push_back(job.conversion);
+    SettleExistingTargets(conversions, policy, report);
+    MakeTargetFolders(conversions, report);
     for (size_t i = 0; i < jobs.size(); ++i) jobs[i].conversion = conversions[i];
-    std::erase_if(jobs, [](const Job& job) { return job.conversion.skipped; });
-    return true;
+    std::erase_if(jobs, [&](const Job& job) { return job.conversion.skipped || job.conversion.failed || report.Stopped(); });
 }
 
 // For messages: "standard input" / "standard output" for "-".

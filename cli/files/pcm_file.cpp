@@ -126,7 +126,8 @@ bool PcmWriter::CanHold(const std::string& path, SampleFormat sampleFormat, std:
 }
 
 std::unique_ptr<PcmWriter> PcmWriter::Create(int descriptor, const std::string& targetPath, SampleFormat sampleFormat,
-                                             int32_t channelCount, int32_t sampleRate, std::string& error) {
+                                             int32_t channelCount, int32_t sampleRate, bool dither,
+                                             std::string& error) {
     int container = 0;
     if (!CanHold(targetPath, sampleFormat, error) || !ContainerForPath(targetPath, container, error)) return nullptr;
     SF_INFO info{};
@@ -147,8 +148,11 @@ std::unique_ptr<PcmWriter> PcmWriter::Create(int descriptor, const std::string& 
                 (writer->output_.writeErrno ? std::strerror(writer->output_.writeErrno) : sf_strerror(nullptr));
         return nullptr;
     }
-    // Decoded MP3 may exceed full scale; integer samples clip rather than wrap around.
     sf_command(writer->file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    writer->channelCount_ = channelCount;
+    // libsndfile's own conversion from float truncates; integers are made here instead.
+    if (sampleFormat != SampleFormat::kFloat32)
+        writer->quantizer_.emplace(sampleFormat == SampleFormat::kInteger16 ? 16 : 24, dither);
     return writer;
 }
 
@@ -157,7 +161,16 @@ PcmWriter::~PcmWriter() {
 }
 
 bool PcmWriter::Write(const float* frames, int64_t frameCount, std::string& error) {
-    if (sf_writef_float(file_, frames, frameCount) == frameCount && output_.writeErrno == 0) return true;
+    sf_count_t written = 0;
+    if (quantizer_) {
+        const size_t sampleCount = size_t(frameCount) * size_t(channelCount_);
+        integers_.resize(sampleCount);
+        quantizer_->Quantize(frames, sampleCount, integers_.data());
+        written = sf_writef_int(file_, integers_.data(), frameCount);
+    } else {
+        written = sf_writef_float(file_, frames, frameCount);
+    }
+    if (written == frameCount && output_.writeErrno == 0) return true;
     error = FailureText();
     return false;
 }

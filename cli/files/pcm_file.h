@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "cli/audio/sample_quantizer.h"
 #include "cli/files/input_file.h"
 
 namespace cli {
@@ -47,7 +50,8 @@ struct DescriptorOutput {
 };
 
 // A sound file written through a file descriptor, its container chosen by the
-// target's extension (.wav, .flac, .aif/.aiff). Samples beyond full scale are clipped.
+// target's extension (.wav, .flac, .aif/.aiff). Integer samples are rounded to the
+// nearest step (ties to even), with TPDF dither first when asked, and clipped at full scale.
 class PcmWriter {
 public:
     // The container for a file name, or an error naming the ones offered.
@@ -55,7 +59,8 @@ public:
     // Whether the target's type holds that sample format, with a reason when not.
     static bool CanHold(const std::string& path, SampleFormat sampleFormat, std::string& error);
     static std::unique_ptr<PcmWriter> Create(int descriptor, const std::string& targetPath, SampleFormat sampleFormat,
-                                             int32_t channelCount, int32_t sampleRate, std::string& error);
+                                             int32_t channelCount, int32_t sampleRate, bool dither,
+                                             std::string& error);
     ~PcmWriter();
 
     bool Write(const float* frames, int64_t frameCount, std::string& error);
@@ -68,6 +73,9 @@ private:
 
     DescriptorOutput output_{};
     SNDFILE* file_ = nullptr;
+    int32_t channelCount_ = 0;
+    std::optional<SampleQuantizer> quantizer_;  // for integer samples
+    std::vector<int32_t> integers_;
 };
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/console/interruption.h"
 #include "cli/files/atomic_output.h"
 #include "cli/files/write_fully.h"
 
@@ -161,6 +162,10 @@ bool RewritableFile::ReplaceByCopy(const std::string& head, int64_t oldHeadByteC
     const int64_t middleEnd = byteCount_ - oldTailByteCount;
     std::string block;
     for (int64_t offset = oldHeadByteCount; copied && offset < middleEnd;) {
+        if (Interrupted()) {
+            error = path_ + ": interrupted; left as it was";
+            return false;
+        }
         const size_t wanted = size_t(std::min<int64_t>(middleEnd - offset, 1 << 20));
         if (!ReadAt(offset, wanted, block, error)) return false;
         if (block.empty()) {

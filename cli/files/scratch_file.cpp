@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,16 @@ std::string TemporaryFolder() {
 }
 
 }  // namespace
+
+std::optional<ScratchRoom> MeasureScratchRoom(int scratchDescriptor) {
+    struct statvfs disk {};
+    if (fstatvfs(scratchDescriptor, &disk) != 0) return std::nullopt;
+    const uint64_t available = uint64_t(disk.f_bavail) * disk.f_frsize;
+    ScratchRoom room;
+    room.marginByteCount = std::min<uint64_t>(uint64_t(1) << 30, uint64_t(disk.f_blocks) * disk.f_frsize / 20);
+    room.byteCount = available > room.marginByteCount ? available - room.marginByteCount : 0;
+    return room;
+}
 
 int CreateScratchFile(std::string& error) {
     const std::string folder = TemporaryFolder();

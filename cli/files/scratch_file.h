@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -8,5 +10,13 @@ namespace cli {
 // and where output for a pipe is made before it is copied there. -1 with a
 // one-line reason when none can be made.
 int CreateScratchFile(std::string& error);
+
+// What the folder of scratch files can take before it is nearly full: its free space less a
+// margin kept for the outputs and everything else on that disk; none when unknown.
+struct ScratchRoom {
+    uint64_t byteCount = 0;
+    uint64_t marginByteCount = 0;
+};
+std::optional<ScratchRoom> MeasureScratchRoom(int scratchDescriptor);
 
 }  // namespace cli

@@ -1,0 +1,63 @@
+#include "cli/console/batch_report.h"
+
+#include "cli/console/interruption.h"
+
+namespace cli {
+
+BatchReport::BatchReport(FILE* summaries, const RunOptions& options, size_t fileCount)
+    : summaries_(summaries), quiet_(options.quiet), strict_(options.strict), fileCount_(fileCount) {}
+
+void BatchReport::Print(FILE* to, const std::string& line) {
+    // The bar is drawn again on its next turn, below the line.
+    if (progress_) progress_->Finish();
+    std::fprintf(to, "%s\n", line.c_str());
+    std::fflush(to);
+}
+
+void BatchReport::Succeeded(const std::string& summary) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++endedCount_;
+    if (!quiet_) Print(summaries_, summary);
+}
+
+void BatchReport::Warned(const std::string& warning) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Print(stderr, "mp3host: warning: " + warning);
+}
+
+void BatchReport::Failed(const std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++endedCount_;
+    ++failureCount_;
+    // Files that end because the run was interrupted are told once, by Finish.
+    if (!Interrupted()) Print(stderr, "mp3host: " + error);
+}
+
+void BatchReport::Skipped() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++endedCount_;
+}
+
+bool BatchReport::Stopped() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Interrupted() || (strict_ && failureCount_ > 0);
+}
+
+int BatchReport::Finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (progress_) progress_->Finish();
+    if (Interrupted()) {
+        std::fprintf(stderr, "mp3host: interrupted; unfinished files were not written\n");
+        return kExitSignalBase + InterruptingSignal();
+    }
+    if (failureCount_ == 0) return kExitSuccess;
+    if (fileCount_ > 1) {
+        std::string left;
+        if (endedCount_ < fileCount_)
+            left = "; " + std::to_string(fileCount_ - endedCount_) + " not converted (--strict stops at the first failure)";
+        std::fprintf(stderr, "mp3host: %zu of %zu files failed%s\n", failureCount_, fileCount_, left.c_str());
+    }
+    return kExitFailure;
+}
+
+}  // namespace cli
