@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How batch conversion scales with threads: the same 16 files (20 s stereo tones) exported
-# and imported with --jobs 1, 2, 4, ... up to the cores, timed, with the speed-up over one thread.
-# Usage: bench/batch_bench.sh [BUILD_DIR]   (default build/release; needs mp3host and sox)
+# and imported with --jobs 1, 2, 4, ... up to the cores, timed, with the speed-up over one thread;
+# then 32 files against lame and mpg123 under xargs -P.
+# Usage: bench/batch_bench.sh [BUILD_DIR]   (default build/release; needs mp3host, sox, lame and mpg123)
 set -euo pipefail
 build=${1:-build/release}
 mp3host=("$build/mp3host" -q --prefs "$build/bench-batch/preferences.json")
@@ -31,3 +32,41 @@ for j in "${list[@]}"; do
   printf "%-8s %6d %12.2f %8.2fx %12.2f %8.2fx\n" "$j" "$files" "$e" "$(ratio "$e1" "$e")" "$i" \
     "$(ratio "$i1" "$i")"
 done
+
+# Against the peers a user would run instead: 32 files of 20 s, every core busy (xargs -P), the same bit
+# rate and quality (lame -q 5 is the module's normal mode). mp3host flushes each file to the disk before
+# it gets its name; mpg123 leaves its files to the page cache, so its time is also given with its files
+# flushed (sync FILE...). Each figure is the best of three runs.
+peers=32
+rm -rf "$work/peer-in"
+mkdir -p "$work/peer-in"
+for i in $(seq 1 $peers); do
+  sox -n -r 44100 -c 2 -b 16 "$work/peer-in/tone$i.wav" synth 20 sine $((200 + 10 * i)) vol 0.5
+done
+"${mp3host[@]}" export "$work"/peer-in/*.wav "$work/peer-mp3"
+best() {
+  local fastest="" t
+  for _ in 1 2 3; do
+    "$1"
+    t=$(seconds "$2")
+    fastest=$(awk -v t="$t" -v b="$fastest" 'BEGIN { print (b == "" || t < b) ? t : b }')
+  done
+  echo "$fastest"
+}
+clean_out() { rm -rf "$work/peer-out"; mkdir -p "$work/peer-out"; }
+our_export() { "${mp3host[@]}" export "$work"/peer-in/*.wav "$work/peer-out"; }
+lame_export() {
+  ls "$work"/peer-in/*.wav | xargs -P "$cores" -I{} sh -c 'lame --quiet --cbr -b 128 -q 5 "$1" "$2/$(basename "$1" .wav).mp3"' _ {} "$work/peer-out"
+}
+our_import() { "${mp3host[@]}" import "$work"/peer-mp3/*.mp3 "$work/peer-out"; }
+mpg123_import() {
+  ls "$work"/peer-mp3/*.mp3 | xargs -P "$cores" -I{} sh -c 'mpg123 -q -w "$2/$(basename "$1" .mp3).wav" "$1"' _ {} "$work/peer-out"
+}
+mpg123_import_synced() { mpg123_import; sync "$work"/peer-out/*.wav; }
+echo
+printf "%-34s %8s %10s\n" "$peers files of 20 s, $cores cores" seconds "mp3host is"
+ours=$(best clean_out our_export); theirs=$(best clean_out lame_export)
+printf "%-34s %8.2f\n%-34s %8.2f %9.2fx\n" "mp3host export" "$ours" "xargs lame -b 128 -q 5" "$theirs" "$(ratio "$theirs" "$ours")"
+ours=$(best clean_out our_import); theirs=$(best clean_out mpg123_import); synced=$(best clean_out mpg123_import_synced)
+printf "%-34s %8.2f\n%-34s %8.2f %9.2fx\n%-34s %8.2f %9.2fx\n" "mp3host import" "$ours" "xargs mpg123 -w" "$theirs" \
+  "$(ratio "$theirs" "$ours")" "xargs mpg123 -w, files flushed" "$synced" "$(ratio "$synced" "$ours")"

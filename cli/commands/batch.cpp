@@ -30,6 +30,13 @@ CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requeste
     return share;
 }
 
+unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount) {
+    if (requested > 0) return requested;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t alongside = std::max<size_t>(1, std::min<size_t>(share.fileThreadCount, jobCount - std::min(index, jobCount)));
+    return std::max(share.encoderThreadCount, unsigned(cores / alongside));
+}
+
 unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate) {
     // The writer's segment is 512 MP3 frames: of 1152 samples at the rates of MPEG-1, 576 below.
     if (sampleRate <= 0 || frameCount <= 0) return 1;

@@ -18,6 +18,11 @@ struct CoreShare {
 };
 CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedEncoderThreads);
 
+// Encoder threads for the file that starts as job `index` of `jobCount` (jobs start in order): the share,
+// or, at the end of a batch where fewer files are left than run at once, the cores shared among those left.
+// `requested` (> 0) is taken as it is.
+unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount);
+
 // Encoder threads for one file of `frameCount` frames at `sampleRate`: the share, but no more than the
 // writer has segments to encode at once (its segments last about 13 s), so that a short file starts no thread.
 unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate);

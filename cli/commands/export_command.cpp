@@ -174,7 +174,14 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
         if (last) break;
     }
     if (Interrupted()) return;
-    // Drains the encoder, completes the length record, appends the tag.
+    // A write of no frames drains the encoder, as Close would first do, but outside the host lock, so that
+    // other files' writers are not held up while it encodes the rest.
+    if ((*writer)->Write(block.data(), 0) != 0) {
+        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder failed");
+        return;
+    }
+    if (Interrupted()) return;
+    // Completes the length record, appends the tag.
     const bool completed = writer->Close();
     int64_t end = 0;
     if (!completed || stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
@@ -303,16 +310,18 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
                          int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
     report.SetProgressBar(&progress);
     const CoreShare share = ShareCores(jobs.size(), options.threadCount, request.encoderThreadCount);
-    for (ExportJob& job : jobs) {
-        const unsigned encoderThreads =
-            EncoderThreadsForLength(share.encoderThreadCount, job.source.frameCount, job.source.sampleRate);
-        const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
-        if (encoderThreads > 1) job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
-    }
     RunInParallel(
         jobs.size(), share.fileThreadCount,
         [&](size_t index) {
             ExportJob& job = jobs[index];
+            const unsigned encoderThreads =
+                EncoderThreadsForLength(EncoderThreadsAt(share, request.encoderThreadCount, index, jobs.size()),
+                                        job.source.frameCount, job.source.sampleRate);
+            // Without the key the writer starts no thread.
+            if (encoderThreads > 1) {
+                const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
+                job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
+            }
             EncodeFile(session, job, progress);
             if (job.succeeded) report.Succeeded(Summary(job));
             else report.Failed(job.error);

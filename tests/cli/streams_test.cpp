@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"ExportTree", {"export", "@batch", "@out"}, "out", {"one.mp3", "sub/deeper/three.mp3", "sub/two.mp3"}},
         FolderCase{"ExportTreeAndAFile", {"export", "@batch/sub", "@a.wav", "@out/"}, "out",
                    {"a.mp3", "deeper/three.mp3", "two.mp3"}},
+        FolderCase{"FilesIntoANewFolder", {"export", "@a.wav", "@batch/one.wav", "@new/deeper"}, "new/deeper",
+                   {"a.mp3", "one.mp3"}},
         FolderCase{"ImportTree", {"import", "@mp3s", "@decoded", "--type", "flac"}, "decoded", {"inner/x.flac", "y.flac"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "did you mean"},
         NameCase{"NoCommand", {}, 2, "no command given", ""},
         NameCase{"GlobalOptionAfterTheFiles", {"export", "@a.wav", "@q.mp3", "-q"}, 0, "", "q.mp3:"},
+        NameCase{"QuietTag", {"-q", "tag", "@a.mp3", "--title", "x"}, 0, "", "written"},
         NameCase{"JobsAfterTheCommand", {"import", "@a.mp3", "@back.wav", "-j", "2"}, 0, "back.wav", ""},
         NameCase{"HelpInPlainWords", {"export", "--help"}, 0, "--bitrate K", "{false}"},
         NameCase{"HelpWithoutParserTypes", {"--help"}, 0, "-j,--jobs N", "UINT"},

@@ -1,0 +1,141 @@
+// Ctrl-C and SIGTERM end every command at once with 128 + the signal, whatever it waits for or copies,
+// and an input that would never end is bounded when it is kept in a temporary file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cli_fixture.h"
+
+namespace cli_test {
+namespace {
+
+struct SignalCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is the scratch folder's x
+    int signal;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
+
+class Signals : public CliTest, public ::testing::WithParamInterface<SignalCase> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        ASSERT_EQ(mkdir(PathOf("tmp").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(PathOf("fifo.mp3").c_str(), 0644), 0);
+    }
+    std::vector<std::string> Args(const std::vector<std::string>& args) const {
+        std::vector<std::string> made;
+        for (const std::string& arg : args) made.push_back(arg[0] == '@' ? PathOf(arg.substr(1)) : arg);
+        return made;
+    }
+};
+
+TEST_P(Signals, EndTheCommandAtOnce) {
+    const SignalCase& c = GetParam();
+    const std::vector<std::string> before = FolderNames(folder_);
+    ProgramRun run;
+    run.args = Args(c.args);
+    // The spooled input goes here, where it can be seen not to stay.
+    run.environment = {{"TMPDIR", PathOf("tmp")}};
+    run.whileRunning = [&](pid_t child) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(child, c.signal);
+    };
+    const ProgramResult result = Run(run);
+    EXPECT_EQ(result.exitCode, 128 + c.signal) << result.err;
+    EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
+    EXPECT_EQ(FolderNames(folder_), before);
+    EXPECT_TRUE(FolderNames(PathOf("tmp")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Signals,
+    ::testing::Values(SignalCase{"InfoOfRandomBytes", {"info", "/dev/urandom"}, SIGINT},
+                      SignalCase{"ImportOfZeros", {"import", "/dev/zero", "@out.wav"}, SIGTERM},
+                      SignalCase{"ExportOfRandomBytes", {"export", "/dev/urandom", "@out.mp3"}, SIGINT},
+                      SignalCase{"InfoWaitingForAFifo", {"info", "@fifo.mp3"}, SIGINT},
+                      SignalCase{"TagWaitingForAFifo", {"tag", "@fifo.mp3", "--title", "x"}, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SpoolCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+void PrintTo(const SpoolCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args); }
+
+class SpoolLimit : public CliTest, public ::testing::WithParamInterface<SpoolCase> {};
+
+// An endless input is refused at the limit, with nothing left in the temporary folder.
+TEST_P(SpoolLimit, EndsAnEndlessInput) {
+    const SpoolCase& c = GetParam();
+    ASSERT_EQ(mkdir(PathOf("tmp").c_str(), 0755), 0);
+    ProgramRun run;
+    for (const std::string& arg : c.args) run.args.push_back(arg[0] == '@' ? PathOf(arg.substr(1)) : arg);
+    run.environment = {{"TMPDIR", PathOf("tmp")}};
+    const ProgramResult result = Run(run);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_FALSE(FileExists(PathOf("out.mp3")));
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(FolderNames(PathOf("tmp")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SpoolLimit,
+    ::testing::Values(SpoolCase{"GivenLimit", {"--spool-limit", "1M", "info", "/dev/zero"},
+                                "/dev/zero: longer than can be kept in a temporary file for reading: 1048576 bytes"},
+                      SpoolCase{"LimitAfterTheCommand", {"export", "/dev/zero", "@out.mp3", "--spool-limit", "64k"},
+                                "65536 bytes (--spool-limit)"},
+                      SpoolCase{"LimitOfAnImport", {"import", "/dev/urandom", "-", "--spool-limit", "200k"},
+                                "204800 bytes (--spool-limit)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a limit given, a temporary folder on a small disk bounds the input by its free space.
+TEST_F(CliTest, SpoolingStopsShortOfAFullDisk) {
+    const std::string disk = PathOf("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no right to mount a file system";
+    ProgramRun run;
+    run.args = {"info", "/dev/zero"};
+    run.environment = {{"TMPDIR", disk}};
+    const ProgramResult result = Run(run);
+    const std::vector<std::string> left = FolderNames(disk);
+    umount(disk.c_str());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("the free space of the temporary folder less"), std::string::npos) << result.err;
+    EXPECT_TRUE(left.empty());
+}
+
+using Interrupted = CliTest;
+
+// However late the signal comes (while encoding, while the writer's threads drain, while the file is
+// flushed), an interrupted export leaves no output and says so; one that was not interrupted is whole.
+TEST_F(Interrupted, ExportNeverCommitsItsOutput) {
+    const std::string tone = MakeTone("long.wav", 2, 44100, 60.0);
+    int interruptedCount = 0;
+    for (int delayMs : {50, 150, 250, 350, 450, 550, 700, 900}) {
+        const std::string out = PathOf("out" + std::to_string(delayMs) + ".mp3");
+        ProgramRun run;
+        run.args = {"export", tone, out, "--threads", "8"};
+        run.whileRunning = [&](pid_t child) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            kill(child, SIGINT);
+        };
+        const ProgramResult result = Run(run);
+        if (result.exitCode == 0) {
+            EXPECT_TRUE(FileExists(out)) << delayMs << " ms";
+            continue;
+        }
+        ++interruptedCount;
+        EXPECT_EQ(result.exitCode, 128 + SIGINT) << delayMs << " ms: " << result.err;
+        EXPECT_FALSE(FileExists(out)) << delayMs << " ms: committed, and told " << result.err;
+    }
+    EXPECT_GT(interruptedCount, 0) << "every export ended before its signal";
+}
+
+}  // namespace
+}  // namespace cli_test
