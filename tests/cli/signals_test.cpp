@@ -6,12 +6,21 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "cli_fixture.h"
 
 namespace cli_test {
 namespace {
+
+// Whether the process has its handler for the signal in place (the caught mask of /proc/PID/status).
+bool CatchesSignal(pid_t process, int signal) {
+    std::istringstream status(ReadFileBytes("/proc/" + std::to_string(process) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
 
 struct SignalCase {
     const char* name;
@@ -42,7 +51,10 @@ TEST_P(Signals, EndTheCommandAtOnce) {
     // The spooled input goes here, where it can be seen not to stay.
     run.environment = {{"TMPDIR", PathOf("tmp")}};
     run.whileRunning = [&](pid_t child) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < 5000 && !CatchesSignal(child, c.signal); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Well into its wait or its copy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(child, c.signal);
     };
     const ProgramResult result = Run(run);
@@ -117,11 +129,18 @@ using Interrupted = CliTest;
 TEST_F(Interrupted, ExportNeverCommitsItsOutput) {
     const std::string tone = MakeTone("long.wav", 2, 44100, 60.0);
     int interruptedCount = 0;
-    for (int delayMs : {50, 150, 250, 350, 450, 550, 700, 900}) {
+    for (int delayMs : {0, 100, 200, 300, 400, 500, 650, 800}) {
         const std::string out = PathOf("out" + std::to_string(delayMs) + ".mp3");
         ProgramRun run;
         run.args = {"export", tone, out, "--threads", "8"};
         run.whileRunning = [&](pid_t child) {
+            // From the moment the output is open, so that the handlers are in place whatever the load.
+            auto writing = [&] {
+                for (const std::string& path : OpenFilePaths(child))
+                    if (path.rfind(folder_ + "/", 0) == 0 && path != tone) return true;
+                return false;
+            };
+            for (int i = 0; i < 4000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             kill(child, SIGINT);
         };
