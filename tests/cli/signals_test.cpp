@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"ImportOfZeros", {"import", "/dev/zero", "@out.wav"}, SIGTERM},
                       SignalCase{"ExportOfRandomBytes", {"export", "/dev/urandom", "@out.mp3"}, SIGINT},
                       SignalCase{"InfoWaitingForAFifo", {"info", "@fifo.mp3"}, SIGINT},
-                      SignalCase{"TagWaitingForAFifo", {"tag", "@fifo.mp3", "--title", "x"}, SIGTERM}),
+                      SignalCase{"ImportWaitingForAFifo", {"import", "@fifo.mp3", "@out.wav"}, SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SpoolCase {
