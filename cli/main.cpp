@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
             if (status == cli::kExitSuccess) status = cli::kExitFailure;
         }
     }
-    // However a command ends once interrupted, the shell is told of the signal.
-    if (cli::Interrupted()) status = cli::kExitSignalBase + cli::InterruptingSignal();
+    // A command that failed once interrupted failed for the signal, and the shell is told so; one that
+    // completed its work (the page server, which a signal ends) keeps its status.
+    if (cli::Interrupted() && status != cli::kExitSuccess) status = cli::kExitSignalBase + cli::InterruptingSignal();
     return status;
 }

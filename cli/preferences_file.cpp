@@ -89,6 +89,8 @@ bool PreferencesFile::Save(const apphost::PreferenceStore& store, std::string& e
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), folderError);
     auto output = AtomicOutput::Create(path_, error);
     if (!output) return false;
+    // Saved after the run, also when a signal ended it (as it ends mp3host gui).
+    output->KeepThroughInterruption();
     const std::string text = json.dump(2) + "\n";
     int failure = 0;
     if (WriteFully(output->Descriptor(), text.data(), text.size(), failure) < text.size()) {

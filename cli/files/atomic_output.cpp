@@ -106,7 +106,7 @@ bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
         return false;
     }
     // The flush can take long; an interruption meanwhile leaves the file out, as the program then tells.
-    if (Interrupted()) {
+    if (!keptThroughInterruption_ && Interrupted()) {
         error = targetPath_ + ": interrupted; not written";
         return false;
     }

@@ -21,8 +21,10 @@ public:
 
     // Flushes the data to the disk and puts the file in place, replacing a file
     // of that name only when `replaceExisting`; false with a message on failure
-    // or once the program is interrupted.
+    // or once the program is interrupted (unless kept through it).
     bool Commit(bool replaceExisting, std::string& error);
+    // For a file that a signal should not stop: the preferences saved on the way out.
+    void KeepThroughInterruption() { keptThroughInterruption_ = true; }
 
 private:
     AtomicOutput(std::string targetPath, std::string temporaryPath, int descriptor)
@@ -32,6 +34,7 @@ private:
     std::string temporaryPath_;  // empty while the file has no name
     int descriptor_;
     bool committed_ = false;
+    bool keptThroughInterruption_ = false;
 };
 
 }  // namespace cli
