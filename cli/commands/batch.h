@@ -24,7 +24,7 @@ CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requeste
 unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount);
 
 // Encoder threads for one file of `frameCount` frames at `sampleRate`: the share, but no more than the
-// writer has segments to encode at once (its segments last about 13 s), so that a short file starts no thread.
+// writer has segments to encode at once (its segments last about 4 s), so that a short file starts no thread.
 unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate);
 
 // Runs job(0) .. job(jobCount - 1) on `threadCount` threads, each job on one
