@@ -180,6 +180,12 @@ void CommandLine::AddExport() {
         ->option_text("3|4")
         ->check(CLI::IsMember({3, 4}).description(""))
         ->group("Settings");
+    command->add_option("--channels", export_.channelCount,
+                        "channels of the MP3: 1 mixes the source down (the mean of its channels), 2 doubles a mono "
+                        "source (default: the source's)")
+        ->option_text("N")
+        ->check(CLI::PositiveNumber.description(""))
+        ->group("Settings");
     command->add_option("--threads", export_.encoderThreadCount,
                         "encoder threads per file; the output is the same for any number (default: the cores "
                         "shared among the files encoded at once)")

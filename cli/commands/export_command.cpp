@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apphost/message_receiver.h"
+#include "cli/audio/channel_mixer.h"
 #include "cli/commands/batch.h"
 #include "cli/console/batch_report.h"
 #include "cli/files/descriptor_stream.h"
@@ -27,6 +28,7 @@
 #include "cli/files/pcm_file.h"
 #include "cli/files/write_fully.h"
 #include "cli/console/progress_bar.h"
+#include "cli/audio/channel_mixer.h"
 #include "cli/audio/sample_rate_converter.h"
 #include "cli/text_convert.h"
 #include "module/interfaces/audio_file_writer.h"
@@ -133,10 +135,12 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
         }
         writer = std::make_unique<WriterSession>(session, std::move(made));
     }
-    if (channelCount != job.source.channelCount) {
+    if (channelCount != (job.channelCount > 0 ? job.channelCount : job.source.channelCount)) {
         job.error = inputName + ": the export description has " + std::to_string(channelCount) + " channels";
         return;
     }
+    const auto mixer = ChannelMixer::Create(job.source.channelCount, channelCount, job.error);
+    if (!mixer) return;
 
     std::unique_ptr<SampleRateConverter> converter;
     if (encodedRate != job.source.sampleRate) {
@@ -144,8 +148,8 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
         if (!converter) return;
     }
 
-    std::vector<float> block(size_t(kBlockFrames) * size_t(channelCount));
-    std::vector<float> converted;
+    std::vector<float> block(size_t(kBlockFrames) * size_t(job.source.channelCount));
+    std::vector<float> mixed, converted;
     auto push = [&](const float* frames, int64_t frameCount) {
         if (frameCount == 0) return true;
         if ((*writer)->Write(frames, int32_t(frameCount)) == int32_t(frameCount)) {
@@ -163,11 +167,12 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
         }
         job.framesIn += got;
         const bool last = got < kBlockFrames;
+        const float* frames = mixer->Mix(block.data(), got, mixed);
         if (converter) {
             converted.clear();
-            if (!converter->Convert(block.data(), got, last, converted, job.error)) return;
+            if (!converter->Convert(frames, got, last, converted, job.error)) return;
             if (!push(converted.data(), int64_t(converted.size()) / channelCount)) return;
-        } else if (!push(block.data(), got)) {
+        } else if (!push(frames, got)) {
             return;
         }
         fileProgress.Reached(job.framesIn);
@@ -293,9 +298,11 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
             job.reader.reset();
             job.input.reset();
         }
+        job.channelCount = request.channelCount > 0 ? request.channelCount : job.source.channelCount;
         auto lock = session.Lock();
+        // The module refuses what MP3 cannot hold, --channels 3 as a source of three.
         PreparedSettings prepared = PrepareExportSettings(
-            session, SourceAudio{job.source.channelCount, job.source.sampleRate}, choices, false, error);
+            session, SourceAudio{job.channelCount, job.source.sampleRate}, choices, false, error);
         if (!prepared.description) {
             // One file's refusal names it; a single file's needs no name.
             report.Failed(conversions.size() > 1 ? InputName(job.conversion.input) + ": " + error : error);
@@ -303,6 +310,10 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
             continue;
         }
         job.description = prepared.description;
+        if (!ChannelMixer::Create(job.source.channelCount, job.channelCount, error)) {
+            PrintError(InputName(job.conversion.input) + ": " + error);
+            return kExitFailure;
+        }
     }
     PrepareTargets(jobs, options.overwrite, report);
 

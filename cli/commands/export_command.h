@@ -23,6 +23,7 @@ struct ExportRequest {
     bool addID3v2 = false;  // an ID3v2 tag at the start, with every field at full length
     int id3v2Version = 0;   // 3 or 4 (asks for an ID3v2 tag); 0: 2.4 where one is written
     unsigned encoderThreadCount = 0;  // per file; 0: the cores shared among the files encoded at once
+    int32_t channelCount = 0;  // 1 mixes the source down, 2 doubles a mono one; 0: the source's
 };
 
 // One file's export.
@@ -31,6 +32,7 @@ struct ExportJob {
     std::unique_ptr<InputFile> input;  // opened by the encoding when not yet
     std::unique_ptr<PcmReader> reader;
     PcmFormat source;
+    int32_t channelCount = 0;                    // what the writer is given; 0: the source's
     RefPtr<apphost::AttributeList> description;  // what the settings stored, all the writer gets
     std::optional<NewID3v2Tag> id3v2Tag;         // written after the module completed the file
     bool id3v1WithoutYear = false;               // the module's ID3v1 tag gets zeros for its year
