@@ -97,6 +97,7 @@ CommandLine::CommandLine()
         "  mp3host import song.mp3 song.flac\n"
         "  mp3host tag song.mp3 --title \"Morning\" --artist \"Ann Other\"\n"
         "  mp3host info song.mp3\n"
+        "  mp3host gain music/\n"
         "  cat song.wav | mp3host export - - > song.mp3\n\n"
         "mp3host COMMAND --help tells more about a command. Exit status: 0 done, 1 a failure, 2 a command line\n"
         "that cannot be followed, 128 + the signal when interrupted.");
@@ -105,6 +106,7 @@ CommandLine::CommandLine()
     AddImport();
     AddTag();
     AddInfo();
+    AddGain();
     AddSettings();
     AddModule();
     AddGui();
@@ -303,6 +305,33 @@ void CommandLine::AddInfo() {
             info_.asJson = runOptions_.json;
             return RunInfo(session, info_, runOptions_);
         }, false);
+    });
+}
+
+void CommandLine::AddGain() {
+    CLI::App* command = AddCommand(
+        "gain", "measure ReplayGain 2.0 loudness and write it into MP3 files' tags",
+        "mp3host gain [options] FILE|FOLDER...\n\n"
+        "Measures each MP3 (a folder: the MP3 files of its tree) on the gapless decode, as EBU R128 with\n"
+        "libebur128: the track gain to -18 LUFS and the peak; the files of each folder are an album, with its\n"
+        "own gain and peak. Writes them into TXXX frames of the ID3v2 tag (REPLAYGAIN_TRACK_GAIN, ..._PEAK,\n"
+        "REPLAYGAIN_ALBUM_GAIN, ..._PEAK), keeping every other frame and the audio as they are.",
+        "  mp3host gain music/\n"
+        "  mp3host gain --album --dry-run cd1/*.mp3 cd2/*.mp3");
+    command->add_option("files", gain_.inputs, "the MP3 files and folders")->option_text("FILE|FOLDER...")->required();
+    CLI::Option* album = command->add_flag_callback(
+        "--album", [this] { gain_.albums = GainRequest::Albums::kAll; }, "all files named are one album");
+    command
+        ->add_flag_callback("--track-only", [this] { gain_.albums = GainRequest::Albums::kNone; },
+                            "track values only, no album (album frames the files have are removed)")
+        ->excludes(album);
+    command->add_flag_callback("--true-peak", [this] { gain_.peakKind = LoudnessMeter::PeakKind::kTrue; },
+                               "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
+    command->add_flag("--remove", gain_.remove, "delete the ReplayGain frames instead of measuring");
+    command->add_flag("--dry-run", gain_.dryRun, "measure and show; write nothing");
+    command->add_flag("--json", gain_.asJson, "one JSON object per file, one a line, instead of the tables");
+    command->callback([this] {
+        Select([this](HostSession& session) { return RunGain(session, gain_, runOptions_); }, false);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands/export_command.h"
+#include "cli/commands/gain_command.h"
 #ifdef MP3HOST_GUI
 #include "cli/gui/gui_command.h"
 #endif
@@ -42,6 +43,7 @@ private:
     void AddImport();
     void AddTag();
     void AddInfo();
+    void AddGain();
     void AddSettings();
     void AddModule();
     void AddGui();
@@ -73,6 +75,7 @@ private:
     std::string sampleFormatName_ = "s16";
     TagRequest tag_;
     InfoRequest info_;
+    GainRequest gain_;
     SettingsRequest settings_;
 #ifdef MP3HOST_GUI
     GuiRequest gui_;

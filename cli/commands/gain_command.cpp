@@ -1,0 +1,424 @@
+#include "cli/commands/gain_command.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/audio/replay_gain.h"
+#include "cli/commands/batch.h"
+#include "cli/console/interruption.h"
+#include "cli/console/progress_bar.h"
+#include "cli/files/atomic_output.h"
+#include "cli/files/input_file.h"
+#include "cli/files/mpeg_stream_facts.h"
+#include "cli/files/write_fully.h"
+#include "cli/mp3_source.h"
+#include "cli/tags/replay_gain_frames.h"
+#include "cli/text_convert.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr int32_t kBlockFrames = 4096;
+
+// One file of the run, from its measure to its frames.
+struct GainFile {
+    std::string path;
+    size_t group = 0;
+
+    enum class Outcome { kFailed, kNotMp3, kMeasured } outcome = Outcome::kFailed;
+    std::string error;   // why it failed, or was skipped
+    std::string damage;  // what is wrong with the stream, when something is
+    std::unique_ptr<LoudnessMeter> meter;
+    std::optional<double> loudness;
+    double peak = 0;
+    int64_t frameCount = 0;
+
+    std::optional<ReplayGain> track, album;
+    bool complete = false;  // every value it is to get was computed
+
+    enum class Written { kNothing, kWritten, kUnchanged, kFailed } written = Written::kNothing;
+    std::string writeError;
+};
+
+// The files shown together, and in album modes the album they make.
+struct Group {
+    std::string name;
+    std::vector<size_t> members;
+    std::optional<double> loudness;
+    std::optional<ReplayGain> album;
+    std::string problem;  // why the album has no values
+};
+
+bool IsMp3Name(const fs::path& path) { return strcasecmp(path.extension().string().c_str(), ".mp3") == 0; }
+
+bool Hidden(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return !name.empty() && name[0] == '.';
+}
+
+std::string Identity(const fs::path& path) {
+    std::error_code code;
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(path, code), code);
+    return code ? path.string() : canonical.string();
+}
+
+// The named files and the MP3 files of the named folders' trees (hidden ones left out), each once, with
+// its group: its folder, the one album, or its folder again only for showing.
+bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std::vector<Group>& groups,
+                  bool& anyMissing) {
+    std::vector<std::string> paths;
+    for (const std::string& input : request.inputs) {
+        std::error_code code;
+        if (input == InputFile::kStandardStream) {
+            PrintError("standard input cannot take tags: name the files");
+            return false;
+        }
+        if (fs::is_directory(input, code)) {
+            std::vector<std::string> found;
+            for (auto it = fs::recursive_directory_iterator(input, fs::directory_options::skip_permission_denied, code);
+                 !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
+                if (Hidden(it->path())) {
+                    if (it->is_directory(code)) it.disable_recursion_pending();
+                    continue;
+                }
+                if (it->is_regular_file(code) && IsMp3Name(it->path())) found.push_back(it->path().string());
+            }
+            if (code) {
+                PrintError(input + ": " + code.message());
+                anyMissing = true;
+            } else if (found.empty()) {
+                PrintError(input + ": holds no MP3 file");
+                anyMissing = true;
+            }
+            std::sort(found.begin(), found.end());
+            paths.insert(paths.end(), found.begin(), found.end());
+        } else if (!fs::exists(input, code)) {
+            PrintError(input + ": " + std::strerror(ENOENT));
+            anyMissing = true;
+        } else {
+            paths.push_back(input);
+        }
+    }
+    std::map<std::string, size_t> groupByKey;
+    std::vector<std::string> seen;
+    for (const std::string& path : paths) {
+        const std::string identity = Identity(path);
+        if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
+        seen.push_back(identity);
+        const fs::path folder = fs::path(path).parent_path();
+        const bool oneAlbum = request.albums == GainRequest::Albums::kAll;
+        const std::string key = oneAlbum ? std::string() : Identity(folder.empty() ? fs::path(".") : folder);
+        auto [place, added] = groupByKey.emplace(key, groups.size());
+        if (added) groups.push_back({oneAlbum ? "album" : folder.empty() ? "." : folder.string(), {}, {}, {}, {}});
+        GainFile file;
+        file.path = path;
+        file.group = place->second;
+        groups[file.group].members.push_back(files.size());
+        files.push_back(std::move(file));
+    }
+    return true;
+}
+
+void Measure(HostSession& session, const GainRequest& request, const RunOptions& options, GainFile& file,
+             ProgressBar& progress) {
+    std::unique_ptr<Mp3Source> source;
+    if (std::shared_ptr<InputFile> input = InputFile::Open(file.path, file.error)) {
+        if (const auto facts = ScanMpegStream(input->Descriptor())) file.damage = facts->Damage();
+        source = Mp3Source::Open(session, std::move(input), file.error, true);
+    }
+    FileProgress frames(progress, source ? source->FrameCount() : 0);
+    if (!source) {
+        // A file the reader could read but refused is no MP3; one it could not read has failed.
+        if (file.error.find("not an MP3 file") != std::string::npos) file.outcome = GainFile::Outcome::kNotMp3;
+        return;
+    }
+    if (!file.damage.empty() && options.strict) {
+        file.error = file.path + ": " + file.damage + "; not measured (--strict)";
+        return;
+    }
+    const int32_t channelCount = source->ChannelCount();
+    file.meter = LoudnessMeter::Create(channelCount, source->SampleRate(), request.peakKind);
+    if (!file.meter) {
+        file.error = file.path + ": libebur128 cannot measure " + std::to_string(channelCount) + " channels at " +
+                     std::to_string(source->SampleRate()) + " Hz";
+        return;
+    }
+    // As import reads: to the stream's end, which the block that reaches it shows by coming back short;
+    // past the announced count (an estimate for files without a length record) a block of zeros ends it too.
+    std::vector<float> block(size_t(kBlockFrames) * size_t(channelCount));
+    while (!Interrupted()) {
+        const int32_t got = std::min(source->Reader()->Read(block.data(), kBlockFrames), kBlockFrames);
+        if (source->Stream().Failed()) {
+            file.error = "cannot read " + file.path + ": " + source->Stream().FailureText();
+            return;
+        }
+        if (got <= 0) break;
+        const auto end = block.begin() + ptrdiff_t(got) * channelCount;
+        if (file.frameCount >= source->FrameCount() && std::all_of(block.begin(), end, [](float s) { return s == 0.0f; }))
+            break;
+        if (!file.meter->Add(block.data(), size_t(got))) {
+            file.error = file.path + ": libebur128 failed to take the samples";
+            return;
+        }
+        file.frameCount += got;
+        frames.Reached(file.frameCount);
+        if (got < kBlockFrames) break;
+    }
+    if (Interrupted()) return;
+    file.loudness = file.meter->IntegratedLoudness();
+    file.peak = file.meter->Peak();
+    file.outcome = GainFile::Outcome::kMeasured;
+}
+
+// The album's values from its members' meters, when every member was measured; then each file's values.
+void SettleValues(const GainRequest& request, std::vector<GainFile>& files, std::vector<Group>& groups) {
+    const bool albums = request.albums != GainRequest::Albums::kNone;
+    for (Group& group : groups) {
+        std::vector<const LoudnessMeter*> meters;
+        double peak = 0;
+        for (size_t index : group.members) {
+            const GainFile& file = files[index];
+            if (file.outcome == GainFile::Outcome::kNotMp3) continue;
+            if (file.outcome != GainFile::Outcome::kMeasured && group.problem.empty())
+                group.problem = "the album's values need every file of it, and " + file.path + " was not measured";
+            if (file.meter) meters.push_back(file.meter.get());
+            peak = std::max(peak, file.peak);
+        }
+        if (!albums || !group.problem.empty()) continue;
+        group.loudness = LoudnessMeter::CombinedLoudness(meters);
+        if (group.loudness) group.album = ReplayGain::ForLoudness(*group.loudness, peak);
+        else if (!meters.empty()) group.problem = "the album is silent: it has no loudness to measure";
+    }
+    for (GainFile& file : files) {
+        if (file.outcome != GainFile::Outcome::kMeasured) continue;
+        if (file.loudness) file.track = ReplayGain::ForLoudness(*file.loudness, file.peak);
+        file.album = groups[file.group].album;
+        file.complete = file.track && (!albums || file.album);
+    }
+}
+
+ReplayGainTexts TextsOf(const GainFile& file) {
+    ReplayGainTexts texts;
+    if (file.track) {
+        texts.trackGain = file.track->GainText();
+        texts.trackPeak = file.track->PeakText();
+    }
+    if (file.album) {
+        texts.albumGain = file.album->GainText();
+        texts.albumPeak = file.album->PeakText();
+    }
+    return texts;
+}
+
+// The file with its ReplayGain frames made `values`, written only when that changes it, and then into a
+// copy that replaces it when complete; a file that cannot be written is left as it is.
+GainFile::Written WriteFrames(const std::string& path, const ReplayGainTexts& values, std::string& error) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return GainFile::Written::kFailed;
+    }
+    struct stat status {};
+    TagRewrite rewrite;
+    const bool rewritten = fstat(descriptor, &status) == 0 && RewriteReplayGainFrames(descriptor, path, values, rewrite, error);
+    close(descriptor);
+    if (!rewritten) {
+        if (error.empty()) error = "cannot read " + path + ": " + std::strerror(errno);
+        return GainFile::Written::kFailed;
+    }
+    if (!rewrite.changed) return GainFile::Written::kUnchanged;
+    // Replacing the file would cut it from its other names, and a rename can replace what the user may
+    // not write.
+    if (status.st_nlink > 1) {
+        error = path + " has " + std::to_string(status.st_nlink) +
+                " hard links: its ID3v2 tag cannot be rewritten without risking the file; left as it is";
+        return GainFile::Written::kFailed;
+    }
+    if (access(path.c_str(), W_OK) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno) + "; left as it is";
+        return GainFile::Written::kFailed;
+    }
+    auto output = AtomicOutput::Create(path, error);
+    if (!output) return GainFile::Written::kFailed;
+    int failure = 0;
+    if (WriteFully(output->Descriptor(), rewrite.fileBytes.data(), rewrite.fileBytes.size(), failure) <
+        rewrite.fileBytes.size()) {
+        error = "cannot write " + path + ": " + std::strerror(failure) + "; left as it is";
+        return GainFile::Written::kFailed;
+    }
+    if (!output->Commit(true, error)) return GainFile::Written::kFailed;
+    return GainFile::Written::kWritten;
+}
+
+std::string ClipNote(const std::optional<ReplayGain>& gain) { return gain && gain->Clips() ? "  clips" : ""; }
+
+// A table per group: loudness, gain and peak of each file, then of the album.
+void PrintGroup(const GainRequest& request, const std::vector<GainFile>& files, const Group& group) {
+    std::printf("%s\n", group.name.c_str());
+    std::printf("  %11s  %9s  %8s  %s\n", "loudness", "gain", "peak", "file");
+    for (size_t index : group.members) {
+        const GainFile& file = files[index];
+        if (file.outcome != GainFile::Outcome::kMeasured) continue;
+        const std::string name = request.albums == GainRequest::Albums::kAll
+                                     ? file.path
+                                     : fs::path(file.path).filename().string();
+        if (!file.track) {
+            std::printf("  %11s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent", "-", file.peak,
+                        name.c_str());
+            continue;
+        }
+        std::printf("  %6.2f LUFS  %9s  %8s  %s%s\n", *file.loudness, file.track->GainText().c_str(),
+                    file.track->PeakText().c_str(), name.c_str(), ClipNote(file.track).c_str());
+    }
+    if (group.album)
+        std::printf("  %6.2f LUFS  %9s  %8s  %s%s\n", *group.loudness, group.album->GainText().c_str(),
+                    group.album->PeakText().c_str(), "(album)", ClipNote(group.album).c_str());
+}
+
+// Rounded as the frames hold the values.
+double Rounded(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+Json FileJson(const GainRequest& request, const GainFile& file, const Group& group) {
+    Json json;
+    json["file"] = ValidUtf8(file.path);
+    json["album"] = request.albums == GainRequest::Albums::kNone ? Json(nullptr) : Json(ValidUtf8(group.name));
+    if (file.outcome == GainFile::Outcome::kMeasured) {
+        json["loudness_lufs"] = file.loudness ? Json(std::round(*file.loudness * 100) / 100) : Json(nullptr);
+        json["frames"] = file.frameCount;
+    }
+    const ReplayGainTexts texts = TextsOf(file);
+    auto value = [&](const char* key, const std::optional<std::string>& text) {
+        json[key] = text ? Json(Rounded(*text)) : Json(nullptr);
+    };
+    if (file.outcome == GainFile::Outcome::kMeasured) {
+        value("track_gain_db", texts.trackGain);
+        value("track_peak", texts.trackPeak);
+        if (request.albums != GainRequest::Albums::kNone) {
+            value("album_gain_db", texts.albumGain);
+            value("album_peak", texts.albumPeak);
+        }
+        json["clips"] = (file.track && file.track->Clips()) || (file.album && file.album->Clips());
+    }
+    static const char* const kWritten[] = {"not written", "written", "unchanged", "not written"};
+    json["result"] = request.dryRun && file.complete ? "dry run" : kWritten[int(file.written)];
+    if (!file.damage.empty()) json["damage"] = file.damage;
+    const std::string error = !file.writeError.empty() ? file.writeError : file.error;
+    if (!error.empty()) json["error"] = ValidUtf8(error);
+    return json;
+}
+
+int RunRemove(HostSession& session, const GainRequest& request, const RunOptions& options, std::vector<GainFile>& files,
+              bool failed) {
+    for (GainFile& file : files) {
+        if (Interrupted()) return ReportInterruption();
+        std::string error;
+        if (!Mp3Source::Open(session, file.path, error)) {
+            PrintError(error.find("not an MP3 file") != std::string::npos ? error + "; skipped" : error);
+            failed = true;
+            continue;
+        }
+        int descriptor = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool had = descriptor >= 0 && ReadReplayGainFrames(descriptor, file.path).Any();
+        if (descriptor >= 0) close(descriptor);
+        if (!request.dryRun && had) file.written = WriteFrames(file.path, {}, file.writeError);
+        if (file.written == GainFile::Written::kFailed) {
+            PrintError(file.writeError);
+            failed = true;
+            continue;
+        }
+        const char* what = !had ? "no ReplayGain frames" : request.dryRun ? "ReplayGain frames would be removed"
+                                                                          : "ReplayGain frames removed";
+        if (request.asJson)
+            std::printf("%s\n", Json{{"file", ValidUtf8(file.path)}, {"result", what}}.dump(-1, ' ', false,
+                                                                                            Json::error_handler_t::replace).c_str());
+        else if (!options.quiet)
+            std::printf("%s: %s\n", file.path.c_str(), what);
+    }
+    return failed ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace
+
+int RunGain(HostSession& session, const GainRequest& request, const RunOptions& options) {
+    std::vector<GainFile> files;
+    std::vector<Group> groups;
+    bool failed = false;
+    if (!CollectFiles(request, files, groups, failed)) return kExitUsage;
+    if (request.remove) return RunRemove(session, request, options, files, failed);
+
+    ProgressBar progress(ProgressBar::TerminalWanted(options.quiet || request.asJson), "gain",
+                         int64_t(files.size()) * FileProgress::kUnitsPerFile);
+    RunInParallel(
+        files.size(), ThreadCountFor(files.size(), options.threadCount),
+        [&](size_t index) { Measure(session, request, options, files[index], progress); }, progress);
+    if (Interrupted()) return ReportInterruption();
+    SettleValues(request, files, groups);
+
+    for (GainFile& file : files) {
+        if (!file.complete || request.dryRun || Interrupted()) continue;
+        file.written = WriteFrames(file.path, TextsOf(file), file.writeError);
+    }
+
+    int writtenCount = 0, unchangedCount = 0;
+    for (const Group& group : groups) {
+        if (!request.asJson && !options.quiet &&
+            std::any_of(group.members.begin(), group.members.end(),
+                        [&](size_t index) { return files[index].outcome == GainFile::Outcome::kMeasured; }))
+            PrintGroup(request, files, group);
+        for (size_t index : group.members) {
+            const GainFile& file = files[index];
+            if (request.asJson)
+                std::printf("%s\n", FileJson(request, file, group).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+            if (file.outcome == GainFile::Outcome::kNotMp3) {
+                PrintError(file.error + "; skipped");
+                failed = true;
+                continue;
+            }
+            if (!file.error.empty()) {
+                PrintError(file.error);
+                failed = true;
+                continue;
+            }
+            if (!file.damage.empty())
+                PrintWarning(file.path + ": " + file.damage + "; measured what could be read (" +
+                             std::to_string(file.frameCount) + " frames)");
+            if (!file.track) {
+                PrintError(file.path + ": silent, no loudness to measure; not written");
+                failed = true;
+            } else if (!file.complete) {
+                PrintError(file.path + ": " + groups[file.group].problem + "; not written");
+                failed = true;
+            }
+            if (file.written == GainFile::Written::kFailed) {
+                PrintError(file.writeError);
+                failed = true;
+            }
+            writtenCount += file.written == GainFile::Written::kWritten;
+            unchangedCount += file.written == GainFile::Written::kUnchanged;
+        }
+    }
+    if (Interrupted()) return ReportInterruption();
+    if (!request.asJson && !options.quiet) {
+        if (request.dryRun) std::printf("dry run: nothing written\n");
+        else std::printf("ReplayGain frames written to %d files, %d already had them\n", writtenCount, unchangedCount);
+    }
+    std::fflush(stdout);
+    return failed ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace cli
