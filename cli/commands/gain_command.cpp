@@ -19,11 +19,10 @@
 #include "cli/commands/batch.h"
 #include "cli/console/interruption.h"
 #include "cli/console/progress_bar.h"
-#include "cli/files/atomic_output.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
-#include "cli/files/write_fully.h"
 #include "cli/mp3_source.h"
+#include "cli/tags/mp3_tag_edit.h"
 #include "cli/tags/replay_gain_frames.h"
 #include "cli/text_convert.h"
 
@@ -225,44 +224,20 @@ ReplayGainTexts TextsOf(const GainFile& file) {
     return texts;
 }
 
-// The file with its ReplayGain frames made `values`, written only when that changes it, and then into a
-// copy that replaces it when complete; a file that cannot be written is left as it is.
+// The file with its ReplayGain frames made `values`; written only when that changes it, where it is when the
+// tag still fits its room, else into a new file that replaces it when complete. A file that cannot be
+// written is left as it is.
 GainFile::Written WriteFrames(const std::string& path, const ReplayGainTexts& values, std::string& error) {
+    // Looked at first without asking to write, so that a file holding its values already needs no rights.
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return GainFile::Written::kFailed;
-    }
-    struct stat status {};
-    TagRewrite rewrite;
-    const bool rewritten = fstat(descriptor, &status) == 0 && RewriteReplayGainFrames(descriptor, path, values, rewrite, error);
-    close(descriptor);
-    if (!rewritten) {
-        if (error.empty()) error = "cannot read " + path + ": " + std::strerror(errno);
-        return GainFile::Written::kFailed;
-    }
-    if (!rewrite.changed) return GainFile::Written::kUnchanged;
-    // Replacing the file would cut it from its other names, and a rename can replace what the user may
-    // not write.
-    if (status.st_nlink > 1) {
-        error = path + " has " + std::to_string(status.st_nlink) +
-                " hard links: its ID3v2 tag cannot be rewritten without risking the file; left as it is";
-        return GainFile::Written::kFailed;
-    }
-    if (access(path.c_str(), W_OK) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno) + "; left as it is";
-        return GainFile::Written::kFailed;
-    }
-    auto output = AtomicOutput::Create(path, error);
-    if (!output) return GainFile::Written::kFailed;
-    int failure = 0;
-    if (WriteFully(output->Descriptor(), rewrite.fileBytes.data(), rewrite.fileBytes.size(), failure) <
-        rewrite.fileBytes.size()) {
-        error = "cannot write " + path + ": " + std::strerror(failure) + "; left as it is";
-        return GainFile::Written::kFailed;
-    }
-    if (!output->Commit(true, error)) return GainFile::Written::kFailed;
-    return GainFile::Written::kWritten;
+    const bool holds = descriptor >= 0 && HoldsReplayGainFrames(descriptor, path, values);
+    if (descriptor >= 0) close(descriptor);
+    if (holds) return GainFile::Written::kUnchanged;
+    auto edit = Mp3TagEdit::Open(path, error);
+    if (!edit) return GainFile::Written::kFailed;
+    if (!SetReplayGainFrames(*edit, values)) return GainFile::Written::kUnchanged;
+    if (!edit->Save({}, error)) return GainFile::Written::kFailed;
+    return edit->Wrote() ? GainFile::Written::kWritten : GainFile::Written::kUnchanged;
 }
 
 std::string ClipNote(const std::optional<ReplayGain>& gain) { return gain && gain->Clips() ? "  clips" : ""; }
@@ -332,7 +307,7 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
             failed = true;
             continue;
         }
-        int descriptor = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int descriptor = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
         const bool had = descriptor >= 0 && ReadReplayGainFrames(descriptor, file.path).Any();
         if (descriptor >= 0) close(descriptor);
         if (!request.dryRun && had) file.written = WriteFrames(file.path, {}, file.writeError);

@@ -9,6 +9,7 @@
 #include "cli/console/json_lines.h"
 #include "cli/files/output_targets.h"
 #include "cli/tags/file_tags.h"
+#include "cli/tags/replay_gain_frames.h"
 #include "cli/mp3_source.h"
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/tags/tag_fields.h"
@@ -52,6 +53,7 @@ struct Summary {
     bool hasTag = false;
     TagFields tag;    // as the module's reader publishes it: ID3v2 over ID3v1
     Mp3Tags fileTags;  // each tag as it stands in the file
+    ReplayGainTexts replayGain;
 };
 
 // "ID3v2.4", "ID3v1": the file's tags, the one that readers take first first.
@@ -167,6 +169,30 @@ void PrintSummary(const std::string& name, const Summary& s) {
         if (kind != "ID3v1") AddExtraRows(s.fileTags.id3v2Extras, rows);
         for (const auto& [field, value] : rows) std::printf("  %-8s %s\n", field.c_str(), value.c_str());
     }
+    // "track -6.52 dB, peak 0.988831", as far as the tag has them.
+    auto replayGainRow = [](const char* which, const std::optional<std::string>& gain,
+                            const std::optional<std::string>& peak) {
+        if (!gain && !peak) return;
+        std::string row = which;
+        if (gain) row += " " + *gain;
+        if (peak) row += std::string(gain ? "," : "") + " peak " + *peak;
+        std::printf("%-10s %s\n", "replaygain", row.c_str());
+    };
+    replayGainRow("track", s.replayGain.trackGain, s.replayGain.trackPeak);
+    replayGainRow("album", s.replayGain.albumGain, s.replayGain.albumPeak);
+}
+
+Json ReplayGainJson(const ReplayGainTexts& texts) {
+    if (!texts.Any()) return nullptr;
+    Json json = Json::object();
+    auto put = [&](const char* key, const std::optional<std::string>& text) {
+        if (text) json[key] = ValidUtf8(*text);
+    };
+    put("track_gain", texts.trackGain);
+    put("track_peak", texts.trackPeak);
+    put("album_gain", texts.albumGain);
+    put("album_peak", texts.albumPeak);
+    return json;
 }
 
 Json SummaryJson(const Summary& s) {
@@ -195,6 +221,7 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
     Summary summary;
     summary.facts = ScanMpegStream(input->Descriptor());
     summary.fileTags = ReadMp3Tags(input->Descriptor(), input->Name());
+    summary.replayGain = ReadReplayGainFrames(input->Descriptor(), input->Name());
     auto source = Mp3Source::Open(session, std::move(input), error, request.gapless);
     if (!source) {
         PrintError(error);
@@ -220,6 +247,7 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
             if (kind != "ID3v1") AddExtrasJson(summary.fileTags.id3v2Extras, tags[kind]);
         }
         json["tags"] = tags;
+        json["replay_gain"] = ReplayGainJson(summary.replayGain);
         Json attributes = Json::object();
         for (const std::string& key : source->PublishedKeys()) attributes[key] = AttributeJson(list, key);
         json["attributes"] = attributes;

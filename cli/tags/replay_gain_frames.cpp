@@ -2,14 +2,12 @@
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "cli/tags/descriptor_tag_stream.h"
 
@@ -27,12 +25,10 @@ constexpr std::array<const char*, 7> kReplayGainNames = {kTrackGain, kTrackPeak,
 
 using UserTextFrame = TagLib::ID3v2::UserTextIdentificationFrame;
 
-// The frame's name in upper case when it is one of the ReplayGain frames; empty otherwise.
-std::string ReplayGainName(const UserTextFrame& frame) {
-    const std::string name = frame.description().upper().to8Bit(true);
+bool IsReplayGainName(const std::string& upperName) {
     for (const char* known : kReplayGainNames)
-        if (name == known) return name;
-    return {};
+        if (upperName == known) return true;
+    return false;
 }
 
 std::optional<std::string> FirstValue(const UserTextFrame& frame) {
@@ -41,107 +37,90 @@ std::optional<std::string> FirstValue(const UserTextFrame& frame) {
     return fields[1].to8Bit(true);
 }
 
-ReplayGainTexts TextsOf(TagLib::ID3v2::Tag& tag) {
-    ReplayGainTexts texts;
+// The tag's ReplayGain frames in their order: the name as it stands, and the first value.
+std::vector<std::pair<std::string, std::optional<std::string>>> FramesOf(const TagLib::ID3v2::Tag& tag) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> frames;
     for (TagLib::ID3v2::Frame* frame : tag.frameList("TXXX")) {
         const auto* userText = dynamic_cast<const UserTextFrame*>(frame);
-        if (!userText) continue;
-        const std::string name = ReplayGainName(*userText);
-        std::optional<std::string>* slot = name == kTrackGain   ? &texts.trackGain
-                                           : name == kTrackPeak ? &texts.trackPeak
-                                           : name == kAlbumGain ? &texts.albumGain
-                                           : name == kAlbumPeak ? &texts.albumPeak
-                                                                : nullptr;
+        if (userText && IsReplayGainName(userText->description().upper().to8Bit(true)))
+            frames.emplace_back(userText->description().to8Bit(true), FirstValue(*userText));
+    }
+    return frames;
+}
+
+// The frames `values` gives, in the order they are written.
+std::vector<std::pair<std::string, std::optional<std::string>>> WantedFrames(const ReplayGainTexts& values) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> frames;
+    for (const auto& [name, value] : {std::pair{kTrackGain, &values.trackGain}, std::pair{kTrackPeak, &values.trackPeak},
+                                      std::pair{kAlbumGain, &values.albumGain}, std::pair{kAlbumPeak, &values.albumPeak}})
+        if (*value) frames.emplace_back(name, *value);
+    return frames;
+}
+
+ReplayGainTexts TextsOf(const TagLib::ID3v2::Tag& tag) {
+    ReplayGainTexts texts;
+    for (const auto& [name, value] : FramesOf(tag)) {
+        const std::string upper = TagLib::String(name, TagLib::String::UTF8).upper().to8Bit(true);
+        std::optional<std::string>* slot = upper == kTrackGain   ? &texts.trackGain
+                                           : upper == kTrackPeak ? &texts.trackPeak
+                                           : upper == kAlbumGain ? &texts.albumGain
+                                           : upper == kAlbumPeak ? &texts.albumPeak
+                                                                 : nullptr;
         // The first of duplicates, as players take it.
-        if (slot && !*slot) *slot = FirstValue(*userText);
+        if (slot && !*slot) *slot = value;
     }
     return texts;
 }
 
-bool ReadWhole(int descriptor, TagLib::ByteVector& bytes, std::string& error) {
-    if (lseek(descriptor, 0, SEEK_SET) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const auto got = read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        if (got == 0) return true;
-        bytes.append(TagLib::ByteVector(buffer, static_cast<unsigned>(got)));
-    }
-}
-
-void AddFrame(TagLib::ID3v2::Tag& tag, const char* name, const std::optional<std::string>& value) {
-    if (!value) return;
-    auto* frame = new UserTextFrame(TagLib::String::Latin1);  // the values are ASCII
-    frame->setDescription(name);
-    frame->setText(TagLib::String(*value, TagLib::String::UTF8));
-    tag.addFrame(frame);  // the tag owns it
-}
-
 }  // namespace
 
-ReplayGainTexts ReadReplayGainFrames(int descriptor, const std::string& name) {
+namespace {
+
+// The ReplayGain frames of the file's ID3v2 tag; none without one.
+std::vector<std::pair<std::string, std::optional<std::string>>> ReadFrames(int descriptor, const std::string& name,
+                                                                          ReplayGainTexts* texts) {
     try {
         DescriptorTagStream stream(descriptor, name);
         TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
         if (!file.isValid() || !file.hasID3v2Tag()) return {};
-        return TextsOf(*file.ID3v2Tag());
+        if (texts) *texts = TextsOf(*file.ID3v2Tag());
+        return FramesOf(*file.ID3v2Tag());
     } catch (const std::exception&) {
         return {};
     }
 }
 
-bool RewriteReplayGainFrames(int descriptor, const std::string& name, const ReplayGainTexts& values,
-                             TagRewrite& rewrite, std::string& error) {
-    rewrite = TagRewrite();
-    try {
-        TagLib::ByteVector original;
-        if (!ReadWhole(descriptor, original, error)) {
-            error = "cannot read " + name + ": " + error;
-            return false;
-        }
-        TagLib::ByteVectorStream stream(original);  // edits its own copy
-        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid()) {
-            error = name + ": TagLib cannot read it as an MP3 file";
-            return false;
-        }
-        const bool had = file.hasID3v2Tag();
-        if (!had && !values.Any()) {
-            rewrite.fileBytes.assign(original.data(), original.size());
-            return true;
-        }
-        TagLib::ID3v2::Tag& tag = *file.ID3v2Tag(true);
-        const auto version = had && tag.header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-        // A copy of the list: removing a frame changes the tag's own.
-        const TagLib::ID3v2::FrameList frames = tag.frameList("TXXX");
-        for (TagLib::ID3v2::Frame* frame : frames) {
-            const auto* userText = dynamic_cast<const UserTextFrame*>(frame);
-            if (userText && !ReplayGainName(*userText).empty()) tag.removeFrame(frame);  // deletes it
-        }
-        AddFrame(tag, kTrackGain, values.trackGain);
-        AddFrame(tag, kTrackPeak, values.trackPeak);
-        AddFrame(tag, kAlbumGain, values.albumGain);
-        AddFrame(tag, kAlbumPeak, values.albumPeak);
-        // Only the ID3v2 tag: an ID3v1 or APE tag at the end stays as it is.
-        if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate)) {
-            error = "cannot write the ID3v2 tag of " + name;
-            return false;
-        }
-        const TagLib::ByteVector& result = *stream.data();
-        rewrite.changed = result != original;
-        rewrite.fileBytes.assign(result.data(), result.size());
-        return true;
-    } catch (const std::exception& failure) {
-        error = "cannot write the ID3v2 tag of " + name + ": " + failure.what();
-        return false;
+}  // namespace
+
+ReplayGainTexts ReadReplayGainFrames(int descriptor, const std::string& name) {
+    ReplayGainTexts texts;
+    ReadFrames(descriptor, name, &texts);
+    return texts;
+}
+
+bool HoldsReplayGainFrames(int descriptor, const std::string& name, const ReplayGainTexts& values) {
+    return ReadFrames(descriptor, name, nullptr) == WantedFrames(values);
+}
+
+bool SetReplayGainFrames(Mp3TagEdit& edit, const ReplayGainTexts& values) {
+    const auto wanted = WantedFrames(values);
+    const TagLib::ID3v2::Tag* existing = edit.ID3v2();
+    if (existing ? FramesOf(*existing) == wanted : wanted.empty()) return false;
+    TagLib::ID3v2::Tag& tag = edit.ChangeID3v2();
+    // A copy of the list: removing a frame changes the tag's own.
+    const TagLib::ID3v2::FrameList frames = tag.frameList("TXXX");
+    for (TagLib::ID3v2::Frame* frame : frames) {
+        const auto* userText = dynamic_cast<const UserTextFrame*>(frame);
+        if (userText && IsReplayGainName(userText->description().upper().to8Bit(true)))
+            tag.removeFrame(frame);  // deletes it
     }
+    for (const auto& [name, value] : wanted) {
+        auto* frame = new UserTextFrame(TagLib::String::Latin1);  // the values are ASCII
+        frame->setDescription(TagLib::String(name, TagLib::String::UTF8));
+        frame->setText(TagLib::String(*value, TagLib::String::UTF8));
+        tag.addFrame(frame);  // the tag owns it
+    }
+    return true;
 }
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/tags/mp3_tag_edit.h"
+
 // The ReplayGain values of an MP3 file's ID3v2 tag, in TXXX frames as rsgain, loudgain and foobar2000
 // write them and players (mpv, Rockbox, anything on FFmpeg) read them.
 namespace cli {
@@ -16,18 +18,13 @@ struct ReplayGainTexts {
 // What the ID3v2 tag of the MP3 file open at `descriptor` carries, in frames of any capitals; nothing for a
 // file without one. The position is kept.
 ReplayGainTexts ReadReplayGainFrames(int descriptor, const std::string& name);
+// Whether they are exactly `values`, as SetReplayGainFrames would make them.
+bool HoldsReplayGainFrames(int descriptor, const std::string& name, const ReplayGainTexts& values);
 
-// The file open at `descriptor` (named `name` in messages) with its ReplayGain frames made exactly `values`:
-// the old ones (of any capitals, with loudgain's reference and range frames, which would no longer match)
-// removed, the given ones added in upper case. The tag keeps its version (2.2, which TagLib cannot write,
-// becomes 2.4) and every other frame; a file without an ID3v2 tag gets a 2.4 one when there is something to
-// add. Everything after the tag is kept byte for byte. `fileBytes` is the whole new file and `changed`
-// whether it differs from the old; false with a message when the file cannot be read.
-struct TagRewrite {
-    bool changed = false;
-    std::string fileBytes;
-};
-bool RewriteReplayGainFrames(int descriptor, const std::string& name, const ReplayGainTexts& values,
-                             TagRewrite& rewrite, std::string& error);
+// Makes the file's ReplayGain frames exactly `values`: the old ones (of any capitals, with loudgain's
+// reference and range frames, which would no longer match) removed, the given ones added in upper case.
+// A file without an ID3v2 tag gets one only when there is something to add. False, and the tag left
+// alone, when it holds these frames already, so that a second run writes nothing.
+bool SetReplayGainFrames(Mp3TagEdit& edit, const ReplayGainTexts& values);
 
 }  // namespace cli
