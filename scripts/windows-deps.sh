@@ -34,7 +34,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Bump when the way the prefix is built changes, so an old cache is rebuilt.
-recipe=5
+recipe=6
 stamp=$prefix/.complete
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   echo "windows-deps: reusing $prefix"
@@ -59,8 +59,8 @@ mkdir -p "$work/src" "$prefix"
 cd "$work/src"
 # One signature file is missing from the archive, so the fetch exits non-zero although the
 # files arrived; whether they did is checked right after.
-apt-get source --download-only lame mpg123 libsndfile libsamplerate pugixml taglib > "$work/fetch.log" 2>&1 || true
-for name in lame mpg123 libsndfile libsamplerate pugixml taglib; do
+apt-get source --download-only lame mpg123 libsndfile libsamplerate pugixml taglib libebur128 > "$work/fetch.log" 2>&1 || true
+for name in lame mpg123 libsndfile libsamplerate pugixml taglib libebur128; do
   dscs=("${name}"_*.dsc)
   dsc=${dscs[0]}
   if [ ! -f "$dsc" ]; then
@@ -107,6 +107,8 @@ cmake_build libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROG
   -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON
 cmake_build libsamplerate -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
 cmake_build pugixml -DPUGIXML_BUILD_TESTS=OFF
+# mp3host gain's loudness (Windows has no sys/queue.h; the library's own copy serves).
+cmake_build libebur128 -DENABLE_INTERNAL_QUEUE_H=ON
 # mp3host's ID3v2 tags and source-file tags; compressed frames are not needed, so no zlib. Debian's
 # TagLib takes the header-only utfcpp from the system: its headers are copied into the prefix first.
 mkdir -p "$prefix/include"
