@@ -21,7 +21,8 @@ run_suite release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE=ON -DMP3_BENCH=OFF
 # The writer's encoder threads under ThreadSanitizer: only the writer's tests, only those with threads;
-# and mp3host gui (its server's, event streams' and conversions' threads) driven by the browser test.
+# mp3host gui (its server's, event streams' and conversions' threads) driven by the browser test; and
+# mp3host gain on a folder.
 echo "== tsan build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE_THREAD=ON -DMP3_BENCH=OFF \
   > build/tsan.configure.log 2>&1 || { cat build/tsan.configure.log; exit 1; }
@@ -33,6 +34,17 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$python" tests/browser/page_test.py \
   --mp3host build/tsan/mp3host --module build/tsan/mp3handler.so
+# mp3host gain measures a folder's files on threads of its own and settles each album on the thread that
+# finishes it last.
+gain_files=build/tsan/gain-files
+rm -rf "$gain_files"
+mkdir -p "$gain_files/album"
+for i in 1 2 3 4 5 6; do
+  sox -n -r 44100 -c 2 -b 16 "$gain_files/source.wav" synth 2 pinknoise gain -n -$((3 * i))
+  lame --quiet "$gain_files/source.wav" "$gain_files/album/$i.mp3"
+done
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/mp3host --module build/tsan/mp3handler.so -j 4 \
+  gain "$gain_files/album"
 bash scripts/fuzz.sh
 # The module as a Windows DLL (mingw-w64), tested under Wine, and the files it exchanges
 # with the Linux module of the release build above.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -184,29 +185,31 @@ void Measure(HostSession& session, const GainRequest& request, const RunOptions&
     file.outcome = GainFile::Outcome::kMeasured;
 }
 
-// The album's values from its members' meters, when every member was measured; then each file's values.
-void SettleValues(const GainRequest& request, std::vector<GainFile>& files, std::vector<Group>& groups) {
+// The group's album values from its members' meters, when every member was measured, then each member's
+// values; the meters go then, so that a long run holds those of the albums being measured only.
+void SettleGroup(const GainRequest& request, std::vector<GainFile>& files, Group& group) {
     const bool albums = request.albums != GainRequest::Albums::kNone;
-    for (Group& group : groups) {
-        std::vector<const LoudnessMeter*> meters;
-        double peak = 0;
-        for (size_t index : group.members) {
-            const GainFile& file = files[index];
-            if (file.outcome == GainFile::Outcome::kNotMp3) continue;
-            if (file.outcome != GainFile::Outcome::kMeasured && group.problem.empty())
-                group.problem = "the album's values need every file of it, and " + file.path + " was not measured";
-            if (file.meter) meters.push_back(file.meter.get());
-            peak = std::max(peak, file.peak);
-        }
-        if (!albums || !group.problem.empty()) continue;
+    std::vector<const LoudnessMeter*> meters;
+    double peak = 0;
+    for (size_t index : group.members) {
+        const GainFile& file = files[index];
+        if (file.outcome == GainFile::Outcome::kNotMp3) continue;
+        if (file.outcome != GainFile::Outcome::kMeasured && group.problem.empty())
+            group.problem = "the album's values need every file of it, and " + file.path + " was not measured";
+        if (file.meter) meters.push_back(file.meter.get());
+        peak = std::max(peak, file.peak);
+    }
+    if (albums && group.problem.empty()) {
         group.loudness = LoudnessMeter::CombinedLoudness(meters);
         if (group.loudness) group.album = ReplayGain::ForLoudness(*group.loudness, peak);
         else if (!meters.empty()) group.problem = "the album is silent: it has no loudness to measure";
     }
-    for (GainFile& file : files) {
+    for (size_t index : group.members) {
+        GainFile& file = files[index];
+        file.meter.reset();
         if (file.outcome != GainFile::Outcome::kMeasured) continue;
         if (file.loudness) file.track = ReplayGain::ForLoudness(*file.loudness, file.peak);
-        file.album = groups[file.group].album;
+        file.album = group.album;
         file.complete = file.track && (!albums || file.album);
     }
 }
@@ -338,11 +341,21 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
 
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet || request.asJson), "gain",
                          int64_t(files.size()) * FileProgress::kUnitsPerFile);
+    // Files are measured in the order of their groups; the last of a group to finish settles it.
+    std::vector<std::atomic<size_t>> unmeasured(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) unmeasured[g].store(groups[g].members.size());
+    std::vector<size_t> order;
+    for (const Group& group : groups) order.insert(order.end(), group.members.begin(), group.members.end());
     RunInParallel(
-        files.size(), ThreadCountFor(files.size(), options.threadCount),
-        [&](size_t index) { Measure(session, request, options, files[index], progress); }, progress);
+        order.size(), ThreadCountFor(order.size(), options.threadCount),
+        [&](size_t position) {
+            GainFile& file = files[order[position]];
+            Measure(session, request, options, file, progress);
+            if (unmeasured[file.group].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                SettleGroup(request, files, groups[file.group]);
+        },
+        progress);
     if (Interrupted()) return ReportInterruption();
-    SettleValues(request, files, groups);
 
     for (GainFile& file : files) {
         if (!file.complete || request.dryRun || Interrupted()) continue;
