@@ -115,4 +115,20 @@ linux_host=$(cd "$linux_build" && pwd)/mp3host
     exit 1
   fi
   echo "mp3host.exe tagged in place, replaced the file for a picture and refused a read-only file"
+
+  # ReplayGain through mp3host.exe's own libebur128: the same frames as mp3host writes, into a file that
+  # had no ID3v2 tag (so it is replaced by a new one, which Windows cannot rename over an open file).
+  cp host-linux.mp3 gain-windows.mp3
+  cp host-linux.mp3 gain-linux.mp3
+  "$wine" "$windows_host" -q gain gain-windows.mp3
+  "$linux_host" -q gain gain-linux.mp3
+  for frame in REPLAYGAIN_TRACK_GAIN REPLAYGAIN_TRACK_PEAK REPLAYGAIN_ALBUM_GAIN REPLAYGAIN_ALBUM_PEAK; do
+    if [ -z "$(probe "$frame" gain-windows.mp3)" ] ||
+       [ "$(probe "$frame" gain-windows.mp3)" != "$(probe "$frame" gain-linux.mp3)" ]; then
+      echo "FAILED: mp3host.exe gain wrote $frame \"$(probe "$frame" gain-windows.mp3)\"," \
+        "mp3host \"$(probe "$frame" gain-linux.mp3)\"" >&2
+      exit 1
+    fi
+  done
+  echo "mp3host.exe gain wrote the ReplayGain frames mp3host writes: $(probe REPLAYGAIN_TRACK_GAIN gain-windows.mp3)"
 )

@@ -189,6 +189,9 @@ bool RewritableFile::ReplaceByCopy(const std::string& head, int64_t oldHeadByteC
         error = "cannot keep the times of " + path_ + ": " + std::strerror(errno);
         return false;
     }
+    // Windows renames nothing over a file that is open; the object is spent after this anyway.
+    close(descriptor_);
+    descriptor_ = -1;
     return output->Commit(true, error);
 }
 
