@@ -329,8 +329,8 @@ void CommandLine::AddGain() {
                                "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
     command->add_flag("--remove", gain_.remove, "delete the ReplayGain frames instead of measuring");
     command->add_flag("--dry-run", gain_.dryRun, "measure and show; write nothing");
-    command->add_flag("--json", gain_.asJson, "one JSON object per file, one a line, instead of the tables");
     command->callback([this] {
+        gain_.asJson = runOptions_.json;
         Select([this](HostSession& session) { return RunGain(session, gain_, runOptions_); }, false);
     });
 }

@@ -19,6 +19,7 @@
 #include "cli/audio/replay_gain.h"
 #include "cli/commands/batch.h"
 #include "cli/console/interruption.h"
+#include "cli/console/json_lines.h"
 #include "cli/console/progress_bar.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
@@ -141,7 +142,7 @@ void Measure(HostSession& session, const GainRequest& request, const RunOptions&
         if (const auto facts = ScanMpegStream(input->Descriptor())) file.damage = facts->Damage();
         source = Mp3Source::Open(session, std::move(input), file.error, true);
     }
-    FileProgress frames(progress, source ? source->FrameCount() : 0);
+    FileProgress frames(progress, source ? source->FrameCount() : 0, source ? source->SampleRate() : 0);
     if (!source) {
         // A file the reader could read but refused is no MP3; one it could not read has failed.
         if (file.error.find("not an MP3 file") != std::string::npos) file.outcome = GainFile::Outcome::kNotMp3;
@@ -322,8 +323,7 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
         const char* what = !had ? "no ReplayGain frames" : request.dryRun ? "ReplayGain frames would be removed"
                                                                           : "ReplayGain frames removed";
         if (request.asJson)
-            std::printf("%s\n", Json{{"file", ValidUtf8(file.path)}, {"result", what}}.dump(-1, ' ', false,
-                                                                                            Json::error_handler_t::replace).c_str());
+            PrintJsonLine(Json{{"file", ValidUtf8(file.path)}, {"result", what}});
         else if (!options.quiet)
             std::printf("%s: %s\n", file.path.c_str(), what);
     }
@@ -371,7 +371,7 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
         for (size_t index : group.members) {
             const GainFile& file = files[index];
             if (request.asJson)
-                std::printf("%s\n", FileJson(request, file, group).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+                PrintJsonLine(FileJson(request, file, group));
             if (file.outcome == GainFile::Outcome::kNotMp3) {
                 PrintError(file.error + "; skipped");
                 failed = true;

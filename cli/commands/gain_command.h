@@ -20,7 +20,7 @@ struct GainRequest {
     LoudnessMeter::PeakKind peakKind = LoudnessMeter::PeakKind::kSample;
     bool remove = false;  // delete the ReplayGain frames instead of measuring
     bool dryRun = false;  // measure and show, write nothing
-    bool asJson = false;  // one JSON object per file instead of the tables
+    bool asJson = false;  // one JSON object per file instead of the tables (--json)
 };
 
 // Measures the ReplayGain 2.0 values of each MP3 on the module's gapless decode, files in parallel, and
