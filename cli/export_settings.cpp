@@ -114,7 +114,8 @@ bool ChooseNearestSampleRate(apphost::View& view, int32_t sourceRate) {
 }
 
 // The tag holds what was given: a year and a genre only when given (or a genre the preferences remember).
-void LeaveOutFieldsNotGiven(HostSession& session, const TagFields& tag, apphost::AttributeList& description) {
+void LeaveOutFieldsNotGiven(HostSession& session, const ExportChoices& choices, apphost::AttributeList& description) {
+    const TagFields& tag = choices.tag;
     if (description.Integer("Add ID3v1 Tag").value_or(0) != 1) return;
     if (!tag.year) {
         TagFields noYear;
@@ -122,7 +123,8 @@ void LeaveOutFieldsNotGiven(HostSession& session, const TagFields& tag, apphost:
         SetMediaAttributes(noYear, session.Context(), description);
     }
     int32_t rememberedGenre = 0;
-    if (!tag.genre && !session.Context()->Preferences().ReadInt(kRememberedTagSection, "ID3 Genre", &rememberedGenre)) {
+    if (!tag.genre && (!choices.rememberedGenreCounts ||
+                       !session.Context()->Preferences().ReadInt(kRememberedTagSection, "ID3 Genre", &rememberedGenre))) {
         // A name that is no genre is written as 255, "no genre".
         const AttributeValue noGenre = MakeText16Attribute(u"");
         description.SetValue("MediaGenre", &noGenre, 0);
@@ -226,7 +228,7 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
         error = "the encoder settings wrote no export description";
         return prepared;
     }
-    LeaveOutFieldsNotGiven(session, choices.tag, *description.get());
+    LeaveOutFieldsNotGiven(session, choices, *description.get());
     if (!PutModeForWriter(choices.encoding, *description.get(), error)) return prepared;
     prepared.description = description;
     return prepared;

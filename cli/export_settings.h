@@ -23,6 +23,7 @@ struct ExportChoices {
     std::optional<bool> addTag;
     TagFields tag;  // typed into the tag editor when any is given
     EncodingChoice encoding;  // this host's own control beside the view
+    bool rememberedGenreCounts = true;  // a genre the preferences remember is written when none is given
 };
 
 struct SourceAudio {

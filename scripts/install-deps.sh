@@ -13,7 +13,7 @@ packages=(
   python3-mutagen flac
   libsamplerate0-dev libtag1-dev libebur128-dev loudgain
   bash-completion zsh lintian
-  libcpp-httplib-dev
+  libcpp-httplib-dev libzip-dev
   chromium chromium-driver python3-selenium
 )
 
@@ -29,4 +29,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# axe-core checks the page in the browser test, which injects it; the program never serves it.
+# npm: Debian's, unless the machine's Node.js brings its own.
+if ! command -v npm >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
+fi
+axe_version=4.14.1
+axe_prefix="$(cd "$(dirname "$0")/.." && pwd)/build/npm"
+if [ "$(cat "$axe_prefix/node_modules/axe-core/package.json" 2>/dev/null | sed -n 's/^  "version": "\(.*\)",$/\1/p')" != "$axe_version" ]; then
+  mkdir -p "$axe_prefix"
+  npm install --prefix "$axe_prefix" --no-save --no-audit --no-fund --silent "axe-core@$axe_version"
 fi

@@ -239,6 +239,8 @@ const ConversionKind kExportKind{
     {".wav", ".wave", ".flac", ".aif", ".aiff", ".aifc", ".ogg", ".oga", ".opus", ".au", ".caf", ".w64"},
     "MP3"};
 
+}  // namespace
+
 // What an ID3v1 tag can hold of a source's fields: a genre of its list, a track up to 255, a year up to
 // 9999. The others go only into an ID3v2 tag (the same given on the command line are refused).
 TagFields FitForID3v1(TagFields fields, const std::vector<std::string>& genres) {
@@ -250,8 +252,6 @@ TagFields FitForID3v1(TagFields fields, const std::vector<std::string>& genres) 
     if (fields.year && (*fields.year < 0 || *fields.year > 9999)) fields.year.reset();
     return fields;
 }
-
-}  // namespace
 
 int RunExport(HostSession& session, const ExportRequest& request, const RunOptions& options) {
     std::string error;

@@ -49,6 +49,10 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress);
 // "MP3 128 kbit/s 44100 Hz with ID3v1 tag": the bit rate and rate the file has, as its frames state them.
 std::string ExportedFormat(const ExportJob& job);
 
+// What an ID3v1 tag can hold of a source's fields: a genre of `genres` (the editor's list), a track up
+// to 255, a year up to 9999. The others go only into an ID3v2 tag.
+TagFields FitForID3v1(TagFields fields, const std::vector<std::string>& genres);
+
 // Encodes each input to MP3 through the module's settings and writer, in parallel. The tag fields of
 // an input's own tags count as given, where the command line gives none of its own.
 int RunExport(HostSession& session, const ExportRequest& request, const RunOptions& options);

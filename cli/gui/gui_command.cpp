@@ -20,6 +20,8 @@ int RunGui(HostSession& host, const GuiRequest& request, const RunOptions& optio
         PrintError("the system gave no random bytes for the page's token");
         return kExitFailure;
     }
+    // Folders of runs that were killed hold their uploads; nothing else removes them.
+    WorkFolder::RemoveAbandoned();
     auto folder = WorkFolder::Create(error);
     if (!folder) {
         PrintError(error);
@@ -43,11 +45,19 @@ int RunGui(HostSession& host, const GuiRequest& request, const RunOptions& optio
     std::fflush(stdout);
     if (!options.quiet)
         std::fprintf(stderr, "mp3host: serving the page until Ctrl-C; files go to %s\n", folder->Path().c_str());
-    if (!request.noBrowser && !OpenInBrowser(url)) PrintError("could not start xdg-open: open the address above");
+    if (!request.noBrowser) {
+        // The browser's command line is anyone's to read; the token goes through a file only the user reads.
+        const std::string forwarding = "open.html";
+        if (!folder->WritePrivateFile(forwarding, ForwardingPage(url), error))
+            PrintError(error + ": open the address above");
+        else if (!OpenInBrowser(folder->FilePath(forwarding)))
+            PrintError("could not start xdg-open: open the address above");
+    }
     while (!Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.Stop();
     serving.join();
-    return kExitSuccess;
+    // Serving ends only by a signal, and ends as a signal ends a program.
+    return 128 + InterruptingSignal();
 }
 
 }  // namespace cli

@@ -9,8 +9,8 @@ struct GuiRequest {
     bool noBrowser = false;
 };
 
-// Serves the page on 127.0.0.1 until Ctrl-C or SIGTERM: the first line printed is
-// its address with the run's token.
+// Serves the page on 127.0.0.1 until Ctrl-C, SIGTERM or SIGHUP, and returns 128 + that signal:
+// the first line printed is its address with the run's token.
 int RunGui(HostSession& session, const GuiRequest& request, const RunOptions& options);
 
 }  // namespace cli

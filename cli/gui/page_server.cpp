@@ -1,18 +1,30 @@
 #include "cli/gui/page_server.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 
+#include "cli/files/write_fully.h"
 #include "cli/gui/page_files.h"
 
 namespace cli {
 namespace {
 
-constexpr size_t kLargestUpload = size_t(1) << 30;        // the uploads are held in memory until kept
+constexpr size_t kLargestJsonBody = size_t(1) << 20;  // an action is a few hundred bytes
 constexpr auto kEventWait = std::chrono::milliseconds(250);  // how soon progress shows
 constexpr int kEventsPerHeartbeat = 8;                       // a write now and then tells a closed page
+// Every client is on this machine, so a few streams in all: the rest of the pool stays free for requests.
+constexpr int kMostEventStreams = 4;
+constexpr size_t kServerThreads = 16;
 
 // Nothing from elsewhere, no inline script; the views' layout comes as style attributes.
 constexpr const char* kContentPolicy =
@@ -39,11 +51,68 @@ std::string Member(const nlohmann::json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+int64_t NumberMember(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number_integer() ? found->get<int64_t>() : -1;
+}
+
+// attachment; filename="ASCII"; filename*=UTF-8''percent-encoded: browsers save the UTF-8 name, older
+// clients the plain one.
+std::string ContentDisposition(const std::string& name, const std::string& plainName) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) && u < 0x80) {
+            encoded += c;
+        } else if (std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kDigits[u >> 4];
+            encoded += kDigits[u & 15];
+        }
+    }
+    return "attachment; filename=\"" + plainName + "\"; filename*=UTF-8''" + encoded;
+}
+
+// Answers with a file of the work folder, read as it is sent; `removeAfter` removes it when sent or dropped.
+void SendFile(httplib::Response& response, const GuiSession::Download& download, bool removeAfter) {
+    auto file = std::make_shared<std::ifstream>(download.path, std::ios::binary);
+    file->seekg(0, std::ios::end);
+    const std::streamoff size = file->tellg();
+    file->seekg(0);
+    if (!*file || size < 0) return Refuse(response, 404, "the result is gone");
+    response.set_header("Content-Disposition", ContentDisposition(download.name, download.plainName));
+    const std::string path = download.path;
+    response.set_content_provider(
+        size_t(size), download.contentType,
+        [file](size_t offset, size_t length, httplib::DataSink& sink) {
+            char buffer[65536];
+            file->seekg(std::streamoff(offset));
+            const size_t wanted = std::min(length, sizeof buffer);
+            file->read(buffer, std::streamsize(wanted));
+            const std::streamsize got = file->gcount();
+            return got > 0 && sink.write(buffer, size_t(got));
+        },
+        [path, removeAfter](bool) {
+            std::error_code ignored;
+            if (removeAfter) std::filesystem::remove(path, ignored);
+        });
+}
+
 }  // namespace
 
 PageServer::PageServer(GuiSession& session, const AccessToken& token) : session_(session), token_(token) {
-    server_.set_payload_max_length(kLargestUpload);
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    // An upload is checked against its own limit before it is read, and streams to disk.
+    server_.set_payload_max_length(size_t(GuiSession::kLargestUploadBytes));
     server_.set_keep_alive_timeout(1);  // so that stopping does not wait long for idle connections
+    // SO_REUSEADDR alone: a port another socket listens on is refused (SO_REUSEPORT would share it).
+    server_.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_.set_default_headers({{"Cache-Control", "no-store"},
                                  {"X-Content-Type-Options", "nosniff"},
                                  {"Referrer-Policy", "no-referrer"},
@@ -64,6 +133,8 @@ bool PageServer::Bind(int port, std::string& error) {
     return false;
 }
 
+std::string PageServer::Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
 void PageServer::Serve() {
     server_.listen_after_bind();
     served_ = true;
@@ -82,10 +153,41 @@ void PageServer::Stop() {
     server_.stop();
 }
 
+std::optional<PageServer::Refusal> PageServer::Screen(const httplib::Request& request) const {
+    // A page of another site that a name of its own points here (DNS rebinding) sends that name.
+    const std::string own = Origin();
+    if (request.get_header_value("Host") != own.substr(std::string_view("http://").size()))
+        return Refusal{403, "This server answers only to its own address.\n"};
+    if (request.method != "GET" && request.method != "HEAD") {
+        if (request.has_header("Origin") && request.get_header_value("Origin") != own)
+            return Refusal{403, "Requests from other pages are refused.\n"};
+        // Browsers that send no Origin still say where a request comes from.
+        const std::string site = request.get_header_value("Sec-Fetch-Site");
+        if (!site.empty() && site != "same-origin" && site != "none")
+            return Refusal{403, "Requests from other pages are refused.\n"};
+    }
+    if (!token_.Matches(request.get_param_value("token")))
+        return Refusal{403, "This page needs the address that mp3host printed, with its token.\n"};
+
+    // Bodies are refused by their declared length, before a byte of them is read.
+    if (request.has_header("Transfer-Encoding")) return Refusal{411, "A request here states its length.\n"};
+    const std::string declared = request.get_header_value("Content-Length");
+    if (declared.empty()) return std::nullopt;
+    const uint64_t length = std::strtoull(declared.c_str(), nullptr, 10);
+    const bool upload = request.method == "POST" && request.path == "/api/files";
+    if (upload && length > uint64_t(GuiSession::kLargestUploadBytes))
+        return Refusal{413, GuiSession::UploadTooLarge(request.get_param_value("name"))};
+    if (!upload && length > kLargestJsonBody) return Refusal{413, "A request's body here is at most 1 MiB.\n"};
+    return std::nullopt;
+}
+
 void PageServer::Route() {
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (token_.Matches(request.get_param_value("token"))) return httplib::Server::HandlerResponse::Unhandled;
-        Refuse(response, 403, "This page needs the address that mp3host printed, with its token.\n");
+        const auto refusal = Screen(request);
+        if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+        Refuse(response, refusal->status, refusal->reason);
+        // The body, if any, is not read: the connection cannot carry another request.
+        response.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Handled;
     });
 
@@ -110,25 +212,40 @@ void PageServer::Route() {
         response.set_content(*html, "text/html; charset=utf-8");
     });
     server_.Get("/api/events", [this](const httplib::Request&, httplib::Response& response) {
-        auto sent = std::make_shared<std::string>();
-        auto seen = std::make_shared<uint64_t>(UINT64_MAX);
-        auto quiet = std::make_shared<int>(0);
+        // Each stream holds a thread of the pool while it is open.
+        if (++openEventStreams_ > kMostEventStreams) {
+            --openEventStreams_;
+            response.set_header("Retry-After", "5");
+            return Refuse(response, 503, "Too many pages follow this server; this one asks for the state instead.\n");
+        }
+        // Counted open until the connection's last use of it.
+        struct Stream {
+            explicit Stream(std::atomic<int>& openCount) : count(openCount) {}
+            Stream(const Stream&) = delete;
+            ~Stream() { --count; }
+            std::atomic<int>& count;
+            std::string sent;
+            uint64_t seen = UINT64_MAX;
+            int quiet = 0;
+        };
+        auto stream = std::make_shared<Stream>(openEventStreams_);
         response.set_chunked_content_provider(
-            "text/event-stream", [this, sent, seen, quiet](size_t, httplib::DataSink& sink) {
-                *seen = session_.WaitForChange(*seen, kEventWait);
+            "text/event-stream", [this, stream](size_t, httplib::DataSink& sink) {
+                stream->seen = session_.WaitForChange(stream->seen, kEventWait);
                 if (session_.Stopping()) return false;
                 std::string state = Dump(session_.State());
                 std::string event;
-                if (state != *sent) {
+                if (state != stream->sent) {
                     event = "data: " + state + "\n\n";
-                    *sent = std::move(state);
-                    *quiet = 0;
-                } else if (++*quiet == kEventsPerHeartbeat) {
+                    stream->sent = std::move(state);
+                    stream->quiet = 0;
+                } else if (++stream->quiet == kEventsPerHeartbeat) {
                     event = ":\n\n";
-                    *quiet = 0;
+                    stream->quiet = 0;
                 }
                 return event.empty() || sink.write(event.data(), event.size());
-            });
+            },
+            [stream](bool) {});
     });
 
     // Actions answer with the state they leave, or with the reason they were refused.
@@ -148,6 +265,12 @@ void PageServer::Route() {
     });
     post("/api/dialog/close",
          [this](const nlohmann::json& body, std::string& error) { return session_.CloseDialog(Member(body, "view"), error); });
+    post("/api/tag/edit", [this](const nlohmann::json& body, std::string& error) {
+        return session_.OpenTagEditor(NumberMember(body, "file"), error);
+    });
+    post("/api/dismiss", [this](const nlohmann::json& body, std::string& error) {
+        return session_.DismissError(NumberMember(body, "file"), error);
+    });
     post("/api/clear", [this](const nlohmann::json&, std::string& error) { return session_.Clear(error); });
     post("/api/export", [this](const nlohmann::json&, std::string& error) { return session_.StartExport(error); });
     post("/api/import", [this](const nlohmann::json&, std::string& error) { return session_.StartImport(error); });
@@ -161,37 +284,39 @@ void PageServer::Route() {
                                     kbps >= 0 && kbps <= kHighestAverageKbps ? int32_t(kbps) : -1, error);
     });
 
-    server_.Post("/api/files", [this](const httplib::Request& request, httplib::Response& response) {
-        std::string errors;
-        size_t count = 0;
-        const auto [first, last] = request.files.equal_range("file");
-        for (auto part = first; part != last; ++part, ++count) {
-            std::string error;
-            if (!session_.AddFile(part->second.filename, part->second.content, error)) errors += error + "\n";
+    // One file a request, its bytes as the body, its name in the address; written to disk as they come.
+    server_.Post("/api/files", [this](const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader& content) {
+        const std::string name = request.get_param_value("name");
+        std::string path;
+        const int64_t id = session_.ReserveUpload(name, path);
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor < 0) return Refuse(response, 500, name + ": cannot keep the file in the work folder");
+        int failure = 0;
+        const bool received = content([&](const char* data, size_t length) {
+            return WriteFully(descriptor, data, length, failure) == length;
+        });
+        if (::close(descriptor) != 0 && failure == 0) failure = errno;
+        std::string error;
+        if (!received || failure != 0) {
+            std::filesystem::remove(path);
+            if (failure != 0) return Refuse(response, 507, name + ": cannot keep the file: " + std::strerror(failure));
+            return Refuse(response, 400, name + ": the upload broke off");
         }
-        if (count == 0) return Refuse(response, 400, "no file came with the request");
-        if (!errors.empty()) return Refuse(response, 422, errors);
+        if (!session_.AddFile(id, name, path, error)) return Refuse(response, 422, error);
         AnswerState(session_, response);
     });
 
     server_.Get(R"(/api/download/(\d{1,15}))", [this](const httplib::Request& request, httplib::Response& response) {
         const auto download = session_.FindDownload(std::stoll(request.matches[1].str()));
         if (!download) return Refuse(response, 404, "no such result");
-        auto file = std::make_shared<std::ifstream>(download->path, std::ios::binary);
-        file->seekg(0, std::ios::end);
-        const std::streamoff size = file->tellg();
-        file->seekg(0);
-        if (!*file || size < 0) return Refuse(response, 404, "the result is gone");
-        response.set_header("Content-Disposition", "attachment; filename=\"" + download->name + "\"");
-        response.set_content_provider(
-            size_t(size), download->contentType, [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                char buffer[65536];
-                file->seekg(std::streamoff(offset));
-                const size_t wanted = std::min(length, sizeof buffer);
-                file->read(buffer, std::streamsize(wanted));
-                const std::streamsize got = file->gcount();
-                return got > 0 && sink.write(buffer, size_t(got));
-            });
+        SendFile(response, *download, false);
+    });
+    server_.Get("/api/download/all", [this](const httplib::Request&, httplib::Response& response) {
+        std::string error;
+        const auto archive = session_.MakeArchive(error);
+        if (!archive) return Refuse(response, 404, error);
+        SendFile(response, *archive, true);
     });
 }
 

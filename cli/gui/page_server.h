@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "cli/gui/access_token.h"
@@ -12,14 +13,18 @@ namespace cli {
 // The page's HTTP side, on the loopback interface only: the page's files, the
 // state as JSON (answered to every request and streamed as server-sent events),
 // the user's actions, uploads and downloads, each turned into a call of the
-// session. A request without the run's token is refused.
+// session. A request without the run's token, with a Host other than the
+// server's own address, or a POST from another origin is refused.
 class PageServer {
 public:
     PageServer(GuiSession& session, const AccessToken& token);
 
-    // Listens on 127.0.0.1:port (0: a free port); false with a one-line reason.
+    // Listens on 127.0.0.1:port (0: a free port), never sharing a port another socket listens on;
+    // false with a one-line reason.
     bool Bind(int port, std::string& error);
     int Port() const { return port_; }
+    // "http://127.0.0.1:PORT", what Host and Origin must name.
+    std::string Origin() const;
     // Answers requests until Stop; call on a thread of its own.
     void Serve();
     // Blocks until Serve answers requests (true) or has given up (false). Stop has no effect before.
@@ -28,12 +33,20 @@ public:
 
 private:
     void Route();
+    struct Refusal {
+        int status;
+        std::string reason;
+    };
+    // The refusal of a request without the token, naming another host, from another origin, or with
+    // a body larger than its route takes; none when the request may go on.
+    std::optional<Refusal> Screen(const httplib::Request& request) const;
 
     GuiSession& session_;
     const AccessToken& token_;
     httplib::Server server_;
     int port_ = 0;
     std::atomic<bool> served_{false};  // Serve has returned
+    std::atomic<int> openEventStreams_{0};
 };
 
 }  // namespace cli

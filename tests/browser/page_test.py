@@ -2,19 +2,24 @@
 """The page of `mp3host gui` in a real browser: Debian's headless Chromium driven
 through WebDriver (chromium-driver, python3-selenium), as a user works with it."""
 import argparse
+import base64
+import io
 import json
 import os
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
 import wave
+import zipfile
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -50,6 +55,34 @@ def new_browser(profile, downloads):
     return webdriver.Chrome(service=Service(executable_path=driver), options=options)
 
 
+def ffprobe_tags(path):
+    return ffprobe(path)["format"].get("tags", {})
+
+
+def start_gui(tmpdir, *extra, env=None):
+    """A server of its own, for the cases that end or share one; its address once it serves."""
+    server = subprocess.Popen([ARGS.mp3host, "--module", ARGS.module, "gui", "--port", "0", *extra],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              env=dict(env or os.environ, TMPDIR=tmpdir))
+    url = server.stdout.readline().strip()
+    if not url:
+        server.kill()
+        raise RuntimeError("mp3host gui printed no address: " + server.stderr.read())
+    return server, url
+
+
+def stop_gui(server, signal_number=signal.SIGTERM):
+    server.send_signal(signal_number)
+    status = server.wait(timeout=WAIT_SECONDS)
+    server.stdout.close()
+    server.stderr.close()
+    return status
+
+
+def gui_folders(tmpdir):
+    return sorted(name for name in os.listdir(tmpdir) if name.startswith("mp3host-gui-"))
+
+
 def ffprobe(path):
     out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path],
                          check=True, capture_output=True, text=True).stdout
@@ -63,6 +96,15 @@ class PageTest(unittest.TestCase):
         cls.tone = os.path.join(cls.work, "tone.wav")
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", cls.tone, "synth", "3", "sine", "440"],
                        check=True)
+        cls.flac = os.path.join(cls.work, "02 Ça va.flac")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", cls.flac, "synth", "2", "sine", "330"],
+                       check=True)
+        subprocess.run(["metaflac", "--remove-all-tags", "--set-tag=TITLE=Ça va", "--set-tag=ARTIST=Flac Artist",
+                        cls.flac], check=True)
+        cls.screenshots = os.path.join(os.path.dirname(os.path.abspath(ARGS.mp3host)), "page-screenshots")
+        os.makedirs(cls.screenshots, exist_ok=True)
+        with open(ARGS.axe, encoding="utf-8") as source:
+            cls.axe = source.read()
         cls.server = subprocess.Popen(
             [ARGS.mp3host, "--module", ARGS.module, "--prefs", os.path.join(cls.work, "prefs.json"),
              "gui", "--no-browser", "--port", "0"],
@@ -85,7 +127,7 @@ class PageTest(unittest.TestCase):
         cls.server.stderr.close()
         left = [name for name in os.listdir(cls.work) if name.startswith("mp3host-gui-")]
         shutil.rmtree(cls.work, ignore_errors=True)
-        if status != 0 or left:
+        if status != 128 + signal.SIGTERM or left:
             raise AssertionError("mp3host gui ended with status %d, leaving %s" % (status, left))
 
     # ---- helpers
@@ -100,6 +142,9 @@ class PageTest(unittest.TestCase):
     def menu_entries(self, name="samplerate", within="#settings"):
         return [option.text for option in Select(self.control("menu", name, within)).options]
 
+    def chosen_rate(self):
+        return Select(self.control("menu", "samplerate")).first_selected_option.text
+
     def move_bit_rate_to(self, kilobits):
         slider = self.control("slider", "bitrate")
         slider.send_keys(Keys.HOME)
@@ -107,6 +152,12 @@ class PageTest(unittest.TestCase):
             slider.send_keys(Keys.ARROW_RIGHT)
         self.wait(lambda: self.control("valuebox", "bitrate").get_attribute("value") == kilobits,
                   "the value box shows " + kilobits)
+
+    def tick(self, name, ticked):
+        box = self.control("checkbox", name)
+        if box.is_selected() != ticked:
+            box.click()
+        self.wait(lambda: self.control("checkbox", name).is_selected() == ticked, name + " is set")
 
     def type_into(self, field, text):
         field.send_keys(Keys.CONTROL, "a")
@@ -119,11 +170,39 @@ class PageTest(unittest.TestCase):
     def pick_file(self, path):
         self.browser.find_element(By.ID, "picker").send_keys(path)
 
+    def fresh_page(self, width=None):
+        """An empty list and the page loaded anew, at a phone's width when one is given."""
+        self.post("/api/clear", b"{}", "application/json")
+        if width:
+            self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                         {"width": width, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        else:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.browser.get(self.url)
+        self.wait(lambda: self.browser.execute_script("return shownVersion") >= 0, "the page has the state")
+
+    def add_files(self, *paths):
+        for path in paths:
+            count = len(self.rows())
+            self.pick_file(path)
+            self.wait(lambda: len(self.rows()) == count + 1, os.path.basename(path) + " is in the list")
+        self.wait(lambda: self.browser.find_elements(By.CSS_SELECTOR, '#settings [data-control="slider"]'),
+                  "the settings view is there")
+
+    def rows(self):
+        return self.browser.find_elements(By.CSS_SELECTOR, "#files tbody tr")
+
+    def row_of(self, name):
+        for row in self.rows():
+            if row.find_element(By.CSS_SELECTOR, ".file-name").text == name:
+                return row
+        raise AssertionError("no row for " + name)
+
     def finished_row(self, name):
         def result():
-            for row in self.browser.find_elements(By.CSS_SELECTOR, "#files tbody tr"):
-                cells = row.find_elements(By.TAG_NAME, "td")
-                if cells[0].text == name and row.find_elements(By.TAG_NAME, "a"):
+            for row in self.rows():
+                if row.find_element(By.CSS_SELECTOR, ".file-name").text == name and \
+                        row.find_elements(By.TAG_NAME, "a"):
                     return row
             failed = self.browser.find_elements(By.CSS_SELECTOR, "#files td.failed")
             self.assertFalse(failed and failed[0].text, "a conversion failed")
@@ -131,9 +210,8 @@ class PageTest(unittest.TestCase):
         try:
             return self.wait(result, name + " is converted")
         except Exception:
-            print("page message:", self.browser.find_element(By.ID, "message").text, file=sys.stderr)
+            print("notices:", self.browser.find_element(By.ID, "notices").text, file=sys.stderr)
             print("state:", self.fetch("/api/state?token=" + self.token)[:3000], file=sys.stderr)
-            print("events:", self.browser.execute_script("return events.readyState"), file=sys.stderr)
             print("rows:", self.browser.execute_script("return document.getElementById('files').outerHTML"),
                   file=sys.stderr)
             for entry in self.browser.get_log("browser"):
@@ -148,31 +226,76 @@ class PageTest(unittest.TestCase):
             out.write(self.fetch(urllib.parse.urlsplit(link.get_attribute("href")).path + "?token=" + self.token))
         return target
 
-    def post(self, path, body, content_type):
-        request = urllib.request.Request(self.base + path + "?token=" + self.token, data=body,
-                                         headers={"Content-Type": content_type}, method="POST")
+    def post(self, path, body, content_type, headers=None):
+        request = urllib.request.Request(self.base + path + ("&" if "?" in path else "?") + "token=" + self.token,
+                                         data=body,
+                                         headers=dict({"Content-Type": content_type}, **(headers or {})),
+                                         method="POST")
         with urllib.request.urlopen(request, timeout=WAIT_SECONDS) as response:
             return json.loads(response.read())
+
+    def raw_request(self, head, body=b""):
+        """The server's status line and body for a request written byte by byte."""
+        with socket.create_connection(("127.0.0.1", urllib.parse.urlsplit(self.base).port),
+                                      timeout=WAIT_SECONDS) as connection:
+            connection.sendall(head.encode() + body)
+            answer = b""
+            while b"\r\n\r\n" not in answer:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+            head, _, body = answer.partition(b"\r\n\r\n")
+            length = [int(line.split(b":")[1]) for line in head.split(b"\r\n") if
+                      line.lower().startswith(b"content-length:")]
+            while length and len(body) < length[0]:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    break
+                body += chunk
+            return int(head.split()[1]), body.decode(errors="replace")
+
+    def assert_accessible(self, what):
+        """axe-core, run inside the page, finds nothing serious or critical."""
+        self.browser.execute_script(self.axe)
+        results = self.browser.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "axe.run(document, {resultTypes: ['violations']}).then((r) => done(r.violations.map(v => ("
+            "{id: v.id, impact: v.impact, nodes: v.nodes.map(n => n.html.slice(0, 200))}))),"
+            " (e) => done([{id: 'axe failed', impact: 'critical', nodes: [String(e)]}]));")
+        found = [result for result in results if result["impact"] in ("serious", "critical")]
+        self.assertEqual(found, [], "axe-core on " + what)
+
+    def assert_no_sideways_scrolling(self, what):
+        widths = self.browser.execute_script(
+            "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+        self.assertLessEqual(widths[0], widths[1], "no horizontal scrolling " + what)
+
+    def screenshot(self, name):
+        """The whole page, beyond the window, for people to look at."""
+        size = self.browser.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]
+        shot = self.browser.execute_cdp_cmd("Page.captureScreenshot", {
+            "captureBeyondViewport": True,
+            "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1}})
+        with open(os.path.join(self.screenshots, name + ".png"), "wb") as out:
+            out.write(base64.b64decode(shot["data"]))
 
     # ---- tests
 
     def test_names_from_the_page_never_name_files(self):
         with open(self.tone, "rb") as source:
             sound = source.read()
+        self.post("/api/clear", b"{}", "application/json")
         name = "../escape.wav"
-        boundary = "mp3host-test-boundary"
-        body = (("--%s\r\nContent-Disposition: form-data; name=\"file\"; filename=\"%s\"\r\n"
-                 "Content-Type: audio/wav\r\n\r\n" % (boundary, name)).encode() + sound +
-                ("\r\n--%s--\r\n" % boundary).encode())
-        state = self.post("/api/files", body, "multipart/form-data; boundary=" + boundary)
+        state = self.post("/api/files?name=" + urllib.parse.quote(name), sound, "application/octet-stream")
         self.assertEqual([entry["name"] for entry in state["files"]], [name], "the name is only shown")
-        folders = [entry for entry in os.listdir(self.work) if entry.startswith("mp3host-gui-")]
+        folders = gui_folders(self.work)
         self.assertEqual(len(folders), 1)
         self.assertFalse(os.path.exists(os.path.join(self.work, "escape.wav")))
-        kept = os.listdir(os.path.join(self.work, folders[0]))
+        kept = [entry for entry in os.listdir(os.path.join(self.work, folders[0])) if not entry.startswith(".")]
         self.assertEqual(kept, ["in-%d.wav" % state["files"][0]["id"]], "the upload has a name of the program's")
         self.assertEqual(self.post("/api/clear", b"{}", "application/json")["files"], [])
-        self.assertEqual(os.listdir(os.path.join(self.work, folders[0])), [])
+        self.assertEqual(os.listdir(os.path.join(self.work, folders[0])), [".lock"])
 
     def test_the_port_asked_for_is_taken_or_refused(self):
         with socket.socket() as taken:
@@ -184,6 +307,13 @@ class PageTest(unittest.TestCase):
             self.assertEqual(refused.returncode, 1)
             self.assertEqual(refused.stdout, "")
             self.assertIn("cannot listen on 127.0.0.1:%d" % port, refused.stderr)
+        # Nor does it share the port of another server (as SO_REUSEPORT would).
+        own_port = urllib.parse.urlsplit(self.base).port
+        refused = subprocess.run([ARGS.mp3host, "--module", ARGS.module, "gui", "--no-browser", "--port",
+                                  str(own_port)], capture_output=True, text=True, timeout=WAIT_SECONDS,
+                                 env=dict(os.environ, TMPDIR=self.work))
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertIn("cannot listen on 127.0.0.1:%d" % own_port, refused.stderr)
         server = subprocess.Popen([ARGS.mp3host, "--module", ARGS.module, "gui", "--no-browser", "--port", str(port)],
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                   env=dict(os.environ, TMPDIR=self.work))
@@ -192,7 +322,7 @@ class PageTest(unittest.TestCase):
         finally:
             # At once: a signal right after the start ends the program too.
             server.send_signal(signal.SIGTERM)
-            self.assertEqual(server.wait(timeout=WAIT_SECONDS), 0)
+            self.assertEqual(server.wait(timeout=WAIT_SECONDS), 128 + signal.SIGTERM)
             server.stdout.close()
 
     def test_requests_without_the_token_are_refused(self):
@@ -208,8 +338,7 @@ class PageTest(unittest.TestCase):
 
     def test_the_encoding_mode_beside_the_module_view(self):
         browser = self.browser
-        browser.get(self.url)
-        self.wait(lambda: browser.title == "mp3host", "the page loads")
+        self.fresh_page()
         self.pick_file(self.tone)
         self.wait(lambda: browser.find_elements(By.CSS_SELECTOR, '#settings [data-control="slider"]'),
                   "the settings view appears for the file's format")
@@ -251,11 +380,13 @@ class PageTest(unittest.TestCase):
 
     def test_the_settings_view_the_editor_and_the_conversions_in_the_browser(self):
         browser = self.browser
-        browser.get(self.url)
-        self.wait(lambda: browser.title == "mp3host", "the page loads")
+        self.fresh_page()
+        self.assertEqual(browser.title, "mp3host")
         self.pick_file(self.tone)
         self.wait(lambda: browser.find_elements(By.CSS_SELECTOR, '#settings [data-control="slider"]'),
                   "the settings view appears for the file's format")
+        self.tick("highquality", False)
+        self.move_bit_rate_to("128")
         self.assertEqual(self.control("slider", "bitrate").get_attribute("max"), str(len(STEREO_BIT_RATES) - 1))
         self.assertEqual(self.control("valuebox", "bitrate").get_attribute("value"), "128")
 
@@ -273,11 +404,10 @@ class PageTest(unittest.TestCase):
         Select(self.control("menu", "samplerate")).select_by_visible_text("32.000 kHz")
         self.wait(lambda: Select(self.control("menu", "samplerate")).first_selected_option.text == "32.000 kHz",
                   "the choice holds")
-        self.control("checkbox", "highquality").click()
+        self.tick("highquality", True)
         self.wait(lambda: not self.control("menu", "samplerate").is_enabled(), "the menu is disabled")
         self.assertEqual(Select(self.control("menu", "samplerate")).first_selected_option.text, "44.100 kHz")
-        self.control("checkbox", "addtag").click()
-        self.wait(lambda: self.control("checkbox", "addtag").is_selected(), "the tag box is ticked")
+        self.tick("addtag", True)
 
         # The editor opens as a dialog; what is typed there goes into the file.
         self.control("button", "id3tag").click()
@@ -297,7 +427,7 @@ class PageTest(unittest.TestCase):
         row = self.finished_row("tone.wav")
         self.assertEqual(row.find_element(By.TAG_NAME, "progress").get_attribute("value"), "1")
         result = row.find_element(By.CSS_SELECTOR, "td.result").text
-        self.assertIn("MP3 192 kbit/s 44100 Hz high quality with ID3v1 tag", result)
+        self.assertIn("MP3 192 kbit/s 44.1 kHz high quality with ID3v1 tag", result)
         self.assertIn("%d frames" % SOURCE_FRAMES, result)
 
         mp3 = self.download(row, "tone.mp3")
@@ -320,7 +450,7 @@ class PageTest(unittest.TestCase):
         self.wait(lambda: browser.find_element(By.ID, "import").is_enabled(), "an MP3 file can be imported")
         browser.find_element(By.ID, "import").click()
         row = self.finished_row("downloaded-tone.mp3")
-        self.assertIn("WAV s16 2 ch 44100 Hz", row.find_element(By.CSS_SELECTOR, "td.result").text)
+        self.assertIn("WAV s16 2 ch 44.1 kHz", row.find_element(By.CSS_SELECTOR, "td.result").text)
         with wave.open(self.download(row, "downloaded-tone.wav")) as decoded:
             self.assertEqual(decoded.getframerate(), 44100)
             self.assertEqual(decoded.getnchannels(), 2)
@@ -345,9 +475,401 @@ class PageTest(unittest.TestCase):
         self.assertEqual(set(origins), {self.base})
 
 
+    # ---- the server as a local notebook server keeps itself
+
+    def test_foreign_hosts_other_origins_and_large_bodies_are_refused(self):
+        port = urllib.parse.urlsplit(self.base).port
+        own = "127.0.0.1:%d" % port
+        state = "/api/state?token=" + self.token
+        clear = "/api/clear?token=" + self.token
+        json_head = "POST %s HTTP/1.1\r\nHost: %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n%s\r\n"
+        cases = [
+            # what, request head, body, status
+            ("own host", "GET %s HTTP/1.1\r\nHost: %s\r\n\r\n" % (state, own), b"", 200),
+            ("a foreign host", "GET %s HTTP/1.1\r\nHost: evil.example\r\n\r\n" % state, b"", 403),
+            ("a foreign port", "GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (state, port + 1), b"", 403),
+            ("no host", "GET %s HTTP/1.0\r\n\r\n" % state, b"", 403),
+            ("own origin", json_head % (clear, own, 2, "Origin: http://%s\r\n" % own), b"{}", 200),
+            ("another origin", json_head % (clear, own, 2, "Origin: http://evil.example\r\n"), b"{}", 403),
+            ("a cross-site fetch", json_head % (clear, own, 2, "Sec-Fetch-Site: cross-site\r\n"), b"{}", 403),
+            # Answered from the head alone: the 2 MiB are never sent.
+            ("a JSON body over 1 MiB", json_head % (clear, own, 2 << 20, ""), b"{", 413),
+            ("a body of unstated length",
+             "POST %s HTTP/1.1\r\nHost: %s\r\nTransfer-Encoding: chunked\r\n\r\n" % (clear, own), b"1\r\n{", 411),
+            ("an upload over the limit",
+             "POST /api/files?token=%s&name=big.wav HTTP/1.1\r\nHost: %s\r\nContent-Length: %d\r\n\r\n"
+             % (self.token, own, (4 << 30) + 1), b"RIFF", 413),
+        ]
+        for what, head, body, status in cases:
+            with self.subTest(what):
+                answer, text = self.raw_request(head, body)
+                self.assertEqual(answer, status, text)
+                if what == "an upload over the limit":
+                    self.assertIn("big.wav: larger than the 4 GiB this page takes for one file", text)
+        self.assertEqual(self.raw_request("GET %s HTTP/1.1\r\nHost: %s\r\n\r\n" % (state, own))[0], 200,
+                         "the server still answers")
+
+    def test_event_streams_leave_the_pool_to_other_requests(self):
+        port = urllib.parse.urlsplit(self.base).port
+        streams, statuses = [], []
+        try:
+            for _ in range(24):
+                connection = socket.create_connection(("127.0.0.1", port), timeout=WAIT_SECONDS)
+                connection.sendall(("GET /api/events?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
+                                    % (self.token, port)).encode())
+                statuses.append(int(connection.recv(64).split()[1]))
+                streams.append(connection)
+            self.assertLessEqual(statuses.count(200), 4, "a few streams at most")
+            self.assertEqual(statuses.count(200) + statuses.count(503), len(statuses), "the rest are answered")
+            for _ in range(20):
+                self.assertIn(b'"files"', self.fetch("/api/state?token=" + self.token))
+        finally:
+            for connection in streams:
+                connection.close()
+        # Closed streams free their places.
+        self.wait(lambda: self.raw_request("GET /api/events?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
+                                           % (self.token, port))[0] == 200, "a stream is taken again")
+
+    def test_the_browser_gets_a_private_file_and_no_command_line_the_token(self):
+        tmpdir = tempfile.mkdtemp(prefix="open-", dir=self.work)
+        tools = os.path.join(tmpdir, "bin")
+        os.mkdir(tools)
+        record = os.path.join(tmpdir, "xdg-open.txt")
+        with open(os.path.join(tools, "xdg-open"), "w") as script:
+            # Stays running as a browser does, so that its command line can be seen.
+            script.write('#!/bin/sh\nsleep 60 &\nprintf "%%s\\n" "$$ $!" "$@" > "%s.part" && mv "%s.part" "%s"\nwait\n'
+                         % (record, record, record))
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        server, url = start_gui(tmpdir, env=dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"]))
+        token = urllib.parse.parse_qs(urllib.parse.urlsplit(url).query)["token"][0]
+        try:
+            deadline = time.monotonic() + WAIT_SECONDS
+            while not os.path.exists(record) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            with open(record) as recorded:
+                opener_pid, target = recorded.read().split("\n")[:2]
+            try:
+                # What another user of the machine sees.
+                ps = ["ps", "-eo", "args"]
+                if os.geteuid() == 0:
+                    ps = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + ps
+                listing = subprocess.run(ps, check=True, capture_output=True, text=True).stdout
+                self.assertTrue(target in listing, "the browser's command line is listed")
+                self.assertFalse(token in listing, "no command line shows the token")
+            finally:
+                for pid in opener_pid.split():
+                    os.kill(int(pid), signal.SIGTERM)
+            folder = os.path.join(tmpdir, gui_folders(tmpdir)[0])
+            self.assertEqual(os.path.dirname(target), folder, "the file is in the private folder")
+            self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
+            self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o600)
+            with open(target, encoding="utf-8") as page:
+                self.assertIn('content="0;url=%s"' % url, page.read())
+        finally:
+            self.assertEqual(stop_gui(server), 128 + signal.SIGTERM)
+
+    def test_signals_end_it_as_signals_and_a_killed_run_leaves_nothing_for_long(self):
+        tmpdir = tempfile.mkdtemp(prefix="stale-", dir=self.work)
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name):
+                server, _ = start_gui(tmpdir, "--no-browser")
+                self.assertEqual(stop_gui(server, signal_number), 128 + signal_number)
+                self.assertEqual(gui_folders(tmpdir), [])
+
+        running, _ = start_gui(tmpdir, "--no-browser")
+        killed, killed_url = start_gui(tmpdir, "--no-browser")
+        try:
+            killed_folder = [name for name in gui_folders(tmpdir) if "-%d-" % killed.pid in name]
+            self.assertEqual(len(killed_folder), 1)
+            with open(self.tone, "rb") as sound:
+                request = urllib.request.Request(killed_url.replace("/?", "/api/files?") + "&name=tone.wav",
+                                                 data=sound.read(), method="POST")
+            urllib.request.urlopen(request, timeout=WAIT_SECONDS).read()
+            self.assertEqual(stop_gui(killed, signal.SIGKILL), -signal.SIGKILL)
+            # Folders it cannot tell are another's: one named for no process but without the lock.
+            unknown = os.path.join(tmpdir, "mp3host-gui-%d-unknown" % killed.pid)
+            os.mkdir(unknown)
+            left = gui_folders(tmpdir)
+            self.assertIn(killed_folder[0], left, "a killed run leaves its folder")
+            later, _ = start_gui(tmpdir, "--no-browser")
+            remaining = gui_folders(tmpdir)
+            self.assertNotIn(killed_folder[0], remaining, "the next run removes it")
+            self.assertIn(os.path.basename(unknown), remaining)
+            self.assertEqual(len([name for name in remaining if "-%d-" % running.pid in name]), 1,
+                             "a running server's folder stays")
+            self.assertEqual(stop_gui(later), 128 + signal.SIGTERM)
+        finally:
+            self.assertEqual(stop_gui(running), 128 + signal.SIGTERM)
+
+    # ---- the page as a user meets it
+
+    def test_tags_are_per_file_and_nothing_is_invented(self):
+        browser = self.browser
+        self.fresh_page()
+        self.add_files(self.tone)
+        self.tick("highquality", False)
+        self.tick("addtag", False)
+        browser.find_element(By.ID, "clear").click()
+        self.wait(lambda: not self.rows(), "the list is empty")
+        self.add_files(self.flac, self.tone)
+        self.assertTrue(self.control("checkbox", "addtag").is_selected(), "a file's own tag ticks the box")
+        self.assertEqual(self.row_of("02 Ça va.flac").find_element(By.CSS_SELECTOR, ".tag-summary").text,
+                         "Ça va · Flac Artist")
+        self.assertEqual(self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text, "No tag")
+
+        # A field typed for one file goes to that file only, and the box that writes it is ticked.
+        self.tick("addtag", False)
+        self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".edit-tag").click()
+        dialog = browser.find_element(By.ID, "dialog")
+        self.wait(lambda: dialog.get_attribute("open") is not None and
+                  browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="title"]'), "the editor opens")
+        self.assertEqual(self.control("text", "title", "#dialog-view").get_attribute("value"), "")
+        self.type_into(self.control("text", "title", "#dialog-view"), "Typed Title")
+        browser.find_element(By.ID, "dialog-close").click()
+        self.wait(lambda: dialog.get_attribute("open") is None, "the editor closes")
+        self.wait(lambda: self.control("checkbox", "addtag").is_selected(), "typing ticks Insert ID3 Tag")
+        self.wait(lambda: self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text == "Typed Title",
+                  "the row shows its tag")
+        browser.find_element(By.ID, "export").click()
+        flac_mp3 = self.download(self.finished_row("02 Ça va.flac"), "02 Ça va.mp3")
+        tone_mp3 = self.download(self.finished_row("tone.wav"), "tone.mp3")
+        for path, title, artist in ((flac_mp3, "Ça va", "Flac Artist"), (tone_mp3, "Typed Title", None)):
+            tags = ffprobe_tags(path)
+            self.assertEqual(tags.get("title"), title)
+            self.assertEqual(tags.get("artist"), artist)
+            self.assertNotIn("date", tags, "no year unless given")
+            self.assertNotIn("genre", tags, "no genre unless given")
+
+        # After the list is cleared nothing of those files comes back.
+        browser.find_element(By.ID, "clear").click()
+        self.wait(lambda: not self.rows(), "the list is empty")
+        self.add_files(self.tone)
+        self.assertEqual(self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text, "No tag")
+        self.control("button", "id3tag").click()
+        self.wait(lambda: dialog.get_attribute("open") is not None and
+                  browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="title"]'), "the editor opens")
+        self.assertEqual(self.control("text", "title", "#dialog-view").get_attribute("value"), "")
+        browser.find_element(By.ID, "dialog-close").click()
+        self.wait(lambda: dialog.get_attribute("open") is None, "the editor closes")
+        browser.find_element(By.ID, "export").click()
+        self.assertNotIn("title", ffprobe_tags(self.download(self.finished_row("tone.wav"), "tone.mp3")))
+
+    def test_the_sample_rate_returns_and_a_bit_rate_not_offered_is_answered(self):
+        browser = self.browser
+        self.fresh_page()
+        self.add_files(self.tone)
+        self.tick("highquality", False)
+        self.move_bit_rate_to("192")
+        self.wait(lambda: self.chosen_rate() == "44.100 kHz", "the source's rate")
+        self.move_bit_rate_to("16")
+        self.wait(lambda: self.chosen_rate() != "44.100 kHz", "a rate the low bit rate offers")
+        self.move_bit_rate_to("192")
+        self.wait(lambda: self.chosen_rate() == "44.100 kHz", "the rate returns to the source's")
+
+        box = self.control("valuebox", "bitrate")
+        for typed, answer in (("100", "bit rate 100 kbit/s is not offered for stereo "
+                                      "(nearest offered: 96 and 112 kbit/s)"),
+                              ("1000", "bit rate 1000 kbit/s is not offered for stereo (nearest offered: 320 kbit/s)"),
+                              ("-5", "bit rate -5 kbit/s is not offered for stereo (nearest offered: 16 kbit/s)")):
+            with self.subTest(typed=typed):
+                self.type_into(box, typed)
+                box.send_keys(Keys.ENTER)
+                self.wait(lambda: browser.find_element(By.ID, "bitrate-refusal").text == answer, "the answer")
+                note = browser.find_element(By.ID, "bitrate-refusal")
+                self.assertTrue(note.is_displayed())
+                self.assertIn("bitrate-refusal", box.get_attribute("aria-describedby"))
+                self.assertEqual(self.control("slider", "bitrate").get_attribute("value"),
+                                 str(STEREO_BIT_RATES.index("192")), "the bit rate stays")
+                self.assertEqual(self.menu_entries(), ["32.000 kHz", "44.100 kHz", "48.000 kHz"])
+        self.type_into(box, "224")
+        box.send_keys(Keys.ENTER)
+        self.wait(lambda: not browser.find_element(By.ID, "bitrate-refusal").is_displayed(), "the answer goes")
+        self.wait(lambda: self.control("slider", "bitrate").get_attribute("value") == str(
+            STEREO_BIT_RATES.index("224")), "an offered bit rate is taken")
+        browser.find_element(By.ID, "export").click()
+        result = self.finished_row("tone.wav").find_element(By.CSS_SELECTOR, "td.result").text
+        self.assertIn("MP3 224 kbit/s 44.1 kHz", result)
+        self.assertRegex(result, r"(?s)\d+ %|realtime|frames")
+
+    def test_errors_stay_until_dismissed(self):
+        browser = self.browser
+        self.fresh_page()
+        notes = os.path.join(self.work, "notes.txt")
+        with open(notes, "w") as text:
+            text.write("not a sound\n")
+        self.pick_file(notes)
+        self.wait(lambda: browser.find_elements(By.CSS_SELECTOR, "#notices .notice"), "the error shows")
+        self.assertIn("notes.txt", browser.find_element(By.CSS_SELECTOR, "#notices .notice").text)
+        # States come and go (another file, the stream's heartbeats); the error stays.
+        self.add_files(self.tone)
+        time.sleep(2.5)
+        self.assertEqual(len(browser.find_elements(By.CSS_SELECTOR, "#notices .notice")), 1)
+        browser.find_element(By.CSS_SELECTOR, "#notices .notice button").click()
+        self.wait(lambda: not browser.find_elements(By.CSS_SELECTOR, "#notices .notice"), "dismissed")
+
+        # An upload over the limit is answered in the page without being sent.
+        big = os.path.join(self.work, "big.wav")
+        with open(big, "wb") as sparse:
+            sparse.truncate((4 << 30) + 1)
+        self.pick_file(big)
+        self.wait(lambda: browser.find_elements(By.CSS_SELECTOR, "#notices .notice"), "the limit shows")
+        self.assertIn("big.wav: larger than the 4 GiB this page takes for one file",
+                      browser.find_element(By.CSS_SELECTOR, "#notices .notice").text)
+        os.remove(big)
+        self.assertEqual([row.find_element(By.CSS_SELECTOR, ".file-name").text for row in self.rows()], ["tone.wav"])
+
+    def test_names_in_utf8_and_every_result_in_one_zip(self):
+        browser = self.browser
+        self.fresh_page()
+        self.add_files(self.flac, self.tone)
+        self.tick("highquality", False)
+        browser.find_element(By.ID, "export").click()
+        row = self.finished_row("02 Ça va.flac")
+        self.finished_row("tone.wav")
+        # The server's own answer names the file in UTF-8, with a plain fallback.
+        href = urllib.parse.urlsplit(row.find_element(By.TAG_NAME, "a").get_attribute("href"))
+        with urllib.request.urlopen(self.base + href.path + "?" + href.query, timeout=WAIT_SECONDS) as answer:
+            disposition = answer.headers["Content-Disposition"]
+            single = answer.read()
+        self.assertEqual(disposition,
+                         "attachment; filename=\"02 __a va.mp3\"; filename*=UTF-8''02%20%C3%87a%20va.mp3")
+        # The browser saves it under that name.
+        downloads = tempfile.mkdtemp(prefix="downloads-", dir=self.work)
+        browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        row.find_element(By.TAG_NAME, "a").click()
+        saved = os.path.join(downloads, "02 Ça va.mp3")
+        self.wait(lambda: os.path.exists(saved), "the browser saves 02 Ça va.mp3")
+        self.wait(lambda: os.path.getsize(saved) == len(single), "the whole file")
+
+        browser.find_element(By.ID, "download-all").click()
+        self.wait(lambda: os.path.exists(os.path.join(downloads, "mp3host.zip")), "the browser saves the zip")
+        with zipfile.ZipFile(io.BytesIO(self.fetch("/api/download/all?token=" + self.token))) as archive:
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(sorted(archive.namelist()), sorted(["02 Ça va.mp3", "tone.mp3"]))
+            self.assertEqual(archive.read("02 Ça va.mp3"), single)
+            self.assertEqual(archive.getinfo("02 Ça va.mp3").flag_bits & 0x800, 0x800, "the name is marked UTF-8")
+            for name in archive.namelist():
+                path = os.path.join(self.work, "zipped-" + name)
+                with open(path, "wb") as out:
+                    out.write(archive.read(name))
+                self.assertEqual(ffprobe(path)["streams"][0]["codec_name"], "mp3")
+        folder = os.path.join(self.work, [name for name in gui_folders(self.work)][0])
+        self.assertFalse([name for name in os.listdir(folder) if name.endswith(".zip")], "the archive is gone")
+
+    def test_by_keyboard_alone(self):
+        browser = self.browser
+        self.fresh_page()
+        active = lambda: browser.switch_to.active_element
+        describe = lambda element: (element.get_attribute("id") or element.get_attribute("data-param") or
+                                    element.get_attribute("class") or element.tag_name)
+        # The empty page: Tab reaches the file chooser, a real button with a visible focus.
+        browser.find_element(By.TAG_NAME, "body").send_keys(Keys.TAB)
+        self.assertEqual(active().get_attribute("id"), "choose")
+        self.assertEqual(active().tag_name, "button")
+        outline = browser.execute_script("return getComputedStyle(document.activeElement).outlineStyle")
+        self.assertNotEqual(outline, "none", "focus is visible")
+        self.add_files(self.tone)
+        self.tick("highquality", False)
+
+        # Tab goes through every control once, in the page's order.
+        browser.execute_script("document.getElementById('choose').focus()")
+        seen = []
+        for _ in range(30):
+            active().send_keys(Keys.TAB)
+            seen.append(describe(active()))
+            if seen[-1] == "export":
+                break
+        for wanted in ("link edit-tag", "clear", "bitrate", "samplerate", "highquality", "addtag", "id3tag", "export"):
+            self.assertIn(wanted, seen)
+
+        # Settings by keys: the slider by arrows, the box by typing and Enter.
+        slider = self.control("slider", "bitrate")
+        slider.send_keys(Keys.HOME)
+        self.wait(lambda: self.control("valuebox", "bitrate").get_attribute("value") == "16", "Home goes to 16")
+        box = self.control("valuebox", "bitrate")
+        self.type_into(box, "160")
+        box.send_keys(Keys.ENTER)
+        self.wait(lambda: self.control("slider", "bitrate").get_attribute("value") == str(
+            STEREO_BIT_RATES.index("160")), "typed 160 is taken")
+
+        # The editor: opened by Enter, Tab stays inside, Escape closes it and focus comes back.
+        edit = self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".edit-tag")
+        browser.execute_script("arguments[0].focus()", edit)
+        active().send_keys(Keys.ENTER)
+        dialog = browser.find_element(By.ID, "dialog")
+        self.wait(lambda: dialog.get_attribute("open") is not None and
+                  active().get_attribute("data-param") == "title", "the editor opens with the focus on its first field")
+        active().send_keys("Keyboard Title")
+        for _ in range(12):
+            active().send_keys(Keys.TAB)
+            self.assertTrue(browser.execute_script(
+                "return document.getElementById('dialog').contains(document.activeElement)"), "focus stays inside")
+        active().send_keys(Keys.ESCAPE)
+        self.wait(lambda: dialog.get_attribute("open") is None, "Escape closes the editor")
+        self.wait(lambda: active().get_attribute("class") == "link edit-tag", "focus returns to its button")
+        self.wait(lambda: self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text ==
+                  "Keyboard Title", "what was typed is kept")
+
+        browser.execute_script("document.getElementById('export').focus()")
+        active().send_keys(Keys.ENTER)
+        self.assertIn("MP3 160 kbit/s", self.finished_row("tone.wav").find_element(By.CSS_SELECTOR, "td.result").text)
+
+    def test_accessible_at_every_step_and_on_a_phone(self):
+        browser = self.browser
+        self.fresh_page()
+        self.assert_accessible("the empty page")
+        self.screenshot("empty-desktop")
+        self.add_files(self.flac, self.tone)
+        browser.find_element(By.ID, "export").click()
+        self.finished_row("tone.wav")
+        self.finished_row("02 Ça va.flac")
+        self.assert_accessible("the page with files")
+        self.assert_no_sideways_scrolling("on the desktop")
+        self.screenshot("desktop")
+        self.control("button", "id3tag").click()
+        self.wait(lambda: browser.find_element(By.ID, "dialog").get_attribute("open") is not None and
+                  browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="genre"] option'),
+                  "the editor opens")
+        self.assert_accessible("the page with the editor open")
+        self.screenshot("editor")
+        browser.find_element(By.ID, "dialog-close").click()
+
+        for width in (390, 360):
+            with self.subTest(width=width):
+                self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                             {"width": width, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+                browser.refresh()
+                self.wait(lambda: len(self.rows()) == 2 and browser.find_elements(
+                    By.CSS_SELECTOR, "#settings [data-param]"), "the page at %d px" % width)
+                self.assert_no_sideways_scrolling("at %d px" % width)
+                # The list is cards: a file's result and its download are on screen, not beside it.
+                link = self.row_of("tone.wav").find_element(By.TAG_NAME, "a")
+                self.assertLessEqual(link.rect["x"] + link.rect["width"], width)
+                if width == 390:
+                    self.assert_accessible("the page at 390 px")
+                    self.screenshot("phone")
+        browser.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            self.assertEqual(browser.execute_script(
+                "return matchMedia('(prefers-color-scheme: dark)').matches"), True)
+            self.assert_accessible("the dark page at 390 px")
+            self.screenshot("phone-dark")
+            browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            browser.refresh()
+            self.wait(lambda: len(self.rows()) == 2, "the page again")
+            self.screenshot("desktop-dark")
+        finally:
+            browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--mp3host", required=True)
     parser.add_argument("--module", required=True)
+    parser.add_argument("--axe", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build",
+                                                      "npm", "node_modules", "axe-core", "axe.min.js"),
+                        help="axe-core's script (scripts/install-deps.sh installs it)")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

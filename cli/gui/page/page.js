@@ -4,53 +4,101 @@
 
 const token = document.body.dataset.token;
 const withToken = (path) => path + (path.includes('?') ? '&' : '?') + 'token=' + encodeURIComponent(token);
+const byId = (id) => document.getElementById(id);
+
+// ---- errors, which stay until the user dismisses them
+
+function addNotice(text) {
+  const notice = document.createElement('div');
+  notice.className = 'notice';
+  notice.setAttribute('role', 'alert');
+  const words = document.createElement('p');
+  words.textContent = text;
+  const dismiss = document.createElement('button');
+  dismiss.type = 'button';
+  dismiss.textContent = 'Dismiss';
+  dismiss.setAttribute('aria-label', 'Dismiss: ' + text.split('\n')[0]);
+  dismiss.addEventListener('click', () => {
+    const next = notice.nextElementSibling || notice.previousElementSibling;
+    notice.remove();
+    (next ? next.querySelector('button') : byId('choose')).focus();
+  });
+  notice.append(words, dismiss);
+  byId('notices').append(notice);
+}
 
 // Requests go one after another, so the program sees the user's actions in their order.
 // A control keeps what the user did to it until the program has answered every action on it.
 let queue = Promise.resolve();
 const pending = new Map();  // control -> actions not yet answered
-function request(path, options, control) {
+function request(path, options, control, onRefusal) {
   if (control) pending.set(control, (pending.get(control) || 0) + 1);
   queue = queue.then(async () => {
     try {
       const response = await fetch(withToken(path), options);
       const text = await response.text();
       if (control) pending.set(control, pending.get(control) - 1);
-      if (!response.ok) { showMessage(text || response.statusText); request('/api/state'); return; }
-      showMessage('');
+      if (!response.ok) {
+        if (!onRefusal || !onRefusal(response, text)) addNotice((text || response.statusText).trim());
+        request('/api/state');
+        return;
+      }
       apply(JSON.parse(text));
     } catch (error) {
       if (control) pending.set(control, pending.get(control) - 1);
-      showMessage('The program does not answer: ' + error.message);
+      addNotice('The program does not answer: ' + error.message);
     }
   });
   return queue;
 }
-const post = (path, body, control) => request(path, {
+const post = (path, body, control, onRefusal) => request(path, {
   method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body || {}),
-}, control);
-
-function showMessage(text) { document.getElementById('message').textContent = text; }
+}, control, onRefusal);
 
 // ---- views
 
 const slots = {};  // container id -> {id, state} of the view it shows
 function showView(containerId, view) {
-  const box = document.getElementById(containerId);
+  const box = byId(containerId);
   const slot = slots[containerId] || (slots[containerId] = {});
   if (!view) {
-    if (slot.id) { box.replaceChildren(); slot.id = null; }
+    if (slot.id) { box.replaceChildren(); slot.id = null; delete box.dataset.view; }
     return Promise.resolve();
   }
   slot.state = view.state;
-  if (slot.id === view.id) { followState(box, view.state); return Promise.resolve(); }
+  // A view still loading is shown once it has come, with the latest state.
+  if (slot.id === view.id) return slot.loaded.then(() => { if (slot.id === view.id) followState(box, slot.state); });
   slot.id = view.id;
-  return fetch(withToken('/api/view/' + encodeURIComponent(view.id))).then(async (response) => {
+  slot.loaded = fetch(withToken('/api/view/' + encodeURIComponent(view.id))).then(async (response) => {
     if (!response.ok || slot.id !== view.id) return;
-    box.innerHTML = await response.text();
+    const html = await response.text();
+    if (slot.id !== view.id) return;
+    box.innerHTML = html;
     box.dataset.view = view.id;
+    nameControls(box);
     followState(box, slot.state);
   });
+  return slot.loaded;
+}
+
+// A control the template gives no title takes the caption beside it in its row, so that
+// every control has a name to be announced by ("Bit Rate"); a unit after it describes it.
+let describedCount = 0;
+function nameControls(box) {
+  for (const control of box.querySelectorAll('input[data-control], select[data-control]')) {
+    const field = control.closest('.field');
+    const caption = field && field.querySelector('.caption');
+    if (control.type === 'checkbox' || (caption && caption.textContent.trim())) continue;
+    let before = field ? field.previousElementSibling : null;
+    while (before && !before.classList.contains('label')) before = before.previousElementSibling;
+    const name = before ? before.textContent.trim() : control.dataset.param;
+    control.setAttribute('aria-label', name);
+    const after = field ? field.nextElementSibling : null;
+    if (after && after.classList.contains('label') && after.textContent.trim()) {
+      if (!after.id) after.id = 'view-unit-' + (++describedCount);
+      control.setAttribute('aria-describedby', after.id);
+    }
+  }
 }
 
 function sameEntries(select, entries) {
@@ -95,12 +143,37 @@ function followState(box, state) {
   }
 }
 
+// The answer to a bit rate the slider does not offer, beside the box, until one is taken.
+function showBitRateRefusal(text) {
+  const box = byId('settings').querySelector('[data-control="valuebox"][data-param="bitrate"]');
+  let note = byId('bitrate-refusal');
+  if (!box) return;
+  if (!note) {
+    note = document.createElement('p');
+    note.id = 'bitrate-refusal';
+    note.className = 'field-error';
+    note.setAttribute('role', 'alert');
+  }
+  const row = box.closest('.el-row') || box.parentElement;
+  if (note.parentElement !== row) row.append(note);
+  note.hidden = !text;
+  if (note.textContent !== text) note.textContent = text;
+  const described = (box.getAttribute('aria-describedby') || '').split(' ').filter((id) => id && id !== note.id);
+  if (text) described.push(note.id);
+  box.setAttribute('aria-describedby', described.join(' '));
+  box.setAttribute('aria-invalid', text ? 'true' : 'false');
+}
+
+let dialogOpener = null;
 function bindView(containerId) {
-  const box = document.getElementById(containerId);
+  const box = byId(containerId);
   const act = (control, value) => {
     if (!box.dataset.view) return;
     post('/api/action', {view: box.dataset.view, control: control.dataset.control, name: control.dataset.param, value},
-      control);
+      control, (response, text) => {
+        // The refusal of a typed bit rate is shown beside the box, from the state.
+        return control.dataset.control === 'valuebox' && control.dataset.param === 'bitrate' && response.status === 409;
+      });
   };
   box.addEventListener('input', (event) => {
     const control = event.target;
@@ -114,33 +187,74 @@ function bindView(containerId) {
       case 'text': case 'number': case 'valuebox': act(control, control.value); break;
     }
   });
+  box.addEventListener('keydown', (event) => {
+    // Enter in a box commits it, as leaving it does.
+    const control = event.target;
+    if (event.key === 'Enter' && ['text', 'number', 'valuebox'].includes(control.dataset.control)) {
+      event.preventDefault();
+      act(control, control.value);
+    }
+  });
   box.addEventListener('click', (event) => {
     const control = event.target.closest('[data-control=button]');
-    if (control && box.contains(control)) act(control, '');
+    if (!control || !box.contains(control)) return;
+    dialogOpener = control;
+    act(control, '');
   });
 }
 
 // ---- the editor dialog
 
-const dialog = document.getElementById('dialog');
+const dialog = byId('dialog');
 const closedDialogs = new Set();  // a state sent before the close may still arrive
+let fileNames = new Map();
 function showDialog(view) {
   if (!view || closedDialogs.has(view.id)) {
     showView('dialog-view', null);
     if (dialog.open) dialog.close();
     return;
   }
-  document.getElementById('dialog-title').textContent = view.state.title;
-  showView('dialog-view', view).then(() => { if (!dialog.open) dialog.showModal(); });
+  byId('dialog-title').textContent = view.state.title;
+  byId('dialog-for').textContent = view.file ? 'The tag of ' + (fileNames.get(view.file) || 'this file')
+    : 'Fields you change here go to every file in the list.';
+  const fresh = !slots['dialog-view'] || slots['dialog-view'].id !== view.id;
+  showView('dialog-view', view).then(() => {
+    if (slots['dialog-view'].id !== view.id || closedDialogs.has(view.id)) return;
+    if (!dialog.open) {
+      if (!dialogOpener) dialogOpener = document.activeElement;
+      dialog.showModal();
+    }
+    if (fresh) {
+      const first = focusables(byId('dialog-view'))[0] || focusables(dialog)[0];
+      if (first) first.focus();
+    }
+  });
 }
+function focusables(root) {
+  return [...root.querySelectorAll('button, input, select, textarea, a[href], [tabindex]:not([tabindex="-1"])')]
+    .filter((element) => !element.disabled && !element.closest('[hidden]') && element.getClientRects().length);
+}
+// Tab stays in the dialog while it is open.
+dialog.addEventListener('keydown', (event) => {
+  if (event.key !== 'Tab') return;
+  const items = focusables(dialog);
+  if (!items.length) return;
+  const first = items[0], last = items[items.length - 1];
+  if (event.shiftKey && document.activeElement === first) { event.preventDefault(); last.focus(); }
+  else if (!event.shiftKey && document.activeElement === last) { event.preventDefault(); first.focus(); }
+});
 dialog.addEventListener('close', () => {
   const id = slots['dialog-view'] && slots['dialog-view'].id;
+  // Focus goes back where the user opened the dialog.
+  const opener = dialogOpener && dialogOpener.isConnected ? dialogOpener : byId('choose');
+  dialogOpener = null;
+  opener.focus();
   if (!id) return;
   closedDialogs.add(id);
   showView('dialog-view', null);
   post('/api/dialog/close', {view: id});
 });
-document.getElementById('dialog-close').addEventListener('click', () => {
+byId('dialog-close').addEventListener('click', () => {
   // A field being typed in commits first (its change event), then the dialog closes.
   if (document.activeElement) document.activeElement.blur();
   dialog.close();
@@ -152,78 +266,162 @@ function formatBytes(count) {
   return count >= 1048576 ? (count / 1048576).toFixed(1) + ' MB' : count >= 1024 ? (count / 1024).toFixed(1) + ' kB'
     : count + ' bytes';
 }
+function formatSeconds(seconds) {
+  const whole = Math.round(seconds);
+  const minutes = Math.floor(whole / 60), rest = String(whole % 60).padStart(2, '0');
+  return minutes >= 60 ? `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}:${rest}`
+    : `${minutes}:${rest}`;
+}
+// "42 % · 12.5× realtime · 0:07 left"
+function progressText(fraction, timing, over) {
+  const parts = [Math.floor(fraction * 100) + ' %'];
+  if (timing && timing.speed !== null) parts.push(timing.speed.toFixed(1) + '× realtime');
+  if (timing && timing.secondsLeft !== null && !over) parts.push(formatSeconds(timing.secondsLeft) + ' left');
+  return parts.join(' · ');
+}
+function tagSummary(tag) {
+  if (!tag) return '';
+  const parts = [tag.title, tag.artist, tag.album].filter(Boolean);
+  if (tag.year) parts.push(String(tag.year));
+  if (tag.track) parts.push('track ' + tag.track);
+  if (tag.genre) parts.push(tag.genre);
+  if (tag.comment) parts.push(tag.comment);
+  return parts.length ? parts.join(' · ') : 'No tag';
+}
 
-// Rows are updated in place, so a link stays where the user is about to click it.
+function setText(element, text) { if (element.textContent !== text) element.textContent = text; }
+function make(tag, className, parent) {
+  const element = document.createElement(tag);
+  if (className) element.className = className;
+  if (parent) parent.append(element);
+  return element;
+}
+
+// Rows are updated in place, so a link or a button stays where the user is about to use it.
+function newRow(body, file) {
+  const row = body.insertRow();
+  row.dataset.file = String(file.id);
+  row.className = file.kind;
+  const labels = ['File', 'Tag', 'Progress', 'Result'];
+  for (const label of labels) row.insertCell().dataset.label = label;
+  make('div', 'file-name', row.cells[0]).textContent = file.name;
+  make('div', 'file-format', row.cells[0]).textContent = file.format;
+  make('div', 'tag-summary', row.cells[1]);
+  if (file.kind === 'sound') {
+    const edit = make('button', 'link edit-tag', row.cells[1]);
+    edit.type = 'button';
+    edit.textContent = 'Edit tag';
+    edit.setAttribute('aria-label', 'Edit tag of ' + file.name);
+    edit.addEventListener('click', () => { dialogOpener = edit; post('/api/tag/edit', {file: file.id}); });
+  }
+  const bar = make('progress', '', row.cells[2]);
+  bar.max = 1;
+  bar.setAttribute('aria-label', 'Progress of ' + file.name);
+  make('div', 'progress-text', row.cells[2]);
+  row.cells[3].className = 'result';
+  make('div', 'result-text', row.cells[3]).setAttribute('aria-live', 'polite');
+  make('div', 'result-actions', row.cells[3]);
+  return row;
+}
+
 function showFiles(files) {
-  const table = document.getElementById('files');
+  const table = byId('files');
   table.hidden = files.length === 0;
+  fileNames = new Map(files.map((file) => [file.id, file.name]));
   const body = table.tBodies[0];
   const rows = new Map([...body.rows].map((row) => [row.dataset.file, row]));
   const wanted = files.map((file) => {
-    let row = rows.get(String(file.id));
-    if (!row) {
-      row = body.insertRow();
-      row.dataset.file = String(file.id);
-      row.className = file.kind;
-      for (let i = 0; i < 5; ++i) row.insertCell();
-      row.cells[0].textContent = file.name;
-      row.cells[1].textContent = file.format;
-      const bar = document.createElement('progress');
-      bar.max = 1;
-      row.cells[2].append(bar);
-      row.cells[3].className = 'result';
-    }
-    row.cells[2].firstChild.value = file.progress;
-    const result = file.status === 'failed' ? file.error
-      : file.result ? `${file.result.format}, ${file.result.frames} frames, ${formatBytes(file.result.bytes)}`
-      : file.status === 'waiting' ? 'waiting' : file.status === 'running' ? 'working' : '';
-    if (row.cells[3].textContent !== result) row.cells[3].textContent = result;
-    row.cells[3].classList.toggle('failed', file.status === 'failed');
-    const link = row.cells[4].querySelector('a');
+    const row = rows.get(String(file.id)) || newRow(body, file);
+    if (file.kind === 'sound') setText(row.querySelector('.tag-summary'), tagSummary(file.tag));
+    const bar = row.cells[2].querySelector('progress');
+    bar.value = file.progress;
+    setText(row.querySelector('.progress-text'), file.status === 'ready' ? '' : file.status === 'waiting' ? 'waiting'
+      : progressText(file.progress, file.timing, file.status !== 'running'));
+    const failed = file.status === 'failed';
+    row.classList.toggle('failed', failed);
+    row.cells[3].classList.toggle('failed', failed);
+    setText(row.querySelector('.result-text'), failed ? file.error
+      : file.result ? `${file.result.format}, ${file.result.frames} frames, ${formatBytes(file.result.bytes)}` : '');
+    const actions = row.querySelector('.result-actions');
+    const link = actions.querySelector('a');
     const href = file.download ? withToken(file.download) : null;
     if (!href && link) link.remove();
     if (href && (!link || link.getAttribute('href') !== href)) {
       const fresh = document.createElement('a');
+      fresh.className = 'download';
       fresh.href = href;
       fresh.textContent = file.result.name;
       fresh.setAttribute('download', file.result.name);
-      row.cells[4].replaceChildren(fresh);
+      fresh.setAttribute('aria-label', 'Download ' + file.result.name);
+      actions.replaceChildren(fresh);
+    }
+    const dismiss = actions.querySelector('button');
+    if (failed && !dismiss) {
+      const button = make('button', '', actions);
+      button.type = 'button';
+      button.textContent = 'Dismiss';
+      button.setAttribute('aria-label', 'Dismiss the error of ' + file.name);
+      button.addEventListener('click', () => post('/api/dismiss', {file: file.id}));
+    } else if (!failed && dismiss) {
+      dismiss.remove();
     }
     return row;
   });
   for (const row of [...body.rows]) if (!wanted.includes(row)) row.remove();
 }
 
-function upload(fileList) {
-  if (!fileList.length) return;
-  const form = new FormData();
-  for (const file of fileList) form.append('file', file, file.name);
-  return request('/api/files', {method: 'POST', body: form});
+function showBatch(batch) {
+  byId('batch').hidden = !batch;
+  if (!batch) return;
+  byId('batch-progress').value = batch.progress;
+  setText(byId('batch-text'), progressText(batch.progress, batch, !batch.running));
 }
 
-document.getElementById('picker').addEventListener('change', (event) => {
-  upload(event.target.files);
-  event.target.value = '';
+// One request a file, its bytes as the body: a large file is sent as it is read, and refused alone.
+let uploadLimit = 0;
+function upload(fileList) {
+  for (const file of fileList) {
+    if (uploadLimit && file.size > uploadLimit) {
+      addNotice(`${file.name}: larger than the ${uploadLimit / 1073741824} GiB this page takes for one file`);
+      continue;
+    }
+    request('/api/files?name=' + encodeURIComponent(file.name), {method: 'POST', body: file});
+  }
+}
+
+const picker = byId('picker');
+byId('choose').addEventListener('click', () => picker.click());
+picker.addEventListener('change', () => {
+  upload([...picker.files]);
+  picker.value = '';
 });
-const drop = document.getElementById('drop');
+const drop = byId('drop');
 drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
 drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  upload(event.dataTransfer.files);
+  upload([...event.dataTransfer.files]);
 });
-document.getElementById('export').addEventListener('click', () => post('/api/export'));
-document.getElementById('import').addEventListener('click', () => post('/api/import'));
-document.getElementById('clear').addEventListener('click', () => post('/api/clear'));
+byId('export').addEventListener('click', () => post('/api/export'));
+byId('import').addEventListener('click', () => post('/api/import'));
+byId('clear').addEventListener('click', () => post('/api/clear'));
+byId('download-all').addEventListener('click', () => {
+  const link = document.createElement('a');
+  link.href = withToken('/api/download/all');
+  link.download = 'mp3host.zip';
+  document.body.append(link);
+  link.click();
+  link.remove();
+});
 
 // ---- the encoding mode: the page's own control beside the module's view
 
-const encoding = document.getElementById('encoding');
+const encoding = byId('encoding');
 function sendEncoding() {
   const mode = encoding.querySelector('input[name=mode]:checked').value;
-  post('/api/encoding', {mode, quality: Number(document.getElementById('quality').value),
-    kbps: Number(document.getElementById('average').value)}, encoding);
+  post('/api/encoding', {mode, quality: Number(byId('quality').value), kbps: Number(byId('average').value)},
+    encoding);
 }
 encoding.addEventListener('change', sendEncoding);
 function showEncoding(state, busy) {
@@ -231,7 +429,7 @@ function showEncoding(state, busy) {
   if (pending.get(encoding) > 0) return;
   for (const radio of encoding.querySelectorAll('input[name=mode]')) radio.checked = radio.value === state.mode;
   for (const [id, value] of [['quality', state.quality], ['average', state.kbps]]) {
-    const field = document.getElementById(id);
+    const field = byId(id);
     if (document.activeElement !== field) field.value = String(value);
   }
 }
@@ -243,19 +441,34 @@ let shownVersion = -1;
 function apply(state) {
   if (state.version < shownVersion) return;
   shownVersion = state.version;
+  uploadLimit = state.uploadLimitBytes;
+  setText(byId('limit'), `Up to ${state.uploadLimitBytes / 1073741824} GiB a file.`);
   showFiles(state.files);
-  showView('settings', state.settings);
+  showBatch(state.batch);
+  showView('settings', state.settings).then(() => showBitRateRefusal(state.bitRateRefusal || ''));
   showEncoding(state.encoding, state.busy);
-  document.getElementById('settings-hint').hidden = Boolean(state.settings);
+  byId('settings-hint').hidden = Boolean(state.settings);
   showDialog(state.editor);
-  document.getElementById('export').disabled = !state.canExport;
-  document.getElementById('import').disabled = !state.canImport;
-  document.getElementById('clear').disabled = state.busy || state.files.length === 0;
+  byId('export').disabled = !state.canExport;
+  byId('import').disabled = !state.canImport;
+  byId('clear').disabled = state.busy || state.files.length === 0;
+  byId('download-all').disabled = !state.canDownloadAll;
   document.body.dataset.busy = state.busy ? '1' : '0';
 }
 
 bindView('settings');
 bindView('dialog-view');
 request('/api/state');
-const events = new EventSource(withToken('/api/events'));
-events.addEventListener('message', (event) => apply(JSON.parse(event.data)));
+
+// The stream of states; when the program follows too many pages already, the state is asked for now and then.
+let events = null;
+function follow() {
+  events = new EventSource(withToken('/api/events'));
+  events.addEventListener('message', (event) => apply(JSON.parse(event.data)));
+  events.addEventListener('error', () => {
+    if (events.readyState !== EventSource.CLOSED) return;
+    const poll = setInterval(() => request('/api/state'), 1000);
+    setTimeout(() => { clearInterval(poll); follow(); }, 5000);
+  });
+}
+follow();
