@@ -349,14 +349,14 @@ void CommandLine::AddSettings() {
         ->check(CLI::PositiveNumber.description(""));
     command->add_flag("--edit-tag", settings_.editTag, "press Edit ID3 Tag and show the editor dialog");
     AddChoiceOptions(*command, settings_.choices);
-    command->callback([this] { Select([this](HostSession& session) { return RunSettings(session, settings_); }, true); });
+    command->callback([this] { Select([this](HostSession& session) { return RunSettings(session, settings_, runOptions_.json); }, true); });
 }
 
 void CommandLine::AddModule() {
     CLI::App* command = AddCommand("module", "show what the module's factory and handler report",
                                    "mp3host module [options]", "  mp3host module");
     command->callback([this] {
-        Select([this](HostSession& session) { return RunModuleReport(session, modulePath_); }, false);
+        Select([this](HostSession& session) { return RunModuleReport(session, modulePath_, runOptions_.json); }, false);
     });
 }
 
@@ -467,7 +467,7 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         return kExitFailure;
     }
     if (versionAsked_) {
-        Select([this](HostSession& session) { return RunVersionReport(session, modulePath_); }, false);
+        Select([this](HostSession& session) { return RunVersionReport(session, modulePath_, runOptions_.json); }, false);
     } else if (!command_) {
         PrintError("no command given (see mp3host --help)");
         return kExitUsage;

@@ -232,6 +232,30 @@ std::string Summary(const ExportJob& job) {
     return line;
 }
 
+// What --json tells of a finished export: the source, and the MP3 as its frames state it.
+nlohmann::ordered_json ResultJson(const ExportJob& job) {
+    nlohmann::ordered_json result = ConversionJson(job.conversion);
+    result["source"] = {{"channels", job.source.channelCount},
+                        {"sample_rate", job.source.sampleRate},
+                        {"frames", job.framesIn}};
+    const auto& d = *job.description.get();
+    nlohmann::ordered_json mp3;
+    mp3["format"] = ExportedFormat(job);
+    if (job.written) {
+        mp3["channel_mode"] = job.written->channelMode;
+        mp3["sample_rate"] = job.written->sampleRate;
+        mp3["bit_rate_kbps"] = job.written->bitRateKbps;
+        mp3["vbr"] = job.written->variableBitRate;
+    }
+    mp3["frames"] = job.framesEncoded;
+    mp3["bytes"] = job.byteCount;
+    mp3["id3v1"] = d.Integer("Add ID3v1 Tag").value_or(0) == 1;
+    mp3["id3v2"] = job.id3v2Tag ? nlohmann::ordered_json("2." + std::to_string(job.id3v2Tag->version))
+                                : nlohmann::ordered_json(nullptr);
+    result["mp3"] = mp3;
+    return result;
+}
+
 const ConversionKind kExportKind{
     ".mp3",
     {".wav", ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus", ".au", ".snd", ".caf", ".w64",
@@ -271,6 +295,10 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         genres = OfferedGenreNames(session);
     }
 
+    if (options.json && request.output == InputFile::kStandardStream) {
+        PrintError("--json prints on standard output, where the MP3 goes here: name an output file");
+        return kExitUsage;
+    }
     // A summary on standard output would mix with the MP3 data there.
     BatchReport report(request.output == InputFile::kStandardStream ? stderr : stdout, options, conversions.size());
     // Every input is looked at, and every choice checked, before anything is written; an input that
@@ -280,7 +308,7 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         ExportJob& job = jobs[i];
         job.conversion = conversions[i];
         if (!OpenInput(job, options.spoolLimitBytes)) {
-            report.Failed(job.error);
+            report.Failed(job.error, ConversionJson(job.conversion));
             job.conversion.failed = true;
             continue;
         }
@@ -305,14 +333,16 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
             session, SourceAudio{job.channelCount, job.source.sampleRate}, choices, false, error);
         if (!prepared.description) {
             // One file's refusal names it; a single file's needs no name.
-            report.Failed(conversions.size() > 1 ? InputName(job.conversion.input) + ": " + error : error);
+            report.Failed(conversions.size() > 1 ? InputName(job.conversion.input) + ": " + error : error,
+                          ConversionJson(job.conversion));
             job.conversion.failed = true;
             continue;
         }
         job.description = prepared.description;
         if (!ChannelMixer::Create(job.source.channelCount, job.channelCount, error)) {
-            PrintError(InputName(job.conversion.input) + ": " + error);
-            return kExitFailure;
+            report.Failed(InputName(job.conversion.input) + ": " + error, ConversionJson(job.conversion));
+            job.conversion.failed = true;
+            continue;
         }
     }
     PrepareTargets(jobs, options.overwrite, report);
@@ -334,8 +364,8 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
                 job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
             }
             EncodeFile(session, job, progress);
-            if (job.succeeded) report.Succeeded(Summary(job));
-            else report.Failed(job.error);
+            if (job.succeeded) report.Succeeded(Summary(job), ResultJson(job));
+            else report.Failed(job.error, ConversionJson(job.conversion));
         },
         progress, [&] { return report.Stopped(); });
     return report.Finish();

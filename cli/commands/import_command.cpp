@@ -119,6 +119,10 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         PrintError("--start and --length count frames from 0 up");
         return kExitUsage;
     }
+    if (options.json && request.output == InputFile::kStandardStream) {
+        PrintError("--json prints on standard output, where the samples go here: name an output file");
+        return kExitUsage;
+    }
     BatchReport report(request.output == InputFile::kStandardStream ? stderr : stdout, options, conversions.size());
     std::vector<ImportJob> jobs(conversions.size());
     for (size_t i = 0; i < jobs.size() && !report.Stopped(); ++i) {
@@ -129,7 +133,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         // The reader looks at each input before anything is written; the conversion opens it again.
         if (!job.input || !Mp3Source::Open(session, job.input, error, request.gapless) ||
             !PcmWriter::CanHold(job.typeName, request.sampleFormat, error)) {
-            report.Failed(error);
+            report.Failed(error, ConversionJson(job.conversion));
             job.conversion.failed = true;
             job.input.reset();
             continue;
@@ -148,7 +152,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
             DecodeFile(session, request, options, job, progress);
             job.input.reset();
             if (!job.succeeded) {
-                report.Failed(job.error);
+                report.Failed(job.error, ConversionJson(job.conversion));
                 return;
             }
             if (!job.damage.empty())
@@ -159,7 +163,15 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
                           InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(),
                           job.channelCount, job.sampleRate, (long long)job.announcedFrames,
                           SampleFormatName(request.sampleFormat), (long long)job.framesOut, (long long)job.startFrame);
-            report.Succeeded(line);
+            nlohmann::ordered_json result = ConversionJson(job.conversion);
+            result["mp3"] = {{"channels", job.channelCount},
+                             {"sample_rate", job.sampleRate},
+                             {"announced_frames", job.announcedFrames}};
+            result["start_frame"] = job.startFrame;
+            result["frames"] = job.framesOut;
+            result["sample_format"] = SampleFormatName(request.sampleFormat);
+            if (!job.damage.empty()) result["damage"] = job.damage;
+            report.Succeeded(line, std::move(result));
         },
         progress, [&] { return report.Stopped(); });
     return report.Finish();

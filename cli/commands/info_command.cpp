@@ -213,20 +213,20 @@ Json SummaryJson(const Summary& s) {
 
 int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest& request, const RunOptions& options) {
     std::string error;
-    std::shared_ptr<InputFile> input = InputFile::Open(path, error, options.spoolLimitBytes);
-    if (!input) {
+    // With --json a file that cannot be read is an object too, so each file given has its line.
+    auto fail = [&] {
+        if (request.asJson) PrintJsonLine({{"file", ValidUtf8(path)}, {"error", ValidUtf8(error)}, {"status", "failed"}});
         PrintError(error);
         return kExitFailure;
-    }
+    };
+    std::shared_ptr<InputFile> input = InputFile::Open(path, error, options.spoolLimitBytes);
+    if (!input) return fail();
     Summary summary;
     summary.facts = ScanMpegStream(input->Descriptor());
     summary.fileTags = ReadMp3Tags(input->Descriptor(), input->Name());
     summary.replayGain = ReadReplayGainFrames(input->Descriptor(), input->Name());
     auto source = Mp3Source::Open(session, std::move(input), error, request.gapless);
-    if (!source) {
-        PrintError(error);
-        return kExitFailure;
-    }
+    if (!source) return fail();
     const apphost::AttributeList& list = source->Attributes();
     summary.sampleRate = source->SampleRate();
     summary.channelCount = source->ChannelCount();
@@ -252,6 +252,7 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
         for (const std::string& key : source->PublishedKeys()) attributes[key] = AttributeJson(list, key);
         json["attributes"] = attributes;
         if (!damage.empty()) json["damage"] = damage;
+        json["status"] = damage.empty() || !options.strict ? "done" : "failed";
         PrintJsonLine(json);
     } else if (request.rawAttributes) {
         std::printf("%-20s %s\n", "file", source->Input().Name().c_str());

@@ -6,6 +6,6 @@
 namespace cli {
 
 // Shows what the module's factory and handler report.
-int RunModuleReport(HostSession& session, const std::string& modulePath);
+int RunModuleReport(HostSession& session, const std::string& modulePath, bool asJson);
 
 }  // namespace cli

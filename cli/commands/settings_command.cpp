@@ -1,12 +1,25 @@
 #include "cli/commands/settings_command.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
+#include "cli/console/json_lines.h"
 #include "cli/run_options.h"
 
 namespace cli {
+namespace {
 
-int RunSettings(HostSession& session, const SettingsRequest& request) {
+void PrintView(const PreparedSettings& prepared, const SettingsRequest& request) {
+    std::printf("%s", prepared.renderedView.c_str());
+    if (!prepared.renderedView.empty() && prepared.renderedView.back() != '\n') std::printf("\n");
+    if (!prepared.renderedEditor.empty()) std::printf("\n%s", prepared.renderedEditor.c_str());
+    // The mode is the program's own control, shown beside the module's view.
+    std::printf("\nEncoding mode: %s\n", EncodingModeText(request.choices.encoding).c_str());
+}
+
+}  // namespace
+
+int RunSettings(HostSession& session, const SettingsRequest& request, bool asJson) {
     std::string error;
     if (!CheckTagFields(request.choices.tag, error)) {
         PrintError(error);
@@ -21,11 +34,25 @@ int RunSettings(HostSession& session, const SettingsRequest& request) {
         PrintError(error);
         return kExitFailure;
     }
-    std::printf("%s", prepared.renderedView.c_str());
-    if (!prepared.renderedView.empty() && prepared.renderedView.back() != '\n') std::printf("\n");
-    if (!prepared.renderedEditor.empty()) std::printf("\n%s", prepared.renderedEditor.c_str());
-    // The mode is the program's own control, shown beside the module's view.
-    std::printf("\nEncoding mode: %s\n", EncodingModeText(request.choices.encoding).c_str());
+    if (asJson) {
+        // What the writer would be given, and the view's text as it is shown.
+        const auto& d = *prepared.description.get();
+        nlohmann::ordered_json description = {
+            {"channels", d.Integer("AudioChannels").value_or(0)},
+            {"sample_rate", d.Float("AudioSampleRate").value_or(0.0)},
+            {"bit_rate_kbps", d.Float("AudioBitRate").value_or(0.0) / 1000.0},
+            {"high_quality", d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1},
+            {"id3v1", d.Integer("Add ID3v1 Tag").value_or(0) == 1}};
+        PrintJsonLine({{"source", {{"channels", request.source.channelCount}, {"sample_rate", request.source.sampleRate}}},
+                       {"settings", description},
+                       {"encoding_mode", EncodingModeText(request.choices.encoding)},
+                       {"view", prepared.renderedView},
+                       {"editor", prepared.renderedEditor.empty() ? nlohmann::ordered_json(nullptr)
+                                                                  : nlohmann::ordered_json(prepared.renderedEditor)},
+                       {"status", prepared.channelsRefused ? "failed" : "done"}});
+    } else {
+        PrintView(prepared, request);
+    }
     if (prepared.channelsRefused) {
         PrintError(std::to_string(request.source.channelCount) + " channels cannot be exported to MP3 (mono or stereo only)");
         return kExitFailure;

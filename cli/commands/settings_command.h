@@ -11,6 +11,6 @@ struct SettingsRequest {
 };
 
 // Shows the module's settings view, as text, for a source of that format.
-int RunSettings(HostSession& session, const SettingsRequest& request);
+int RunSettings(HostSession& session, const SettingsRequest& request, bool asJson);
 
 }  // namespace cli

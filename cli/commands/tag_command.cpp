@@ -7,6 +7,7 @@
 #include "apphost/memory_stream.h"
 #include "cli/commands/batch.h"
 #include "cli/console/interruption.h"
+#include "cli/console/json_lines.h"
 #include "cli/export_settings.h"
 #include "cli/files/output_targets.h"
 #include "cli/mp3_source.h"
@@ -55,9 +56,9 @@ bool ModuleID3v1Block(HostSession& session, const std::optional<ID3v1Block>& old
     return true;
 }
 
-// One file's change; the line that tells what was done, or false with the reason.
+// One file's change; what was done (each tag written or removed), or false with the reason.
 bool TagFile(HostSession& session, const std::string& path, const TagChanges& changes, const TagRequest& request,
-             std::string& done, std::string& error) {
+             std::vector<std::string>& done, std::string& error) {
     auto edit = Mp3TagEdit::Open(path, error);
     if (!edit) return false;
     if (!Mp3Source::Open(session, path, error)) return false;
@@ -98,8 +99,7 @@ bool TagFile(HostSession& session, const std::string& path, const TagChanges& ch
     if (hasV2) parts.push_back("ID3v2." + std::to_string(version) + " tag written");
     if (hadV2 && !hasV2) parts.push_back("ID3v2 tag removed");
     if (!edit->Wrote()) parts = {"tags unchanged"};
-    done = path + ": ";
-    for (size_t i = 0; i < parts.size(); ++i) done += (i ? ", " : "") + parts[i];
+    done = std::move(parts);
     return true;
 }
 
@@ -142,16 +142,23 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
     size_t failed = 0;
     for (const std::string& path : files) {
         if (Interrupted()) return ReportInterruption();
-        std::string done;
+        std::vector<std::string> done;
         if (!TagFile(session, path, changes, request, done, error)) {
+            if (options.json) PrintJsonLine({{"file", path}, {"error", error}, {"status", "failed"}});
             PrintError(error);
             ++failed;
-        } else if (!options.quiet) {
-            std::printf("%s\n", done.c_str());
+            continue;
+        }
+        if (options.json) PrintJsonLine({{"file", path}, {"changes", done}, {"status", "done"}});
+        if (!options.quiet) {
+            std::string line = path + ": ";
+            for (size_t i = 0; i < done.size(); ++i) line += (i ? ", " : "") + done[i];
+            // With --json standard output holds the objects only.
+            std::fprintf(options.json ? stderr : stdout, "%s\n", line.c_str());
         }
     }
     if (files.size() > 1 && failed > 0) PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
-    else if (files.size() > 1 && !options.quiet) std::printf("%zu files tagged\n", files.size());
+    else if (files.size() > 1 && !options.quiet) std::fprintf(options.json ? stderr : stdout, "%zu files tagged\n", files.size());
     return failed > 0 ? kExitFailure : kExitSuccess;
 }
 

@@ -1,7 +1,10 @@
 #include "cli/commands/version_command.h"
 
 #include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
 
+#include "cli/console/json_lines.h"
 #include "cli/run_options.h"
 #include "cli/text_convert.h"
 #include "host/parameter.h"
@@ -27,7 +30,29 @@ std::string SettingsText(HostSession& session, const char* name) {
 
 }  // namespace
 
-int RunVersionReport(HostSession& session, const std::string& modulePath) {
+int RunVersionReport(HostSession& session, const std::string& modulePath, bool asJson) {
+    if (asJson) {
+        nlohmann::ordered_json modules = nlohmann::ordered_json::array();
+        IPluginFactory* factory = session.Factory();
+        auto factory2 = RefPtr<IPluginFactory2>::Query(factory, kIPluginFactory2Id);
+        for (int32_t i = 0; i < factory->GetClassCount(); ++i) {
+            ClassRecordEx record{};
+            if (factory2 && factory2->GetClassRecordEx(i, &record) == kResultOk) {
+                modules.push_back({{"name", std::string(record.name, strnlen(record.name, sizeof record.name))},
+                                   {"version", std::string(record.version, strnlen(record.version, sizeof record.version))}});
+            } else {
+                ClassRecord plain{};
+                factory->GetClassRecord(i, &plain);
+                modules.push_back({{"name", std::string(plain.name, strnlen(plain.name, sizeof plain.name))}});
+            }
+        }
+        PrintJsonLine({{"mp3host", MP3HOST_VERSION},
+                       {"module", modulePath},
+                       {"classes", modules},
+                       {"libmp3lame", SettingsText(session, "encversion")},
+                       {"libmpg123", SettingsText(session, "decversion")}});
+        return kExitSuccess;
+    }
     std::printf("mp3host %s\n", MP3HOST_VERSION);
     IPluginFactory* factory = session.Factory();
     auto factory2 = RefPtr<IPluginFactory2>::Query(factory, kIPluginFactory2Id);

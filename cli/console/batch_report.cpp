@@ -1,11 +1,16 @@
 #include "cli/console/batch_report.h"
 
 #include "cli/console/interruption.h"
+#include "cli/console/json_lines.h"
 
 namespace cli {
 
 BatchReport::BatchReport(FILE* summaries, const RunOptions& options, size_t fileCount)
-    : summaries_(summaries), quiet_(options.quiet), strict_(options.strict), fileCount_(fileCount) {}
+    : summaries_(options.json ? stderr : summaries),
+      quiet_(options.quiet),
+      json_(options.json),
+      strict_(options.strict),
+      fileCount_(fileCount) {}
 
 void BatchReport::Print(FILE* to, const std::string& line) {
     // The bar is drawn again on its next turn, below the line.
@@ -14,9 +19,17 @@ void BatchReport::Print(FILE* to, const std::string& line) {
     std::fflush(to);
 }
 
-void BatchReport::Succeeded(const std::string& summary) {
+void BatchReport::PrintJson(nlohmann::ordered_json& file, const char* status) {
+    if (!json_) return;
+    if (progress_) progress_->Finish();
+    file["status"] = status;
+    PrintJsonLine(file);
+}
+
+void BatchReport::Succeeded(const std::string& summary, nlohmann::ordered_json file) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++endedCount_;
+    PrintJson(file, "done");
     if (!quiet_) Print(summaries_, summary);
 }
 
@@ -25,17 +38,21 @@ void BatchReport::Warned(const std::string& warning) {
     Print(stderr, "mp3host: warning: " + warning);
 }
 
-void BatchReport::Failed(const std::string& error) {
+void BatchReport::Failed(const std::string& error, nlohmann::ordered_json file) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++endedCount_;
     ++failureCount_;
     // Files that end because the run was interrupted are told once, by Finish.
-    if (!Interrupted()) Print(stderr, "mp3host: " + error);
+    if (Interrupted()) return;
+    file["error"] = error;
+    PrintJson(file, "failed");
+    Print(stderr, "mp3host: " + error);
 }
 
-void BatchReport::Skipped() {
+void BatchReport::Skipped(nlohmann::ordered_json file) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++endedCount_;
+    PrintJson(file, "skipped");
 }
 
 bool BatchReport::Stopped() const {

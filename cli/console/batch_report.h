@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/console/progress_bar.h"
@@ -13,6 +14,10 @@ namespace cli {
 // summary line (unless quiet), a warning, or the file's failure, which ends
 // only that file. With --strict the first failure stops the run: files not yet
 // begun are left. Finish gives the count of failures and the exit status.
+// With --json each file's end is also one JSON object on standard output: the
+// `file` object the caller gives (its names and what it came to) with its
+// "status" ("done", "failed" with the "error", "skipped"); summaries then go to
+// standard error.
 class BatchReport {
 public:
     // `summaries`: standard output, or standard error when the output goes there; `fileCount`: the files
@@ -21,11 +26,11 @@ public:
     // Lines are then printed above the bar.
     void SetProgressBar(ProgressBar* progress) { progress_ = progress; }
 
-    void Succeeded(const std::string& summary);
+    void Succeeded(const std::string& summary, nlohmann::ordered_json file = nlohmann::ordered_json::object());
     void Warned(const std::string& warning);
-    void Failed(const std::string& error);
+    void Failed(const std::string& error, nlohmann::ordered_json file = nlohmann::ordered_json::object());
     // A file left as it is (-n): it counts as ended.
-    void Skipped();
+    void Skipped(nlohmann::ordered_json file = nlohmann::ordered_json::object());
 
     // Whether files not yet begun should be left: an interruption, or a failure with --strict.
     bool Stopped() const;
@@ -35,9 +40,11 @@ public:
 
 private:
     void Print(FILE* to, const std::string& line);
+    void PrintJson(nlohmann::ordered_json& file, const char* status);
 
     FILE* summaries_;
     bool quiet_;
+    bool json_;
     bool strict_;
     size_t fileCount_;
     ProgressBar* progress_ = nullptr;

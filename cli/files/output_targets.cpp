@@ -24,6 +24,10 @@ std::string TargetName(const std::string& target) {
     return target == InputFile::kStandardStream ? "standard output" : target;
 }
 
+nlohmann::ordered_json ConversionJson(const Conversion& conversion) {
+    return {{"file", InputName(conversion.input)}, {"output", TargetName(conversion.target)}};
+}
+
 namespace {
 
 bool HasExtension(const std::string& path, const std::vector<std::string>& extensions) {
@@ -173,7 +177,7 @@ void MakeTargetFolders(std::vector<Conversion>& conversions, BatchReport& report
         if (folder.empty() || fs::is_directory(folder, code)) continue;
         fs::create_directories(folder, code);
         if (code) {
-            report.Failed("cannot make the folder " + folder.string() + ": " + code.message());
+            report.Failed("cannot make the folder " + folder.string() + ": " + code.message(), ConversionJson(conversion));
             conversion.failed = true;
         }
     }
@@ -206,7 +210,7 @@ void SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy
         bool replace = policy == OverwritePolicy::kReplace;
         if (policy == OverwritePolicy::kAsk) {
             if (!canAsk) {
-                report.Failed(conversion.target + ": exists (add -y to replace it, -n to keep it)");
+                report.Failed(conversion.target + ": exists (add -y to replace it, -n to keep it)", ConversionJson(conversion));
                 conversion.failed = true;
                 continue;
             }
@@ -219,7 +223,7 @@ void SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy
         if (conversion.skipped) {
             std::fprintf(stderr, "mp3host: %s exists; kept, %s not converted\n", conversion.target.c_str(),
                          conversion.input.c_str());
-            report.Skipped();
+            report.Skipped(ConversionJson(conversion));
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,7 @@ void PrepareTargets(std::vector<Job>& jobs, OverwritePolicy policy, BatchReport&
 // For messages: "standard input" / "standard output" for "-".
 std::string InputName(const std::string& input);
 std::string TargetName(const std::string& target);
+// The names as --json gives them: {"file": the input, "output": the target}.
+nlohmann::ordered_json ConversionJson(const Conversion& conversion);
 
 }  // namespace cli

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/console/interruption.h"
+#include "cli/console/json_lines.h"
 #include "cli/gui/access_token.h"
 #include "cli/gui/browser.h"
 #include "cli/gui/gui_session.h"
 #include "cli/gui/page_server.h"
 #include "cli/gui/work_folder.h"
-#include "cli/console/interruption.h"
 
 namespace cli {
 
@@ -41,7 +42,8 @@ int RunGui(HostSession& host, const GuiRequest& request, const RunOptions& optio
     }
     // The address is printed once requests are answered.
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/?token=" + token->Text();
-    std::printf("%s\n", url.c_str());
+    if (options.json) PrintJsonLine({{"url", url}, {"folder", folder->Path()}});
+    else std::printf("%s\n", url.c_str());
     std::fflush(stdout);
     if (!options.quiet)
         std::fprintf(stderr, "mp3host: serving the page until Ctrl-C; files go to %s\n", folder->Path().c_str());
