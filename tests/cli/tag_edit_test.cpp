@@ -314,9 +314,9 @@ TEST_F(TagEdit, ManyFilesFailOneByOne) {
 
     const ProgramResult info = Run({"info", "--json", PathOf("album")});
     EXPECT_EQ(info.exitCode, 1);
-    // One JSON object per file that could be read.
+    // One JSON object per file: those that could be read with their tags, the other with its error.
     std::istringstream objects(info.out);
-    int count = 0;
+    int count = 0, failed = 0;
     for (;;) {
         nlohmann::json json;
         try {
@@ -324,10 +324,16 @@ TEST_F(TagEdit, ManyFilesFailOneByOne) {
         } catch (const nlohmann::json::exception&) {
             break;
         }
+        if (json["status"] == "failed") {
+            EXPECT_NE(json["file"].get<std::string>().find("bad.mp3"), std::string::npos) << json;
+            ++failed;
+            continue;
+        }
         EXPECT_EQ(json["tags"]["ID3v1"]["artist"], "Band");
         ++count;
     }
     EXPECT_EQ(count, 2);
+    EXPECT_EQ(failed, 1);
 }
 
 // Tags written where they fit keep the file; a rewritten file keeps its owner, group and mode; both keep
