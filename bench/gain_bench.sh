@@ -23,16 +23,24 @@ if [ ! -f "$work/.complete" ] || [ "$(cat "$work/.complete")" != "$files" ]; the
 fi
 
 cores=$(nproc)
-seconds() { local start end; start=$(date +%s.%N); "$@" > /dev/null 2>&1; end=$(date +%s.%N); awk "BEGIN { print $end - $start }"; }
-best() { local b=""; for _ in 1 2 3; do local t; t=$(seconds "$@"); b=$(awk "BEGIN { print ($b == \"\" || $t < $b + 0) ? $t : $b }" 2>/dev/null || echo "$t"); done; echo "$b"; }
-loudgain_s=$(best loudgain -q -a -O "$work"/album/*.mp3)
-printf "%-34s %8s %10s %14s\n" "scanner ($files files, $cores cores)" "s" "vs loudgain" "goal (cores)"
-printf "%-34s %8.2f %9.2fx %14s\n" "loudgain -a (true peaks, 1 thread)" "$loudgain_s" 1 ""
+# The best of three runs: wall seconds and CPU seconds (user + system).
+measure() {
+  local best="" line
+  for _ in 1 2 3; do
+    line=$(/usr/bin/time -f "%e %U %S" "$@" 2>&1 > /dev/null | tail -n 1)
+    best=$(echo "$line $best" | awk '{ w = $1; c = $2 + $3; if (NF > 3 && $4 < w) { w = $4; c = $5 } print w, c }')
+  done
+  echo "$best"
+}
+row() { # label, "wall cpu", loudgain's "wall cpu"
+  echo "$2 $3" | awk -v label="$1" '{ printf "%-40s %7.2f %8.2fx %7.2f %8.2fx\n", label, $1, $3 / $1, $2, $4 / $2 }'
+}
+loudgain=$(measure loudgain -q -a -O "$work"/album/*.mp3)
+printf "%-40s %7s %9s %7s %9s\n" "$files files, $cores cores, load $(cut -d' ' -f1 /proc/loadavg)" "wall s" "vs lg" "CPU s" "vs lg"
+row "loudgain -a (true peaks, one thread)" "$loudgain" "$loudgain"
 for peaks in sample true; do
   option=(); [ "$peaks" = true ] && option=(--true-peak)
-  one=$(best "${mp3host[@]}" -j 1 gain --dry-run "${option[@]}" "$work/album")
-  all=$(best "${mp3host[@]}" gain --dry-run "${option[@]}" "$work/album")
-  printf "%-34s %8.2f %9.2fx %14s\n" "mp3host gain, $peaks peaks, -j 1" "$one" "$(awk "BEGIN { print $loudgain_s / $one }")" ""
-  printf "%-34s %8.2f %9.2fx %14s\n" "mp3host gain, $peaks peaks, -j $cores" "$all" \
-    "$(awk "BEGIN { print $loudgain_s / $all }")" ">= ${cores}x"
+  row "mp3host gain, $peaks peaks, -j 1" "$(measure "${mp3host[@]}" -j 1 gain --dry-run "${option[@]}" "$work/album")" "$loudgain"
+  row "mp3host gain, $peaks peaks, -j $cores" "$(measure "${mp3host[@]}" gain --dry-run "${option[@]}" "$work/album")" "$loudgain"
 done
+echo "goal: wall time vs loudgain at least ${cores}x (loudgain on one core times the cores)"
