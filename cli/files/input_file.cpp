@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cli/console/interruption.h"
+#include "cli/files/open_for_reading.h"
 #include "cli/files/scratch_file.h"
 #include "cli/files/write_fully.h"
 
@@ -69,12 +70,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, std::string&
                                            std::optional<uint64_t> spoolLimitBytes) {
     const bool standard = path == kStandardStream;
     const std::string name = standard ? "standard input" : path;
-    int descriptor = standard ? STDIN_FILENO : -1;
-    while (!standard) {
-        // A FIFO's open waits for a writer; a signal ends the wait.
-        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor >= 0 || errno != EINTR || Interrupted()) break;
-    }
+    int descriptor = standard ? STDIN_FILENO : OpenForReading(path);
     if (descriptor < 0) {
         error = errno == EINTR ? name + ": interrupted while opening" : name + ": " + std::strerror(errno);
         return nullptr;
