@@ -21,8 +21,8 @@ run_suite release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE=ON -DMP3_BENCH=OFF
 # The writer's encoder threads under ThreadSanitizer: only the writer's tests, only those with threads;
-# mp3host gui (its server's, event streams' and conversions' threads) driven by the browser test; and
-# mp3host gain on a folder.
+# mp3host gui (its server's, event streams' and conversions' threads) driven by the browser test;
+# mp3host gain on a folder; and batches of export and import.
 echo "== tsan build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE_THREAD=ON -DMP3_BENCH=OFF \
   > build/tsan.configure.log 2>&1 || { cat build/tsan.configure.log; exit 1; }
@@ -45,6 +45,21 @@ for i in 1 2 3 4 5 6; do
 done
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/mp3host --module build/tsan/mp3handler.so -j 4 \
   gain "$gain_files/album"
+# mp3host's batches: files at once on encoder threads, one of them failing, each told as it ends.
+batch=build/tsan/batch-files
+rm -rf "$batch"
+mkdir -p "$batch"
+for i in 1 2 3 4 5; do sox -n -r 44100 -c 2 -b 16 "$batch/$i.wav" synth $((2 * i)) sine $((300 + 40 * i)); done
+echo "not a sound file" > "$batch/6.wav"
+for command in "export $batch $batch/mp3 --threads 2" "import $batch/mp3 $batch/wav --dither"; do
+  status=0
+  # shellcheck disable=SC2086
+  TSAN_OPTIONS=halt_on_error=1:exitcode=66 build/tsan/mp3host --module build/tsan/mp3handler.so -q -j 3 $command \
+    || status=$?
+  expected=1; [ "${command%% *}" = import ] && expected=0
+  [ "$status" -eq "$expected" ] || { echo "tsan batch ($command): status $status"; exit 1; }
+done
+rm -rf "$batch"
 bash scripts/fuzz.sh
 # The module as a Windows DLL (mingw-w64), tested under Wine, and the files it exchanges
 # with the Linux module of the release build above.

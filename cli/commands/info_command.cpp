@@ -286,6 +286,7 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
         if (i > 0 && !request.asJson) std::printf("\n");
         if (InfoOfFile(session, files[i], request, options) != kExitSuccess) ++failed;
     }
+    if (Interrupted()) return ReportInterruption();
     if (files.size() > 1 && failed > 0)
         PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
     return failed > 0 ? kExitFailure : kExitSuccess;

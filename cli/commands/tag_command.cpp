@@ -157,6 +157,7 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
             std::fprintf(options.json ? stderr : stdout, "%s\n", line.c_str());
         }
     }
+    if (Interrupted()) return ReportInterruption();
     if (files.size() > 1 && failed > 0) PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
     else if (files.size() > 1 && !options.quiet) std::fprintf(options.json ? stderr : stdout, "%zu files tagged\n", files.size());
     return failed > 0 ? kExitFailure : kExitSuccess;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console/interruption.h"
 #include "codec/frame_header.h"
 #include "codec/vbr_header.h"
 
@@ -32,7 +33,8 @@ public:
         if (offset < start_ || offset + count > start_ + int64_t(window_.size())) {
             window_.resize(size_t(std::min<int64_t>(std::max(kWindowByteCount, count), size_ - offset)));
             int64_t got = 0;
-            if (lseek(descriptor_, off_t(offset), SEEK_SET) < 0) failed_ = true;
+            // A long scan stops once the program is interrupted.
+            if (Interrupted() || lseek(descriptor_, off_t(offset), SEEK_SET) < 0) failed_ = true;
             while (!failed_ && got < int64_t(window_.size())) {
                 const auto n = read(descriptor_, window_.data() + got, unsigned(window_.size() - size_t(got)));
                 if (n < 0 && errno == EINTR) continue;
