@@ -403,7 +403,8 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
     if (Interrupted()) return ReportInterruption();
     if (!request.asJson && !options.quiet) {
         if (request.dryRun) std::printf("dry run: nothing written\n");
-        else std::printf("ReplayGain frames written to %d files, %d already had them\n", writtenCount, unchangedCount);
+        else std::printf("ReplayGain frames written to %d file%s, %d already had them\n", writtenCount,
+                         writtenCount == 1 ? "" : "s", unchangedCount);
     }
     std::fflush(stdout);
     return failed ? kExitFailure : kExitSuccess;
