@@ -247,9 +247,9 @@ GainFile::Written WriteFrames(const std::string& path, const ReplayGainTexts& va
 std::string ClipNote(const std::optional<ReplayGain>& gain) { return gain && gain->Clips() ? "  clips" : ""; }
 
 // A table per group: loudness, gain and peak of each file, then of the album.
-void PrintGroup(const GainRequest& request, const std::vector<GainFile>& files, const Group& group) {
-    std::printf("%s\n", group.name.c_str());
-    std::printf("  %11s  %9s  %8s  %s\n", "loudness", "gain", "peak", "file");
+void PrintGroup(FILE* to, const GainRequest& request, const std::vector<GainFile>& files, const Group& group) {
+    std::fprintf(to, "%s\n", group.name.c_str());
+    std::fprintf(to, "  %11s  %9s  %8s  %s\n", "loudness", "gain", "peak", "file");
     for (size_t index : group.members) {
         const GainFile& file = files[index];
         if (file.outcome != GainFile::Outcome::kMeasured) continue;
@@ -257,15 +257,15 @@ void PrintGroup(const GainRequest& request, const std::vector<GainFile>& files, 
                                      ? file.path
                                      : fs::path(file.path).filename().string();
         if (!file.track) {
-            std::printf("  %11s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent", "-", file.peak,
+            std::fprintf(to, "  %11s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent", "-", file.peak,
                         name.c_str());
             continue;
         }
-        std::printf("  %6.2f LUFS  %9s  %8s  %s%s\n", *file.loudness, file.track->GainText().c_str(),
+        std::fprintf(to, "  %6.2f LUFS  %9s  %8s  %s%s\n", *file.loudness, file.track->GainText().c_str(),
                     file.track->PeakText().c_str(), name.c_str(), ClipNote(file.track).c_str());
     }
     if (group.album)
-        std::printf("  %6.2f LUFS  %9s  %8s  %s%s\n", *group.loudness, group.album->GainText().c_str(),
+        std::fprintf(to, "  %6.2f LUFS  %9s  %8s  %s%s\n", *group.loudness, group.album->GainText().c_str(),
                     group.album->PeakText().c_str(), "(album)", ClipNote(group.album).c_str());
 }
 
@@ -295,6 +295,9 @@ Json FileJson(const GainRequest& request, const GainFile& file, const Group& gro
     }
     static const char* const kWritten[] = {"not written", "written", "unchanged", "not written"};
     json["result"] = request.dryRun && file.complete ? "dry run" : kWritten[int(file.written)];
+    // As the other commands tell each file's end.
+    const bool done = file.complete && file.written != GainFile::Written::kFailed;
+    json["status"] = file.outcome == GainFile::Outcome::kNotMp3 ? "skipped" : done ? "done" : "failed";
     if (!file.damage.empty()) json["damage"] = file.damage;
     const std::string error = !file.writeError.empty() ? file.writeError : file.error;
     if (!error.empty()) json["error"] = ValidUtf8(error);
@@ -322,10 +325,8 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
         }
         const char* what = !had ? "no ReplayGain frames" : request.dryRun ? "ReplayGain frames would be removed"
                                                                           : "ReplayGain frames removed";
-        if (request.asJson)
-            PrintJsonLine(Json{{"file", ValidUtf8(file.path)}, {"result", what}});
-        else if (!options.quiet)
-            std::printf("%s: %s\n", file.path.c_str(), what);
+        if (request.asJson) PrintJsonLine(Json{{"file", ValidUtf8(file.path)}, {"result", what}, {"status", "done"}});
+        if (!options.quiet) std::fprintf(request.asJson ? stderr : stdout, "%s: %s\n", file.path.c_str(), what);
     }
     return failed ? kExitFailure : kExitSuccess;
 }
@@ -362,12 +363,14 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
         file.written = WriteFrames(file.path, TextsOf(file), file.writeError);
     }
 
+    // With --json the objects go to standard output and the tables, as other commands' summaries, to standard error.
+    FILE* summaries = request.asJson ? stderr : stdout;
     int writtenCount = 0, unchangedCount = 0;
     for (const Group& group : groups) {
-        if (!request.asJson && !options.quiet &&
+        if (!options.quiet &&
             std::any_of(group.members.begin(), group.members.end(),
                         [&](size_t index) { return files[index].outcome == GainFile::Outcome::kMeasured; }))
-            PrintGroup(request, files, group);
+            PrintGroup(summaries, request, files, group);
         for (size_t index : group.members) {
             const GainFile& file = files[index];
             if (request.asJson)
@@ -401,10 +404,10 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
         }
     }
     if (Interrupted()) return ReportInterruption();
-    if (!request.asJson && !options.quiet) {
-        if (request.dryRun) std::printf("dry run: nothing written\n");
-        else std::printf("ReplayGain frames written to %d file%s, %d already had them\n", writtenCount,
-                         writtenCount == 1 ? "" : "s", unchangedCount);
+    if (!options.quiet) {
+        if (request.dryRun) std::fprintf(summaries, "dry run: nothing written\n");
+        else std::fprintf(summaries, "ReplayGain frames written to %d file%s, %d already had them\n", writtenCount,
+                          writtenCount == 1 ? "" : "s", unchangedCount);
     }
     std::fflush(stdout);
     return failed ? kExitFailure : kExitSuccess;

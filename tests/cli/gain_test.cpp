@@ -134,8 +134,8 @@ TEST_F(Gain, TrackAndAlbumValuesMatchLoudgainOnTheSameFiles) {
     }
     const auto reference = Loudgain(folder_, names);
     ASSERT_EQ(reference.size(), names.size() + 1) << "loudgain measured no album";
-    const auto truePeak = JsonByName(RunOk({"gain", "--dry-run", "--json", "--true-peak", folder_}).out);
-    const auto samplePeak = JsonByName(RunOk({"gain", "--dry-run", "--json", folder_}).out);
+    const auto truePeak = JsonByName(RunOk({"-q", "gain", "--dry-run", "--json", "--true-peak", folder_}).out);
+    const auto samplePeak = JsonByName(RunOk({"-q", "gain", "--dry-run", "--json", folder_}).out);
     ASSERT_EQ(truePeak.size(), names.size());
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -169,12 +169,15 @@ TEST_F(Gain, FramesAreWhatPlayersReadTheAudioAndOtherFramesStayAndASecondRunChan
     std::map<std::string, std::string> before;
     for (const std::string& path : {tagged, bare, ffmpeg}) before[path] = ReadFileBytes(path);
 
-    const auto values = JsonByName(Run({"gain", "--json", folder_}).out);
+    const ProgramResult run = Run({"gain", "--json", folder_});
+    EXPECT_NE(run.err.find("(album)"), std::string::npos) << "the table goes to standard error beside the objects";
+    const auto values = JsonByName(run.out);
     std::map<std::string, std::string> written;
     for (const std::string& path : {tagged, bare, ffmpeg}) {
         SCOPED_TRACE(path);
         const Json& ours = values.at(path.substr(path.rfind('/') + 1));
         EXPECT_EQ(ours.at("result"), "written");
+        EXPECT_EQ(ours.at("status"), "done");
         written[path] = ReadFileBytes(path);
         EXPECT_EQ(AfterID3v2(written[path]), AfterID3v2(before[path])) << "the audio changed";
         const auto tags = FfprobeTags(path);
@@ -218,11 +221,11 @@ TEST_F(Gain, EachFolderIsAnAlbumUnlessAllAreOne) {
     Shell("mkdir '" + PathOf("loud") + "' '" + PathOf("quiet") + "'");
     MakeMp3("loud/a.mp3", "lame", 2, 44100, 2, true);
     MakeMp3("quiet/b.mp3", "lame", 2, 44100, 2, false);
-    const auto perFolder = JsonByName(RunOk({"gain", "--json", "--dry-run", folder_}).out);
+    const auto perFolder = JsonByName(RunOk({"-q", "gain", "--json", "--dry-run", folder_}).out);
     EXPECT_EQ(perFolder.at("a.mp3").at("album_gain_db"), perFolder.at("a.mp3").at("track_gain_db"));
     EXPECT_EQ(perFolder.at("b.mp3").at("album_gain_db"), perFolder.at("b.mp3").at("track_gain_db"));
     const auto oneAlbum =
-        JsonByName(RunOk({"gain", "--json", "--dry-run", "--album", PathOf("loud"), PathOf("quiet/b.mp3")}).out);
+        JsonByName(RunOk({"-q", "gain", "--json", "--dry-run", "--album", PathOf("loud"), PathOf("quiet/b.mp3")}).out);
     const auto reference = Loudgain(folder_, {"loud/a.mp3", "quiet/b.mp3"});
     EXPECT_EQ(oneAlbum.at("a.mp3").at("album_gain_db"), oneAlbum.at("b.mp3").at("album_gain_db"));
     EXPECT_NEAR(oneAlbum.at("b.mp3").at("album_gain_db").get<double>(), reference.at("Album").gainDb, 0.02);
@@ -240,7 +243,7 @@ TEST_F(Gain, AFileDecodingBeyondFullScaleIsMeasuredUnclippedAndAGainThatWouldCli
     const std::string table = RunOk({"gain", "--dry-run", "--track-only", square, spiky}).out;
     EXPECT_NE(table.find("spiky.mp3  clips\n"), std::string::npos) << table;
     EXPECT_NE(table.find("square.mp3\n"), std::string::npos) << "a negative gain pushes no peak up\n" << table;
-    const auto values = JsonByName(RunOk({"gain", "--dry-run", "--json", square, spiky}).out);
+    const auto values = JsonByName(RunOk({"-q", "gain", "--dry-run", "--json", square, spiky}).out);
     EXPECT_TRUE(values.at("spiky.mp3").at("clips").get<bool>());
     EXPECT_FALSE(values.at("square.mp3").at("clips").get<bool>());
     EXPECT_GT(values.at("square.mp3").at("track_peak").get<double>(), 1.1);
