@@ -15,6 +15,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "cli/audio/replay_gain.h"
 #include "cli/commands/batch.h"
@@ -116,11 +117,9 @@ bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std:
         }
     }
     std::map<std::string, size_t> groupByKey;
-    std::vector<std::string> seen;
+    std::set<std::string> seen;  // a file named twice, or under two names, is measured once
     for (const std::string& path : paths) {
-        const std::string identity = Identity(path);
-        if (std::find(seen.begin(), seen.end(), identity) != seen.end()) continue;
-        seen.push_back(identity);
+        if (!seen.insert(Identity(path)).second) continue;
         const fs::path folder = fs::path(path).parent_path();
         const bool oneAlbum = request.albums == GainRequest::Albums::kAll;
         const std::string key = oneAlbum ? std::string() : Identity(folder.empty() ? fs::path(".") : folder);
