@@ -390,10 +390,12 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     decoder.vbr = ParseVbrHeader(header, bytes + firstOffset, probeByteCount - firstOffset);
     // A header frame of a constant-rate stream (an "Info" tag, or the frame that carries the length info
     // record) may have a bit rate of its own, and its counts include itself, which overstates a short
-    // stream's rate: the first audio frame states the stream's rate.
+    // stream's rate: the first audio frame states the stream's rate. Behind a "Xing" tag the frames vary,
+    // and the counts give the average.
     std::optional<float> audioBitRate;
+    const bool variableRateTag = decoder.vbr && !decoder.vbr->constantBitRate;
     if ((decoder.vbr && decoder.vbr->constantBitRate) ||
-        FindLengthInfo(*first, bytes + firstOffset, probeByteCount - firstOffset)) {
+        (!variableRateTag && FindLengthInfo(*first, bytes + firstOffset, probeByteCount - firstOffset))) {
         const int32_t nextOffset = firstOffset + first->byteCount;
         const auto audioFrame = nextOffset + 4 <= probeByteCount
                                     ? LocateFrame(decoder, bytes + nextOffset, probeByteCount - nextOffset)

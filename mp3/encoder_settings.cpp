@@ -208,11 +208,11 @@ void MP3EncoderSettings::RebuildSampleRates() {
         }
     }
     if (currentOffered) {
-        if (encodingMode_ != 0) return;  // high quality forces no rate when the bit rate does not decide it
+        if (!BitRateDecidesRate()) return;  // high quality forces no rate when the bit rate does not decide it
         IParameter* highQuality = Find("highquality");
         if (!highQuality || highQuality->GetIntValue() != 1) return;  // the user's choice stays
     }
-    const int32_t fallback = encodingMode_ != 0
+    const int32_t fallback = !BitRateDecidesRate()
                                  ? codec::VariableModeSampleRate(sourceSampleRate_)
                                  : codec::DefaultSampleRate(bitsPerSecond, channelCount_, sourceSampleRate_);
     for (size_t i = 0; i < rates.size(); ++i) {
@@ -223,8 +223,12 @@ void MP3EncoderSettings::RebuildSampleRates() {
     }
 }
 
+bool MP3EncoderSettings::BitRateDecidesRate() const {
+    return encodingMode_ != kVariableBitRateMode && encodingMode_ != kAverageBitRateMode;
+}
+
 std::span<const int32_t> MP3EncoderSettings::OfferedRates() const {
-    if (encodingMode_ == 0) return codec::OfferedSampleRates(CurrentKilobitsPerSecond() * 1000, channelCount_);
+    if (BitRateDecidesRate()) return codec::OfferedSampleRates(CurrentKilobitsPerSecond() * 1000, channelCount_);
     if (channelCount_ != 1 && channelCount_ != 2) return {};
     return codec::EveryEncodedSampleRate();
 }
@@ -236,7 +240,7 @@ void MP3EncoderSettings::SampleRateChosen(int32_t index) {
 }
 
 void MP3EncoderSettings::HighQualityChanged(int32_t value) {
-    if (IParameter* sampleRate = Find("samplerate")) sampleRate->SetEnabled(value != 1 || encodingMode_ != 0);
+    if (IParameter* sampleRate = Find("samplerate")) sampleRate->SetEnabled(value != 1 || !BitRateDecidesRate());
     // Switching it on selects the default rate.
     if (value != 0) RebuildSampleRates();
 }

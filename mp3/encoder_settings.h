@@ -67,6 +67,8 @@ private:
     void RebuildSampleRates();
     void SampleRateChosen(int32_t index);
     void HighQualityChanged(int32_t value);
+    // False by quality or average: then every rate is offered and high quality forces none.
+    bool BitRateDecidesRate() const;
     // The rates offered for the current bit rate, channel count and encoding mode.
     std::span<const int32_t> OfferedRates() const;
 
@@ -80,4 +82,6 @@ private:
     float sourceSampleRate_ = 44100.0f;
     // The writer's mode as the host's list names it: by quality or average every rate is offered.
     int32_t encodingMode_ = 0;
+    static constexpr int32_t kVariableBitRateMode = 1;  // as the writer numbers its modes
+    static constexpr int32_t kAverageBitRateMode = 2;
 };

@@ -141,9 +141,12 @@ TEST_F(SettingsViewTest, ByQualityOrAverageEveryRateIsOfferedAndTheSourcesKept) 
         ASSERT_TRUE(view_->PickMenuEntry("samplerate", "16.000 kHz"));
         EXPECT_EQ(Stored("AudioSampleRate"), 16000.0);
     }
-    Open(Source(2, 44100.0, std::nullopt, 0));
-    EXPECT_EQ(view_->Find("optmenu", "samplerate")->entries, Texts({"32.000 kHz", "44.100 kHz", "48.000 kHz"}))
-        << "the fixed bit rate offers what it always did";
+    // The fixed bit rate, and a mode the writer refuses, offer what the bit rate always offered.
+    for (const int64_t mode : {0, 5}) {
+        Open(Source(2, 44100.0, std::nullopt, mode));
+        EXPECT_EQ(view_->Find("optmenu", "samplerate")->entries, Texts({"32.000 kHz", "44.100 kHz", "48.000 kHz"}))
+            << "mode " << mode;
+    }
 }
 
 TEST_F(SettingsViewTest, HighQualityDisablesTheMenuAndSelectsTheDefaultRate) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <cstdio>
 #include <string>
@@ -144,10 +145,14 @@ TEST(EncodingModeTest, ByQualityAndByAverageTheThreadsAndBlocksChangeNoByte) {
             ASSERT_TRUE(exported.opened && exported.allWritesTaken);
             EXPECT_EQ(exported.bytes, reference.bytes) << run.threads << " threads, blocks of " << run.chunk;
         }
-        // The module's reader gives back exactly the exported frames.
+        // The module's reader gives back exactly the exported frames, and states the average bit rate, as the
+        // Xing tag's counts give it, not one frame's.
         const harness::Import imported = harness::ImportBytes(host, reference.bytes);
         EXPECT_EQ(imported.reportedFrameCount, c.frameCount);
         EXPECT_EQ(static_cast<int64_t>(imported.samples.size()), c.frameCount * channelCount);
+        const double averageKbps = static_cast<double>(*vbr->byteCount) * 8 /
+                                   (static_cast<double>(*vbr->frameCount) * first->SamplesPerFrame() / rate) / 1000;
+        EXPECT_NEAR(std::atof(imported.bitRateText.c_str()), averageKbps, 1.0) << imported.bitRateText;
     }
 }
 
