@@ -6,7 +6,7 @@
 // frame SNR within one frame of a join against the segmented file's median, the peak error at joins
 // against the largest elsewhere, and the joins that found no fitting frame.
 //
-//   bench_join_quality [--seconds S] [--threads N] [--kbps K] [--hq] [--all] [--vbr Q | --abr]
+//   bench_join_quality [--seconds S] [--threads N] [--kbps K] [--hq] [--all] [--vbr Q | --abr] [--window F]
 // (--all: every input rate, else 44.1 and 48 kHz; --hq: high-quality mode; --vbr: by quality Q at each
 // input rate; --abr: the bit rates as averages)
 #include <mpg123.h>
@@ -39,6 +39,7 @@ struct Case {
     int32_t highQuality;
     int32_t mode = codec::kEncoderFixedBitRate;
     float vbrQuality = codec::kEncoderDefaultVbrQuality;
+    int64_t joinWindowFrameCount = SegmentPlan::kJoinWindowFrameCount;
 };
 
 // Continuous time, so the same music can be sampled at the input rate and, as the reference, at the encoded
@@ -116,7 +117,7 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
         return true;
     const codec::EncoderFormat format = codec::GetEncoderFormat(probe);
     codec::CloseEncoder(probe);
-    const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount);
+    const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount, c.joinWindowFrameCount);
     if (!plan.Segmented()) {
         std::printf("%6d %d %6d->%-6d hq%d  not segmented\n", c.bitRate / 1000, c.channelCount, c.inputSampleRate,
                     format.outputSampleRate, c.highQuality);
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
     int32_t highQuality = 0;
     int32_t mode = codec::kEncoderFixedBitRate;
     float vbrQuality = codec::kEncoderDefaultVbrQuality;
+    int64_t window = SegmentPlan::kJoinWindowFrameCount;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threadCount = std::atoi(argv[++i]);
@@ -206,6 +208,7 @@ int main(int argc, char** argv) {
             vbrQuality = static_cast<float>(std::atof(argv[++i]));
         }
         if (!std::strcmp(argv[i], "--abr")) mode = codec::kEncoderAverageBitRate;
+        if (!std::strcmp(argv[i], "--window") && i + 1 < argc) window = std::atoi(argv[++i]);
     }
     static constexpr int32_t kBitRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320};
     static constexpr int32_t kInputRates[] = {44100, 48000, 32000, 22050, 16000, 11025, 8000, 96000};
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
             for (int32_t rate : kInputRates) {
                 if (!all && rate != 44100 && rate != 48000) continue;
                 if (only && kbps != only) continue;
-                ok = Run({bitRate, channels, rate, highQuality, mode, vbrQuality}, seconds, threadCount) && ok;
+                ok = Run({bitRate, channels, rate, highQuality, mode, vbrQuality, window}, seconds, threadCount) && ok;
             }
         }
     return ok ? 0 : 1;
