@@ -3,6 +3,7 @@
 // the writer in at most 0.15 of lame's time. The writer runs in normal and in high-quality mode; lame's own
 // -V 2 default (-q 3) takes the library's best quality step, as the high-quality mode does.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,24 +93,44 @@ const std::filesystem::path& WavFile() {
     return path;
 }
 
-double WallSeconds() {
+double Seconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double EncodeWithLameProgram(size_t& byteCount) {
+double WallSeconds() { return Seconds(CLOCK_MONOTONIC); }
+
+// Processor time of the lame processes this one waited for.
+double ChildCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Processor time spent while the machine is shared says what the wall time would be on free cores.
+struct Times {
+    double wall = 0;
+    double cpu = 0;        // every thread
+    double hostCpu = 0;    // the host's thread, which writes and joins while the workers encode
+};
+
+Times EncodeWithLameProgram(size_t& byteCount) {
     const std::filesystem::path mp3 = WavFile().string() + ".mp3";
     const std::string command = "lame --silent -V 2 '" + WavFile().string() + "' '" + mp3.string() + "'";
     const double start = WallSeconds();
+    const double cpuStart = ChildCpuSeconds();
     if (std::system(command.c_str()) != 0) std::abort();
-    const double seconds = WallSeconds() - start;
+    Times times;
+    times.wall = WallSeconds() - start;
+    times.cpu = times.hostCpu = ChildCpuSeconds() - cpuStart;
     byteCount = static_cast<size_t>(std::filesystem::file_size(mp3));
     std::filesystem::remove(mp3);
-    return seconds;
+    return times;
 }
 
-double EncodeWithWriter(bool highQuality, size_t& byteCount) {
+Times EncodeWithWriter(bool highQuality, size_t& byteCount) {
     const std::vector<float>& pcm = PcmFloat();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
@@ -121,6 +142,8 @@ double EncodeWithWriter(bool highQuality, size_t& byteCount) {
     set("Harwendale MP3 Encoding Mode", MakeIntegerAttribute(1));
     set("Harwendale MP3 VBR Quality", MakeFloatAttribute(kVbrQuality));
     const double start = WallSeconds();
+    const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double hostStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
@@ -129,9 +152,12 @@ double EncodeWithWriter(bool highQuality, size_t& byteCount) {
         if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();
     }
     writer->Close();
-    const double seconds = WallSeconds() - start;
+    Times times;
+    times.wall = WallSeconds() - start;
+    times.cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    times.hostCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - hostStart;
     byteCount = stream->Bytes().size();
-    return seconds;
+    return times;
 }
 
 double Median(std::vector<double> values) {
@@ -144,10 +170,10 @@ void BM_VbrWriterAgainstLameProgram(benchmark::State& state) {
     const bool highQuality = state.range(0) != 0;
     WavFile();
     PcmFloat();
-    std::vector<double> lameSeconds, writerSeconds, ratios;
+    std::vector<double> lameSeconds, writerSeconds, ratios, lameCpu, writerCpu, hostCpu, freeCoreRatios;
     size_t lameBytes = 0, writerBytes = 0;
     for (auto _ : state) {
-        double lame = 0, ours = 0;
+        Times lame, ours;
         if (ratios.size() % 2 == 0) {
             lame = EncodeWithLameProgram(lameBytes);
             ours = EncodeWithWriter(highQuality, writerBytes);
@@ -155,14 +181,23 @@ void BM_VbrWriterAgainstLameProgram(benchmark::State& state) {
             ours = EncodeWithWriter(highQuality, writerBytes);
             lame = EncodeWithLameProgram(lameBytes);
         }
-        state.SetIterationTime(ours);
-        lameSeconds.push_back(lame);
-        writerSeconds.push_back(ours);
-        ratios.push_back(ours / lame);
+        state.SetIterationTime(ours.wall);
+        lameSeconds.push_back(lame.wall);
+        writerSeconds.push_back(ours.wall);
+        ratios.push_back(ours.wall / lame.wall);
+        lameCpu.push_back(lame.cpu);
+        writerCpu.push_back(ours.cpu);
+        hostCpu.push_back(ours.hostCpu);
+        // The host's thread in series with the workers' share of 15 free cores, against lame's processor time.
+        freeCoreRatios.push_back((ours.hostCpu + (ours.cpu - ours.hostCpu) / kThreadCount) / lame.cpu);
     }
     state.counters["lame_wall_s"] = Median(lameSeconds);
     state.counters["writer_wall_s"] = Median(writerSeconds);
     state.counters["time_ratio"] = Median(ratios);  // writer wall time / lame wall time; goal <= 0.15
+    state.counters["lame_cpu_s"] = Median(lameCpu);
+    state.counters["writer_cpu_s"] = Median(writerCpu);
+    state.counters["host_thread_cpu_s"] = Median(hostCpu);
+    state.counters["free_core_ratio"] = Median(freeCoreRatios);
     state.counters["lame_mp3_bytes"] = static_cast<double>(lameBytes);
     state.counters["writer_mp3_bytes"] = static_cast<double>(writerBytes);
 }
