@@ -89,7 +89,9 @@ std::optional<EncodingMode> ReadEncodingMode(IAttributeList* attributes) {
     const ListValue quality = Get(attributes, kVbrQualityKey);
     if (quality.present) {
         // Compared as the encoder takes it: 9.999 in double precision lies above its single-precision limit.
-        const float asked = static_cast<float>(FloatOf(quality));
+        // Narrowed only when near the range, as a double beyond any float has no float value.
+        const double given = FloatOf(quality);
+        const float asked = given >= 0.0 && given <= 10.0 ? static_cast<float>(given) : -1.0f;
         if (!(asked >= codec::kEncoderBestVbrQuality && asked <= codec::kEncoderSmallestVbrQuality)) return std::nullopt;
         result.vbrQuality = asked;
     }

@@ -39,6 +39,7 @@ TEST(EncodingModeTest, AModeOrQualityOrAverageTheEncoderHasNotFailsTheOpenAndWri
         {"quality below 0", ModeSettings(44100, 2, 1, -0.01, std::nullopt)},
         {"quality 10", ModeSettings(44100, 2, 1, 10.0, std::nullopt)},
         {"quality not a number", ModeSettings(44100, 2, 1, std::nan(""), std::nullopt)},
+        {"quality beyond any float", ModeSettings(44100, 2, 1, 1e300, std::nullopt)},
         // a quality out of range fails whatever the mode, so a mistake never passes unseen
         {"quality 12 at a fixed rate", ModeSettings(44100, 2, 0, 12.0, 128000)},
         {"average 7 kbit/s", ModeSettings(22050, 1, 2, std::nullopt, 7999)},
