@@ -65,9 +65,9 @@ void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
     command.add_flag_callback("--no-hq", [&choices] { choices.highQuality = false; }, "normal quality mode (default)")
         ->group("Settings");
     command.add_flag_callback("--tag", [&choices] { choices.addTag = true; },
-                              "append an ID3v1 tag (any tag option does that too)")
+                              "append an ID3v1 tag (any tag option, or an input with tags of its own, does that too)")
         ->group("Settings");
-    command.add_flag_callback("--no-tag", [&choices] { choices.addTag = false; }, "no ID3v1 tag (default)")
+    command.add_flag_callback("--no-tag", [&choices] { choices.addTag = false; }, "no ID3v1 tag, even for an input with tags or with tag options")
         ->group("Settings");
     AddTagOptions(command, choices.tag);
 }
