@@ -381,6 +381,7 @@ void CommandLine::AddGui() {
 std::optional<int> CommandLine::RefuseUnknownCommand(int argc, char** argv) const {
     std::vector<std::string> commands;
     for (const CLI::App* command : app_.get_subcommands({})) commands.push_back(command->get_name());
+    int unknownOptionAt = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--") return std::nullopt;
@@ -389,10 +390,16 @@ std::optional<int> CommandLine::RefuseUnknownCommand(int argc, char** argv) cons
             const std::string name = word.substr(0, word.find('='));
             const CLI::Option* option = app_.get_option_no_throw(name);
             if (option && option->get_expected_min() > 0 && name == word) ++i;
+            if (!option) unknownOptionAt = i;
             continue;
         }
         for (const std::string& command : commands)
             if (word == command) return std::nullopt;
+        // Right after an option the program does not take, the word is that option's value.
+        if (unknownOptionAt > 0 && unknownOptionAt == i - 1) {
+            PrintError(MisplacedOptionMessage(argv[unknownOptionAt]) + " (see mp3host --help)");
+            return kExitUsage;
+        }
         std::string message = "unknown command \"" + word + "\"";
         if (auto suggestion = ClosestWord(word, commands)) message += " (did you mean \"" + *suggestion + "\"?)";
         std::string names;
@@ -401,6 +408,26 @@ std::optional<int> CommandLine::RefuseUnknownCommand(int argc, char** argv) cons
         return kExitUsage;
     }
     return std::nullopt;
+}
+
+std::string CommandLine::MisplacedOptionMessage(const std::string& word) const {
+    const std::string name = word.substr(0, word.find('='));
+    std::vector<std::string> owners, known;
+    for (const CLI::App* command : app_.get_subcommands({})) {
+        if (command->get_option_no_throw(name)) owners.push_back(command->get_name());
+        for (const CLI::Option* option : command->get_options())
+            for (const std::string& longName : option->get_lnames()) known.push_back("--" + longName);
+    }
+    if (!owners.empty()) {
+        std::string names;
+        for (const std::string& owner : owners) names += (names.empty() ? "" : ", ") + owner;
+        return "\"" + name + "\" is an option of " + names + ": give it after the command";
+    }
+    for (const CLI::Option* option : app_.get_options([](const CLI::Option* o) { return !o->get_group().empty(); }))
+        for (const std::string& longName : option->get_lnames()) known.push_back("--" + longName);
+    std::string message = "unknown option \"" + name + "\"";
+    if (auto suggestion = ClosestWord(name, known)) message += ", did you mean \"" + *suggestion + "\"?";
+    return message;
 }
 
 std::optional<std::string> CommandLine::UnknownOptionMessage(int argc, char** argv, const CLI::App* command) const {

@@ -54,6 +54,8 @@ private:
     void Select(std::function<int(HostSession&)> command, bool makesChoices);
     // The first word that is no option and no option's value, when it names no command.
     std::optional<int> RefuseUnknownCommand(int argc, char** argv) const;
+    // For an option before the command that the program has not: the command that has it, or the closest option.
+    std::string MisplacedOptionMessage(const std::string& word) const;
     // The first word like an option that neither the command nor the program has, with the closest one there is.
     std::optional<std::string> UnknownOptionMessage(int argc, char** argv, const CLI::App* command) const;
 
