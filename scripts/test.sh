@@ -29,7 +29,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITI
 cmake --build build/tsan -j "$jobs" --target test_writer mp3host mp3handler
 echo "== tsan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/test_writer \
-  --gtest_filter='ParallelExportTest.*:SegmentedEncodingTest.*:WriterUseTest.*:WriterWriteTest.HowTheHostSplits*'
+  --gtest_filter='ParallelExportTest.*:SegmentedEncodingTest.*:WriterUseTest.*:WriterWriteTest.HowTheHostSplits*:EncodingModeTest.ByQuality*'
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$python" tests/browser/page_test.py \
