@@ -92,10 +92,13 @@ AtomicOutput::~AtomicOutput() {
 }
 
 bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
-    // A replaced file keeps its permissions; a new one gets what the umask allows.
+    // A replaced file keeps its permissions; a new one gets what the umask allows. Only a file that replaces
+    // another is flushed before it takes the name: a crash then cannot lose the old one, while a batch of new
+    // files does not wait for the disk file by file (a crash can cut short only what was being made).
     struct stat existing {};
-    const mode_t mode = stat(targetPath_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
-    if (fchmod(descriptor_, mode) != 0 || fsync(descriptor_) != 0) {
+    const bool replacing = stat(targetPath_.c_str(), &existing) == 0;
+    const mode_t mode = replacing ? (existing.st_mode & 07777) : NewFileMode();
+    if (fchmod(descriptor_, mode) != 0 || (replacing && fsync(descriptor_) != 0)) {
         error = "cannot write " + targetPath_ + ": " + std::strerror(errno);
         return false;
     }

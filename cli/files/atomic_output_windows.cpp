@@ -63,7 +63,9 @@ AtomicOutput::~AtomicOutput() {
 }
 
 bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
-    if (_commit(descriptor_) != 0) {
+    // Only a file that replaces another is flushed first, as on POSIX systems.
+    const bool replacing = GetFileAttributesA(targetPath_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (replacing && _commit(descriptor_) != 0) {
         error = "cannot write " + targetPath_ + ": " + std::strerror(errno);
         return false;
     }
