@@ -15,6 +15,7 @@
 
 #include "apphost/attribute_list.h"
 #include "bench/music_pcm.h"
+#include "bench/raw_lame.h"
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
@@ -50,17 +51,7 @@ double WallSeconds() { return Seconds(CLOCK_MONOTONIC); }
 double EncodeRaw(bool highQuality, int64_t frameCount, size_t& byteCount, double (*clock)()) {
     const std::vector<float>& pcm = Pcm();
     const double start = clock();
-    lame_global_flags* lame = lame_init();
-    lame_set_num_channels(lame, kChannels);
-    lame_set_in_samplerate(lame, kSampleRate);
-    lame_set_out_samplerate(lame, kSampleRate);
-    lame_set_VBR(lame, vbr_off);
-    lame_set_brate(lame, kBitRate / 1000);
-    lame_set_mode(lame, JOINT_STEREO);
-    lame_set_quality(lame, highQuality ? kHighQuality : kNormalQuality);
-    lame_set_bWriteVbrTag(lame, 0);
-    lame_set_write_id3tag_automatic(lame, 0);
-    if (lame_init_params(lame) < 0) std::abort();
+    lame_global_flags* lame = benchpcm::OpenRawLame(kBitRate, highQuality ? kHighQuality : kNormalQuality);
     std::vector<unsigned char> buffer(static_cast<size_t>(1.25 * kBlockFrameCount) + 7200);
     std::vector<unsigned char> stream;
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {

@@ -21,6 +21,7 @@
 #include "apphost/host_object.h"
 #include "base/ref_ptr.h"
 #include "bench/music_pcm.h"
+#include "bench/raw_lame.h"
 #include "host/attribute_value.h"
 #include "host/host_stream.h"
 #include "mp3/mp3_file_writer.h"
@@ -65,17 +66,7 @@ struct Measured {
 
 void EncodeRaw(int64_t frameCount) {
     const std::vector<float>& pcm = Pcm();
-    lame_global_flags* lame = lame_init();
-    lame_set_num_channels(lame, kChannels);
-    lame_set_in_samplerate(lame, kSampleRate);
-    lame_set_out_samplerate(lame, kSampleRate);
-    lame_set_VBR(lame, vbr_off);
-    lame_set_brate(lame, kBitRate / 1000);
-    lame_set_mode(lame, JOINT_STEREO);
-    lame_set_quality(lame, kNormalQuality);
-    lame_set_bWriteVbrTag(lame, 0);
-    lame_set_write_id3tag_automatic(lame, 0);
-    if (lame_init_params(lame) < 0) std::abort();
+    lame_global_flags* lame = benchpcm::OpenRawLame(kBitRate, kNormalQuality);
     std::vector<unsigned char> buffer(static_cast<size_t>(1.25 * kBlockFrameCount) + 7200);
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
         const int count = static_cast<int>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));

@@ -62,18 +62,6 @@ std::map<std::string, Json> JsonByName(const std::string& out) {
     return objects;
 }
 
-std::map<std::string, std::string> FfprobeTags(const std::string& path) {
-    std::istringstream lines(
-        Shell("ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 '" + path + "'"));
-    std::map<std::string, std::string> tags;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find('=');
-        if (line.compare(0, 4, "TAG:") == 0 && equals != std::string::npos)
-            tags[line.substr(4, equals - 4)] = line.substr(equals + 1);
-    }
-    return tags;
-}
-
 // The file's bytes after its ID3v2 tag (the audio, and an ID3v1 tag).
 std::string AfterID3v2(const std::string& bytes) {
     if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0) return bytes;

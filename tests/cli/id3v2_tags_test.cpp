@@ -14,19 +14,6 @@ namespace {
 const std::string kLongAlbum = "Альбом с очень длинным названием, Ünïcode";
 const std::string kLongTitle = "日本語のとても長い曲の名前です、そして続く";
 
-// The format tags ffprobe reads, by name.
-std::map<std::string, std::string> FfprobeTags(const std::string& path) {
-    std::istringstream lines(
-        Shell("ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 '" + path + "'"));
-    std::map<std::string, std::string> tags;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find('=');
-        if (line.compare(0, 4, "TAG:") == 0 && equals != std::string::npos)
-            tags[line.substr(4, equals - 4)] = line.substr(equals + 1);
-    }
-    return tags;
-}
-
 std::string Id3v2Listing(const std::string& path) { return Shell("id3v2 -l '" + path + "'"); }
 
 // The major version of the ID3v2 tag the file starts with; 0 without one.

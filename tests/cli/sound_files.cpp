@@ -74,6 +74,18 @@ std::string Shell(const std::string& command) {
     return pclose(pipe) == 0 ? output : std::string();
 }
 
+std::map<std::string, std::string> FfprobeTags(const std::string& path) {
+    std::istringstream lines(
+        Shell("ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 '" + path + "'"));
+    std::map<std::string, std::string> tags;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (line.compare(0, 4, "TAG:") == 0 && equals != std::string::npos)
+            tags[line.substr(4, equals - 4)] = line.substr(equals + 1);
+    }
+    return tags;
+}
+
 SoundInfo ProbeSound(const std::string& path) {
     SoundInfo info;
     const std::string quoted = "'" + path + "'";

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ SoundInfo ProbeSound(const std::string& path);
 
 // The output of a shell command (standard output only); empty when it failed.
 std::string Shell(const std::string& command);
+// The format tags ffprobe reads, by name.
+std::map<std::string, std::string> FfprobeTags(const std::string& path);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
