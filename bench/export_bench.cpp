@@ -15,6 +15,7 @@
 
 #include "apphost/attribute_list.h"
 #include "bench/music_pcm.h"
+#include "bench/writer_attributes.h"
 #include "bench/raw_lame.h"
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
@@ -76,17 +77,14 @@ double EncodeWithWriter(bool highQuality, int64_t frameCount, size_t& byteCount,
                         double (*clock)()) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
-    auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
-    auto set = [&](const char* key, const AttributeValue& value) { attributes->SetValue(key, &value, 0); };
-    set("AudioSampleRate", MakeFloatAttribute(kSampleRate));
-    set("AudioChannels", MakeIntegerAttribute(kChannels));
-    set("AudioBitRate", MakeFloatAttribute(kBitRate));
-    set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
-    set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threadCount));
+    benchpcm::WriterAttributes attributes;
+    attributes.Set("AudioBitRate", MakeFloatAttribute(kBitRate));
+    attributes.Set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
+    attributes.Set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threadCount));
     const double start = clock();
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
-    if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
+    if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));
         if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();

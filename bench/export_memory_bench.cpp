@@ -21,6 +21,7 @@
 #include "apphost/host_object.h"
 #include "base/ref_ptr.h"
 #include "bench/music_pcm.h"
+#include "bench/writer_attributes.h"
 #include "bench/raw_lame.h"
 #include "host/attribute_value.h"
 #include "host/host_stream.h"
@@ -111,15 +112,12 @@ private:
 int64_t EncodeWithWriter(int64_t frameCount, int64_t threads) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
-    auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
-    auto set = [&](const char* key, const AttributeValue& value) { attributes->SetValue(key, &value, 0); };
-    set("AudioSampleRate", MakeFloatAttribute(kSampleRate));
-    set("AudioChannels", MakeIntegerAttribute(kChannels));
-    set("AudioBitRate", MakeFloatAttribute(kBitRate));
-    if (threads != kNoThreadsKey) set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threads));
+    benchpcm::WriterAttributes attributes;
+    attributes.Set("AudioBitRate", MakeFloatAttribute(kBitRate));
+    if (threads != kNoThreadsKey) attributes.Set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threads));
     auto stream = RefPtr<CountingStream>::Adopt(new CountingStream);
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
-    if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
+    if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();
     int64_t framesBeforeFirstByte = -1;
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));

@@ -22,13 +22,14 @@
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
+#include "bench/writer_attributes.h"
 #include "host/attribute_value.h"
 #include "mp3/mp3_file_writer.h"
 
 namespace {
 
-constexpr int32_t kSampleRate = 44100;
-constexpr int32_t kChannels = 2;
+using benchpcm::kChannels;
+using benchpcm::kSampleRate;
 constexpr int64_t kFrameCount = int64_t{10} * 60 * kSampleRate;
 constexpr int32_t kBlockFrameCount = 4096;  // a typical host block
 constexpr int32_t kThreadCount = 15;
@@ -133,20 +134,17 @@ Times EncodeWithLameProgram(size_t& byteCount) {
 Times EncodeWithWriter(bool highQuality, size_t& byteCount) {
     const std::vector<float>& pcm = PcmFloat();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
-    auto attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
-    auto set = [&](const char* key, const AttributeValue& value) { attributes->SetValue(key, &value, 0); };
-    set("AudioSampleRate", MakeFloatAttribute(kSampleRate));
-    set("AudioChannels", MakeIntegerAttribute(kChannels));
-    set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
-    set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(kThreadCount));
-    set("Harwendale MP3 Encoding Mode", MakeIntegerAttribute(1));
-    set("Harwendale MP3 VBR Quality", MakeFloatAttribute(kVbrQuality));
+    benchpcm::WriterAttributes attributes;
+    attributes.Set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
+    attributes.Set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(kThreadCount));
+    attributes.Set("Harwendale MP3 Encoding Mode", MakeIntegerAttribute(1));
+    attributes.Set("Harwendale MP3 VBR Quality", MakeFloatAttribute(kVbrQuality));
     const double start = WallSeconds();
     const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double hostStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
-    if (writer->Open(stream.get(), attributes.get()) != 0) std::abort();
+    if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();
     for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, kFrameCount - frame));
         if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();

@@ -82,7 +82,7 @@ protected:
             if (!word.empty()) offers.insert(word);
         return offers;
     }
-    // The zsh script's specification of each option, as text: the global ones, then those of one command.
+    // The zsh script's description of each option, as text: the global ones, then those of one command.
     static std::string ZshBlock(const std::string& script, const std::string& command) {
         if (command.empty()) return script.substr(0, script.find("\n)\n"));
         const size_t start = script.find("\n      " + command + ")\n");
