@@ -25,8 +25,8 @@
 #include "codec/segment_encoder.h"
 #include "mp3/segment_plan.h"
 #include "mp3/segmented_encoding.h"
-#include "tests/encoder/mpg123_decode.h"
-#include "tests/encoder/test_signal.h"
+#include "tests/support/mpg123_decode.h"
+#include "tests/support/test_signal.h"
 
 namespace {
 

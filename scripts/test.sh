@@ -26,9 +26,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== tsan build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE_THREAD=ON -DMP3_BENCH=OFF \
   > build/tsan.configure.log 2>&1 || { cat build/tsan.configure.log; exit 1; }
-cmake --build build/tsan -j "$jobs" --target test_writer mp3host mp3handler
+cmake --build build/tsan -j "$jobs" --target test_mp3_writer mp3host mp3handler
 echo "== tsan tests"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/test_writer \
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/test_mp3_writer \
   --gtest_filter='ParallelExportTest.*:SegmentedEncodingTest.*:WriterUseTest.*:WriterWriteTest.HowTheHostSplits*:EncodingModeTest.ByQuality*'
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3

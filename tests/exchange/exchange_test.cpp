@@ -20,9 +20,9 @@
 #include "apphost/loaded_module.h"
 #include "module/interfaces/audio_file_reader.h"
 #include "module/interfaces/audio_file_writer.h"
-#include "tests/encoder/test_signal.h"
 #include "tests/support/tagged_files.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tests/decoder/generated_audio.h"
+#include "tests/support/generated_audio.h"
 #include "tests/support/tagged_files.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
 #include "id3/genre_list.h"
-#include "id3_test_support.h"
+#include "tests/support/id3_test_support.h"
 
 using apphost::FaultyStream;
 using apphost::MemoryStream;

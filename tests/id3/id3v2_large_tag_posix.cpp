@@ -9,7 +9,7 @@
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
 #include "id3/id3v2_texts.h"
-#include "tests/id3/id3v2_builder.h"
+#include "tests/support/id3v2_builder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator keeps its own count (GCC ships the runtime without this header).

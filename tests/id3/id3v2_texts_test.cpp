@@ -5,7 +5,7 @@
 #include "apphost/faulty_stream.h"
 #include "apphost/memory_stream.h"
 #include "id3/id3v2_texts.h"
-#include "tests/id3/id3v2_builder.h"
+#include "tests/support/id3v2_builder.h"
 
 namespace {
 

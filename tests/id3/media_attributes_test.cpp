@@ -9,7 +9,7 @@
 #include "apphost/host_context.h"
 #include "apphost/media_date.h"
 #include "id3/id3_tag.h"
-#include "id3_test_support.h"
+#include "tests/support/id3_test_support.h"
 
 using apphost::AttributeList;
 

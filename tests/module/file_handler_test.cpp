@@ -13,9 +13,9 @@
 #include "module/interfaces/audio_file_reader.h"
 #include "module/interfaces/audio_file_writer.h"
 #include "module/interfaces/encoder_settings.h"
-#include "tests/encoder/test_signal.h"
 #include "module/module_class.h"
 #include "tests/module/record_bytes.h"
+#include "tests/support/test_signal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "apphost/host_parameter.h"
 #include "apphost/preference_store.h"
 #include "base/ref_ptr.h"
-#include "tests/params/change_log.h"
 #include "params/parameter_container.h"
+#include "tests/support/change_log.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "apphost/memory_stream.h"
 #include "base/identifiers.h"
 #include "reader_session.h"
-#include "tests/id3/id3_test_support.h"
-#include "tests/id3/id3v2_builder.h"
+#include "tests/support/id3_test_support.h"
+#include "tests/support/id3v2_builder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "../decoder/generated_audio.h"
 #include "reader_session.h"
+#include "tests/support/generated_audio.h"
 
 namespace {
 

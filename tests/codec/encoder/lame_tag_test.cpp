@@ -10,7 +10,7 @@
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
 #include "codec/xing_seek_table.h"
-#include "tests/encoder/test_signal.h"
+#include "tests/support/test_signal.h"
 
 // The header frame's LAME tag against the one libmp3lame writes itself for the same settings and audio.
 namespace {

@@ -8,7 +8,7 @@
 #include "apphost/host_context.h"
 #include "apphost/host_parameter.h"
 #include "base/ref_ptr.h"
-#include "tests/params/change_log.h"
+#include "tests/support/change_log.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "codec/codec_versions.h"
 #include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 // Exported files as independent tools see them: FFmpeg, mpg123, sox and id3v2.
 namespace {

@@ -9,7 +9,7 @@
 #include "codec/length_info_record.h"
 #include "codec/trim_window.h"
 #include "codec/vbr_header.h"
-#include "generated_audio.h"
+#include "tests/support/generated_audio.h"
 
 namespace {
 

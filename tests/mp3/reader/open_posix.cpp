@@ -8,10 +8,10 @@
 
 #include "apphost/faulty_stream.h"
 #include "apphost/memory_stream.h"
-#include "../decoder/generated_audio.h"
 #include "reader_session.h"
-#include "tests/writer/writer_harness.h"
-#include "tests/id3/id3_test_support.h"
+#include "tests/support/generated_audio.h"
+#include "tests/support/id3_test_support.h"
+#include "tests/support/writer_harness.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../decoder/generated_audio.h"
 #include "reader_session.h"
+#include "tests/support/generated_audio.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "apphost/faulty_stream.h"
-#include "../decoder/generated_audio.h"
 #include "reader_session.h"
+#include "tests/support/generated_audio.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "codec/segment_encoder.h"
 #include "mp3/segment_plan.h"
 #include "mp3/segmented_encoding.h"
-#include "tests/encoder/mpg123_decode.h"
-#include "tests/encoder/test_signal.h"
+#include "tests/support/mpg123_decode.h"
+#include "tests/support/test_signal.h"
 
 // Segments encoded by separate encoder instances and joined: what a decoder gathers for every frame of the
 // joined stream is exactly what one encoder made for that frame.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "apphost/faulty_stream.h"
-#include "../decoder/generated_audio.h"
-#include "../writer/writer_harness.h"
 #include "reader_session.h"
+#include "tests/support/generated_audio.h"
+#include "tests/support/writer_harness.h"
 
 namespace {
 

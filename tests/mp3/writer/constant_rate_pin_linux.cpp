@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 // The constant bit rate files of a host that names no encoding mode, pinned by their hashes. Linux only: the
 // hashes are of Debian's libmp3lame; the Windows DLL's, cross-built over another C runtime, writes other bytes

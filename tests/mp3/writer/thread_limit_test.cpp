@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "apphost/memory_stream.h"
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 // A writer asked for threads in a process that may start none (the user's process limit reached, as
 // `ulimit -u` sets it) exports on the host's thread: Open succeeds and the file is the same.

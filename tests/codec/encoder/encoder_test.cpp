@@ -13,8 +13,8 @@
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
 #include "codec/length_info_record.h"
-#include "tests/encoder/mpg123_decode.h"
-#include "tests/encoder/test_signal.h"
+#include "tests/support/mpg123_decode.h"
+#include "tests/support/test_signal.h"
 
 namespace {
 

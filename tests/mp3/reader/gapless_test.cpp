@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../decoder/generated_audio.h"
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
 #include "reader_session.h"
+#include "tests/support/generated_audio.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
 #include "mp3/mp3_file_reader.h"
-#include "../decoder/generated_audio.h"
+#include "tests/support/generated_audio.h"
 
 namespace testreader {
 

@@ -10,9 +10,9 @@
 #include "apphost/memory_stream.h"
 #include "mp3/segment_plan.h"
 #include "mp3/segmented_encoding.h"
-#include "tests/encoder/mpg123_decode.h"
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/mpg123_decode.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 // Exports long enough for several segments, encoded on worker threads and joined.
 namespace {

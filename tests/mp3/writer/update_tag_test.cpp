@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "apphost/faulty_stream.h"
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 namespace {
 

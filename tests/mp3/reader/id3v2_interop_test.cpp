@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "../decoder/generated_audio.h"
 #include "reader_session.h"
+#include "tests/support/generated_audio.h"
 #include "tests/support/tagged_files.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 // Export N frames, import the file: exactly N frames come back (at the encoded rate, N scaled and rounded),
 // aligned with the source, with the signal intact.

@@ -7,8 +7,8 @@
 #include "apphost/faulty_stream.h"
 #include "apphost/memory_stream.h"
 #include "codec/frame_header.h"
-#include "../decoder/generated_audio.h"
 #include "reader_session.h"
+#include "tests/support/generated_audio.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "codec/frame_header.h"
 #include "codec/length_info_record.h"
 #include "mp3/mp3_file_handler.h"
-#include "tests/encoder/mpg123_decode.h"
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/mpg123_decode.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
 #include "codec/vbr_header.h"
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 // The writer's encoding modes as a host chooses them through the export description.
 namespace {

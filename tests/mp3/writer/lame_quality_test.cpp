@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/encoder/test_signal.h"
-#include "tests/writer/writer_harness.h"
+#include "tests/support/test_signal.h"
+#include "tests/support/writer_harness.h"
 
 // Exports by quality against the lame program with the same quality on the same audio, made at test time:
 // the file about as large, the decoded audio as close to the source. The writer's exports are joined from
