@@ -7,7 +7,7 @@
 #include "cli/console/command_suggestion.h"
 #include "cli/docs/docs_writer.h"
 #include "cli/commands/module_command.h"
-#include "cli/module_path.h"
+#include "cli/session/module_path.h"
 #include "cli/console/plain_help_formatter.h"
 #include "cli/commands/tag_command.h"
 #include "cli/commands/version_command.h"

@@ -1,105 +1,18 @@
 #include "cli/commands/import_command.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <optional>
+#include <utility>
 #include <vector>
 
-#include "cli/commands/batch.h"
 #include "cli/console/batch_report.h"
-#include "cli/files/input_file.h"
-#include "cli/console/interruption.h"
-#include "cli/mp3_source.h"
-#include "cli/files/mpeg_stream_facts.h"
-#include "cli/files/output_file.h"
-#include "cli/files/output_targets.h"
 #include "cli/console/progress_bar.h"
+#include "cli/convert/batch.h"
+#include "cli/convert/import_job.h"
+#include "cli/files/input_file.h"
+#include "cli/files/output_targets.h"
+#include "cli/session/mp3_source.h"
 
 namespace cli {
-namespace {
-
-constexpr int32_t kBlockFrames = 4096;
-
-}  // namespace
-
-void DecodeFile(HostSession& session, const ImportRequest& request, const RunOptions& options, ImportJob& job,
-                ProgressBar& progress) {
-    const std::string targetName = TargetName(job.conversion.target);
-    // A file looked at before the run is opened again, so that a run needs no more descriptors than threads.
-    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
-    if (!job.input) return;
-    if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
-    auto source = Mp3Source::Open(session, std::move(job.input), job.error, request.gapless);
-    if (!source) return;
-    const std::string& inputName = source->Input().Name();
-    job.channelCount = source->ChannelCount();
-    job.sampleRate = source->SampleRate();
-    job.announcedFrames = source->FrameCount();
-
-    if (request.startFrame) {
-        if (*request.startFrame > job.announcedFrames) {
-            job.error = inputName + ": --start " + std::to_string(*request.startFrame) + " is past the end (" +
-                        std::to_string(job.announcedFrames) + " frames)";
-            return;
-        }
-        auto lock = session.Lock();
-        const int64_t reached = source->Reader()->Seek(*request.startFrame);
-        if (reached < 0) {
-            job.error = inputName + ": the reader could not seek to frame " + std::to_string(*request.startFrame);
-            return;
-        }
-        job.startFrame = reached;
-    }
-    const int64_t wanted = request.frameCount.value_or(INT64_MAX);
-    const int64_t expected = std::min(wanted, std::max<int64_t>(0, job.announcedFrames - job.startFrame));
-    FileProgress fileProgress(progress, expected, job.sampleRate);
-
-    auto output = OutputFile::Create(job.conversion, job.error);
-    if (!output) return;
-    auto writer = PcmWriter::Create(output->Descriptor(), job.typeName, request.sampleFormat, job.channelCount,
-                                    job.sampleRate, request.dither, job.error);
-    if (!writer) return;
-
-    // The announced count is exact for files with a length record but only an estimate for others (a VBR file
-    // without a header can be much longer), so the stream is read to its end: the block that reaches it comes
-    // back short. Past the end the reader hands out blocks of silence, so past the announced count a block of
-    // pure zeros ends the reading too.
-    std::vector<float> block(size_t(kBlockFrames) * size_t(job.channelCount));
-    const int64_t announcedRest = std::max<int64_t>(0, job.announcedFrames - job.startFrame);
-    while (job.framesOut < wanted && !Interrupted()) {
-        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wanted - job.framesOut));
-        const int32_t got = std::min(source->Reader()->Read(block.data(), asked), asked);
-        if (source->Stream().Failed()) {
-            job.error = "cannot read " + inputName + ": " + source->Stream().FailureText();
-            return;
-        }
-        if (got <= 0) break;
-        const size_t sampleCount = size_t(got) * size_t(job.channelCount);
-        if (job.framesOut >= announcedRest &&
-            std::all_of(block.begin(), block.begin() + ptrdiff_t(sampleCount), [](float s) { return s == 0.0f; }))
-            break;
-        std::string writeError;
-        if (!writer->Write(block.data(), got, writeError)) {
-            job.error = "cannot write " + targetName + ": " + writeError;
-            return;
-        }
-        job.framesOut += got;
-        fileProgress.Reached(job.framesOut);
-        if (got < asked) break;
-    }
-    if (Interrupted()) return;
-    if (!job.damage.empty() && options.strict) {
-        job.error = inputName + ": " + job.damage + "; nothing written (--strict)";
-        return;
-    }
-    std::string finishError;
-    if (!writer->Finish(finishError)) {
-        job.error = "cannot write " + targetName + ": " + finishError;
-        return;
-    }
-    job.succeeded = output->Commit(job.error);
-}
-
 namespace {
 
 const ConversionKind kImportKind{".wav", {".mp3"}, {".mp3", ".mp2", ".mpga"}, "WAV, FLAC or AIFF"};

@@ -6,7 +6,7 @@
 
 #include "base/fuid.h"
 #include "cli/console/json_lines.h"
-#include "cli/run_options.h"
+#include "cli/console/run_options.h"
 
 namespace cli {
 

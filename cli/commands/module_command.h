@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "cli/host_session.h"
+#include "cli/session/host_session.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/console/json_lines.h"
-#include "cli/run_options.h"
+#include "cli/console/run_options.h"
 
 namespace cli {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-#include "cli/export_settings.h"
-#include "cli/host_session.h"
+#include "cli/session/export_settings.h"
+#include "cli/session/host_session.h"
 
 namespace cli {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/console/json_lines.h"
-#include "cli/run_options.h"
-#include "cli/text_convert.h"
+#include "cli/console/run_options.h"
+#include "cli/console/text_convert.h"
 #include "host/parameter.h"
 #include "module/interfaces/encoder_settings.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/console/progress_bar.h"
-#include "cli/run_options.h"
+#include "cli/console/run_options.h"
 
 namespace cli {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/console/batch_report.h"
-#include "cli/run_options.h"
+#include "cli/console/run_options.h"
 
 namespace cli {
 

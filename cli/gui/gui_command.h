@@ -1,6 +1,6 @@
 #pragma once
-#include "cli/host_session.h"
-#include "cli/run_options.h"
+#include "cli/session/host_session.h"
+#include "cli/console/run_options.h"
 
 namespace cli {
 

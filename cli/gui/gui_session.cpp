@@ -14,13 +14,13 @@
 #include "apphost/attribute_list.h"
 #include "apphost/ui_service.h"
 #include "apphost/view_html.h"
-#include "cli/commands/batch.h"
-#include "cli/commands/export_command.h"
-#include "cli/commands/import_command.h"
-#include "cli/export_settings.h"
+#include "cli/convert/batch.h"
+#include "cli/convert/export_job.h"
+#include "cli/convert/import_job.h"
+#include "cli/session/export_settings.h"
 #include "cli/files/input_file.h"
 #include "cli/files/pcm_file.h"
-#include "cli/mp3_source.h"
+#include "cli/session/mp3_source.h"
 #include "cli/tags/file_tags.h"
 
 namespace cli {

@@ -1,7 +1,7 @@
 #include "cli/tags/tag_fields.h"
 
 #include "base/identifiers.h"
-#include "cli/text_convert.h"
+#include "cli/console/text_convert.h"
 #include "host/media_date.h"
 
 namespace cli {

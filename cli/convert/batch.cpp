@@ -1,4 +1,4 @@
-#include "cli/commands/batch.h"
+#include "cli/convert/batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/console/interruption.h"
-#include "cli/run_options.h"
+#include "cli/console/run_options.h"
 
 namespace cli {
 

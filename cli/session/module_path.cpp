@@ -1,4 +1,4 @@
-#include "cli/module_path.h"
+#include "cli/session/module_path.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "cli/mp3_source.h"
+#include "cli/session/mp3_source.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "cli/export_settings.h"
+#include "cli/session/export_settings.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "cli/text_convert.h"
+#include "cli/console/text_convert.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/module_path.h"
+#include "cli/session/module_path.h"
 
 namespace cli {
 

@@ -7,7 +7,7 @@
 #include "apphost/attribute_list.h"
 #include "base/ref_ptr.h"
 #include "cli/files/descriptor_stream.h"
-#include "cli/host_session.h"
+#include "cli/session/host_session.h"
 #include "cli/files/input_file.h"
 #include "module/interfaces/audio_file_reader.h"
 

@@ -8,7 +8,7 @@
 #include "apphost/host_context.h"
 #include "apphost/loaded_module.h"
 #include "base/ref_ptr.h"
-#include "cli/preferences_file.h"
+#include "cli/session/preferences_file.h"
 #include "module/interfaces/audio_file_handler.h"
 
 namespace cli {

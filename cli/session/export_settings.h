@@ -7,8 +7,8 @@
 #include "apphost/attribute_list.h"
 #include "apphost/view.h"
 #include "base/ref_ptr.h"
-#include "cli/encoding_mode.h"
-#include "cli/host_session.h"
+#include "cli/session/encoding_mode.h"
+#include "cli/session/host_session.h"
 #include "cli/tags/tag_fields.h"
 #include "module/interfaces/encoder_settings.h"
 

@@ -1,4 +1,4 @@
-#include "cli/preferences_file.h"
+#include "cli/session/preferences_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "cli/files/atomic_output.h"
-#include "cli/text_convert.h"
+#include "cli/console/text_convert.h"
 #include "cli/files/write_fully.h"
 
 namespace cli {

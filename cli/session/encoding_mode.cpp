@@ -1,4 +1,4 @@
-#include "cli/encoding_mode.h"
+#include "cli/session/encoding_mode.h"
 
 #include <cmath>
 #include <cstdio>
