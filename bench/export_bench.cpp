@@ -20,6 +20,7 @@
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "mp3/mp3_file_writer.h"
 
@@ -78,9 +79,9 @@ double EncodeWithWriter(bool highQuality, int64_t frameCount, size_t& byteCount,
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     benchpcm::WriterAttributes attributes;
-    attributes.Set("AudioBitRate", MakeFloatAttribute(kBitRate));
-    attributes.Set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
-    attributes.Set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threadCount));
+    attributes.Set(attribute_keys::kAudioBitRate, MakeFloatAttribute(kBitRate));
+    attributes.Set(attribute_keys::kHighQualityMode, MakeIntegerAttribute(highQuality ? 1 : 0));
+    attributes.Set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(threadCount));
     const double start = clock();
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);

@@ -23,6 +23,7 @@
 #include "bench/music_pcm.h"
 #include "bench/writer_attributes.h"
 #include "bench/raw_lame.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "host/host_stream.h"
 #include "mp3/mp3_file_writer.h"
@@ -113,8 +114,8 @@ int64_t EncodeWithWriter(int64_t frameCount, int64_t threads) {
     const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     benchpcm::WriterAttributes attributes;
-    attributes.Set("AudioBitRate", MakeFloatAttribute(kBitRate));
-    if (threads != kNoThreadsKey) attributes.Set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threads));
+    attributes.Set(attribute_keys::kAudioBitRate, MakeFloatAttribute(kBitRate));
+    if (threads != kNoThreadsKey) attributes.Set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(threads));
     auto stream = RefPtr<CountingStream>::Adopt(new CountingStream);
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
     if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();

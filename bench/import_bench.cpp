@@ -17,6 +17,7 @@
 #include "apphost/file_stream.h"
 #include "apphost/host_context.h"
 #include "apphost/host_object.h"
+#include "host/attribute_keys.h"
 #include "mp3/mp3_file_reader.h"
 
 namespace {
@@ -141,7 +142,7 @@ struct OpenReader {
         RefPtr<apphost::AttributeList> attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
         reader = RefPtr<MP3FileReader>::Adopt(new MP3FileReader(context.get()));
         if (reader->Open(stream.get(), attributes.get()) != 0) std::abort();
-        frameCount = attributes->Integer("MediaFrameCount").value_or(0);
+        frameCount = attributes->Integer(attribute_keys::kMediaFrameCount).value_or(0);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
 #include "bench/writer_attributes.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "mp3/mp3_file_writer.h"
 
@@ -135,10 +136,10 @@ Times EncodeWithWriter(bool highQuality, size_t& byteCount) {
     const std::vector<float>& pcm = PcmFloat();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     benchpcm::WriterAttributes attributes;
-    attributes.Set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(highQuality ? 1 : 0));
-    attributes.Set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(kThreadCount));
-    attributes.Set("Harwendale MP3 Encoding Mode", MakeIntegerAttribute(1));
-    attributes.Set("Harwendale MP3 VBR Quality", MakeFloatAttribute(kVbrQuality));
+    attributes.Set(attribute_keys::kHighQualityMode, MakeIntegerAttribute(highQuality ? 1 : 0));
+    attributes.Set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(kThreadCount));
+    attributes.Set(attribute_keys::kEncodingMode, MakeIntegerAttribute(1));
+    attributes.Set(attribute_keys::kVbrQuality, MakeFloatAttribute(kVbrQuality));
     const double start = WallSeconds();
     const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double hostStart = Seconds(CLOCK_THREAD_CPUTIME_ID);

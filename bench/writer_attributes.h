@@ -2,6 +2,7 @@
 #include "apphost/attribute_list.h"
 #include "base/ref_ptr.h"
 #include "bench/music_pcm.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 
 namespace benchpcm {
@@ -11,8 +12,8 @@ struct WriterAttributes {
     RefPtr<apphost::AttributeList> list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
 
     WriterAttributes() {
-        Set("AudioSampleRate", MakeFloatAttribute(kSampleRate));
-        Set("AudioChannels", MakeIntegerAttribute(kChannels));
+        Set(attribute_keys::kAudioSampleRate, MakeFloatAttribute(kSampleRate));
+        Set(attribute_keys::kAudioChannels, MakeIntegerAttribute(kChannels));
     }
     void Set(const char* key, const AttributeValue& value) { list->SetValue(key, &value, 0); }
 };

@@ -11,6 +11,7 @@
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
 #include "fuzz/fuzz_input.h"
+#include "host/attribute_keys.h"
 #include "id3/id3_tag.h"
 #include "id3/media_attributes.h"
 
@@ -18,8 +19,10 @@ namespace {
 
 constexpr size_t kTagByteCount = 128;
 
-const std::vector<const char*> kMediaKeys = {"MediaTrackTitle", "MediaArtist",      "MediaAlbum",      "MediaComment",
-                                             "MediaGenre",      "MediaReleaseDate", "MediaTrackNumber"};
+const std::vector<const char*> kMediaKeys = {attribute_keys::kMediaTrackTitle, attribute_keys::kMediaArtist,
+                                             attribute_keys::kMediaAlbum,      attribute_keys::kMediaComment,
+                                             attribute_keys::kMediaGenre,      attribute_keys::kMediaReleaseDate,
+                                             attribute_keys::kMediaTrackNumber};
 
 // Writes the record and reads it back: always 128 bytes starting "TAG", always readable.
 void WriteAndReadBack(ID3Tag& tag) {

@@ -7,6 +7,7 @@
 #include "apphost/host_context.h"
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "module/interfaces/audio_file_reader.h"
 #include "mp3/mp3_file_handler.h"
@@ -41,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both imports: as decoded, and trimmed by another encoder's LAME tag as the host may ask.
     if (size % 2 == 1) {
         const AttributeValue request = MakeIntegerAttribute(1);
-        attributes->SetValue("Harwendale MP3 Gapless Import", &request, 0);
+        attributes->SetValue(attribute_keys::kGaplessImport, &request, 0);
     }
     if (reader->Open(stream.get(), attributes.get()) == 0) {
-        const int64_t frameCount = attributes->Integer("MediaFrameCount").value_or(0);
+        const int64_t frameCount = attributes->Integer(attribute_keys::kMediaFrameCount).value_or(0);
         std::vector<float> buffer(2 * 5000);
         const int32_t blockFrameCount = 1 + static_cast<int32_t>(size % 4000);
         ReadPass(reader.get(), buffer, blockFrameCount);

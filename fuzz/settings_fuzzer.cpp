@@ -13,6 +13,7 @@
 #include "apphost/memory_stream.h"
 #include "base/ref_ptr.h"
 #include "fuzz/fuzz_input.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "host/parameter.h"
 #include "module/interfaces/audio_file_writer.h"
@@ -27,10 +28,11 @@ const std::vector<const char*> kParameterNames = {"invalidinput", "bitrate",    
 const std::vector<const char*> kTagKeys = {"ID3 Album", "ID3 Comment", "ID3 Artist", "ID3 Title",
                                            "ID3 Genre", "ID3 Track",   "ID3 Year"};
 const std::vector<const char*> kListKeys = {
-    "AudioChannels",   "AudioSampleRate",  "Add ID3v1 Tag",   "Harwendale MP3 HighQuality Mode",
-    "AudioBitRate",    "MP3 Export",       "MediaTrackTitle", "MediaArtist",
-    "MediaAlbum",      "MediaComment",     "MediaGenre",      "MediaReleaseDate",
-    "MediaTrackNumber"};
+    attribute_keys::kAudioChannels,   attribute_keys::kAudioSampleRate, attribute_keys::kAddID3v1Tag,
+    attribute_keys::kHighQualityMode, attribute_keys::kAudioBitRate,    attribute_keys::kMP3Export,
+    attribute_keys::kMediaTrackTitle, attribute_keys::kMediaArtist,     attribute_keys::kMediaAlbum,
+    attribute_keys::kMediaComment,    attribute_keys::kMediaGenre,      attribute_keys::kMediaReleaseDate,
+    attribute_keys::kMediaTrackNumber};
 // What a view may change; "id3tag" opens the editor dialog and stays out.
 const std::vector<const char*> kChangeable = {"bitrate", "addtag", "samplerate", "highquality"};
 
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (valid && !bitRateTyped) {
             // One encoding thread: without the key the writer would start one a core for each check.
             const AttributeValue oneThread = MakeIntegerAttribute(1);
-            stored->SetValue("Harwendale MP3 Encoder Threads", &oneThread, 0);
+            stored->SetValue(attribute_keys::kEncoderThreads, &oneThread, 0);
             auto writer = RefPtr<IAudioFileWriter>::Adopt(handler->CreateWriter());
             auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
             if (writer->Open(stream.get(), stored.get()) != kResultOk) std::abort();

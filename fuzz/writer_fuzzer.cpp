@@ -13,6 +13,7 @@
 #include "base/ref_ptr.h"
 #include "codec/frame_header.h"
 #include "fuzz/fuzz_input.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "module/interfaces/audio_file_writer.h"
 #include "mp3/mp3_file_handler.h"
@@ -24,30 +25,31 @@ constexpr int32_t kMaxFramesPerWrite = 6000;  // bounds the encoder's work per r
 constexpr double kSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000, 7999, 1};
 constexpr double kBitRates[] = {8000,   16000,  32000,  64000,  96000,  128000, 192000,
                                 256000, 320000, 321000, 18000,  20000,  0,      -128000};
-const std::vector<const char*> kListKeys = {"AudioSampleRate", "AudioChannels",   "AudioBitRate",
-                                            "Harwendale MP3 HighQuality Mode", "Add ID3v1 Tag", "MP3 Export",
-                                            "MediaTrackTitle", "MediaArtist",     "MediaGenre",
-                                            "MediaReleaseDate", "MediaTrackNumber", "Harwendale MP3 Encoder Threads"};
+const std::vector<const char*> kListKeys = {
+    attribute_keys::kAudioSampleRate,  attribute_keys::kAudioChannels,    attribute_keys::kAudioBitRate,
+    attribute_keys::kHighQualityMode,  attribute_keys::kAddID3v1Tag,      attribute_keys::kMP3Export,
+    attribute_keys::kMediaTrackTitle,  attribute_keys::kMediaArtist,      attribute_keys::kMediaGenre,
+    attribute_keys::kMediaReleaseDate, attribute_keys::kMediaTrackNumber, attribute_keys::kEncoderThreads};
 
 // Mostly settings the encoder can take, so that sessions start; sometimes anything at all.
 RefPtr<apphost::AttributeList> ExportSettings(fuzz::FuzzInput& input, int32_t& channelCount) {
     if (input.TakeIndex(8) == 0) {
         auto list = fuzz::HostileAttributes(input, kListKeys, 10);
-        channelCount = static_cast<int32_t>(list->Integer("AudioChannels").value_or(0));
+        channelCount = static_cast<int32_t>(list->Integer(attribute_keys::kAudioChannels).value_or(0));
         return list;
     }
     auto list = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
     auto set = [&](const char* key, const AttributeValue& value) { list->SetValue(key, &value, 0); };
     channelCount = static_cast<int32_t>(input.TakeIndex(7));
-    set("AudioSampleRate", MakeFloatAttribute(kSampleRates[input.TakeIndex(std::size(kSampleRates))]));
-    set("AudioChannels", MakeIntegerAttribute(channelCount));
-    set("AudioBitRate", MakeFloatAttribute(kBitRates[input.TakeIndex(std::size(kBitRates))]));
-    set("Harwendale MP3 HighQuality Mode", MakeIntegerAttribute(input.TakeIndex(3)));
-    set("Add ID3v1 Tag", MakeIntegerAttribute(input.TakeIndex(3)));
+    set(attribute_keys::kAudioSampleRate, MakeFloatAttribute(kSampleRates[input.TakeIndex(std::size(kSampleRates))]));
+    set(attribute_keys::kAudioChannels, MakeIntegerAttribute(channelCount));
+    set(attribute_keys::kAudioBitRate, MakeFloatAttribute(kBitRates[input.TakeIndex(std::size(kBitRates))]));
+    set(attribute_keys::kHighQualityMode, MakeIntegerAttribute(input.TakeIndex(3)));
+    set(attribute_keys::kAddID3v1Tag, MakeIntegerAttribute(input.TakeIndex(3)));
     // Mostly one thread (without the key the writer starts one a core for every session); sometimes more.
     const uint32_t threads = input.TakeIndex(8);
-    set("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(threads > 4 ? threads - 3 : 1));
-    set("MediaTrackTitle", MakeText8Attribute("Fuzz"));
+    set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(threads > 4 ? threads - 3 : 1));
+    set(attribute_keys::kMediaTrackTitle, MakeText8Attribute("Fuzz"));
     return list;
 }
 

@@ -7,19 +7,12 @@
 
 #include "base/identifiers.h"
 #include "base/ref_ptr.h"
+#include "host/attribute_keys.h"
 #include "host/media_date.h"
 #include "id3/id3_tag.h"
 #include "id3/id3v2_texts.h"
 
 namespace {
-
-constexpr char kTitleKey[] = "MediaTrackTitle";
-constexpr char kArtistKey[] = "MediaArtist";
-constexpr char kAlbumKey[] = "MediaAlbum";
-constexpr char kCommentKey[] = "MediaComment";
-constexpr char kGenreKey[] = "MediaGenre";
-constexpr char kReleaseDateKey[] = "MediaReleaseDate";
-constexpr char kTrackNumberKey[] = "MediaTrackNumber";
 
 constexpr int32_t kFirstMonth = 1;
 constexpr int32_t kFirstDay = 1;
@@ -30,8 +23,10 @@ struct TextField {
 };
 
 std::array<TextField, 4> TextFields(ID3Tag& tag) {
-    return {{{kTitleKey, tag.Title()}, {kArtistKey, tag.Artist()}, {kAlbumKey, tag.Album()},
-             {kCommentKey, tag.Comment()}}};
+    return {{{attribute_keys::kMediaTrackTitle, tag.Title()},
+             {attribute_keys::kMediaArtist, tag.Artist()},
+             {attribute_keys::kMediaAlbum, tag.Album()},
+             {attribute_keys::kMediaComment, tag.Comment()}}};
 }
 
 // Nothing without a host context or when the host cannot make a date object.
@@ -42,7 +37,7 @@ void SetReleaseDate(IAttributeList* list, IHostContext* context, int32_t year, i
     date->SetMonth(month);
     date->SetDay(day);
     const AttributeValue dateValue = MakeObjectAttribute(date.get());  // the list takes its own reference
-    list->SetValue(kReleaseDateKey, &dateValue, 0);
+    list->SetValue(attribute_keys::kMediaReleaseDate, &dateValue, 0);
 }
 
 }  // namespace
@@ -64,14 +59,16 @@ bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list) {
     {
         ScopedAttributeValue value;
         TextValue name;
-        if (list->GetValue(kGenreKey, value.get()) == kResultOk && name.AssignAttributeValue(*value)) {
+        if (list->GetValue(attribute_keys::kMediaGenre, value.get()) == kResultOk &&
+            name.AssignAttributeValue(*value)) {
             tag.SetGenre(static_cast<uint8_t>(ID3Tag::GenreFromName(name.GetText16())));
             taken = true;
         }
     }
     {
         ScopedAttributeValue value;
-        if (list->GetValue(kReleaseDateKey, value.get()) == kResultOk && value->Is(AttributeValue::kObject)) {
+        if (list->GetValue(attribute_keys::kMediaReleaseDate, value.get()) == kResultOk &&
+            value->Is(AttributeValue::kObject)) {
             auto fields = RefPtr<IMediaDateFields>::Query(value->object, kIMediaDateFieldsId);
             int32_t year = 0;
             if (fields && fields->GetYear(&year) == kResultOk) {
@@ -82,7 +79,7 @@ bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list) {
     }
     {
         ScopedAttributeValue value;
-        if (list->GetValue(kTrackNumberKey, value.get()) == kResultOk) {
+        if (list->GetValue(attribute_keys::kMediaTrackNumber, value.get()) == kResultOk) {
             tag.SetTrack(value->Is(AttributeValue::kInteger) ? static_cast<uint8_t>(value->integer) : 0);
             taken = true;
         }
@@ -97,7 +94,8 @@ void TagsToMediaAttributes(ID3Tag* id3v1, const id3v2::Texts& id3v2, IHostContex
         list->SetValue(key, &value, 0);
     };
     const std::optional<std::u16string>* id3v2Texts[] = {&id3v2.title, &id3v2.artist, &id3v2.album, &id3v2.comment};
-    const char* const textKeys[] = {kTitleKey, kArtistKey, kAlbumKey, kCommentKey};
+    const char* const textKeys[] = {attribute_keys::kMediaTrackTitle, attribute_keys::kMediaArtist,
+                                    attribute_keys::kMediaAlbum, attribute_keys::kMediaComment};
     for (size_t i = 0; i < std::size(textKeys); ++i) {
         if (*id3v2Texts[i]) {
             setText16(textKeys[i], (*id3v2Texts[i])->c_str());
@@ -108,8 +106,8 @@ void TagsToMediaAttributes(ID3Tag* id3v1, const id3v2::Texts& id3v2, IHostContex
         }
     }
 
-    if (id3v2.genre) setText16(kGenreKey, id3v2.genre->c_str());
-    else if (id3v1) setText16(kGenreKey, ID3Tag::GenreName(id3v1->Genre()));
+    if (id3v2.genre) setText16(attribute_keys::kMediaGenre, id3v2.genre->c_str());
+    else if (id3v1) setText16(attribute_keys::kMediaGenre, ID3Tag::GenreName(id3v1->Genre()));
 
     if (id3v2.date) {
         const int32_t month = id3v2.date->month > 0 ? id3v2.date->month : kFirstMonth;
@@ -121,6 +119,6 @@ void TagsToMediaAttributes(ID3Tag* id3v1, const id3v2::Texts& id3v2, IHostContex
 
     if (id3v2.track || id3v1) {
         const AttributeValue value = MakeIntegerAttribute(id3v2.track ? *id3v2.track : int64_t{id3v1->Track()});
-        list->SetValue(kTrackNumberKey, &value, 0);
+        list->SetValue(attribute_keys::kMediaTrackNumber, &value, 0);
     }
 }

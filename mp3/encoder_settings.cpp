@@ -11,6 +11,7 @@
 #include "base/text_value.h"
 #include "codec/codec_versions.h"
 #include "codec/encoded_sample_rate.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_list.h"
 #include "id3/id3_editor.h"
 #include "id3/id3_tag.h"
@@ -278,19 +279,19 @@ tresult MP3EncoderSettings::StoreAttributes(IAttributeList* list) {
         return parameter ? parameter->GetIntValue() : 0;
     };
 
-    setFloat("AudioSampleRate", outputSampleRate_);
-    setInteger("AudioChannels", channelCount_);
-    setInteger("AudioByteOrder", 0);
-    setInteger("AudioFrameFormat", 0);
-    setInteger("AudioSampleFormat", 2);                       // 32-bit float
-    setInteger("AudioFrameSize", int64_t{channelCount_} * 4);  // bytes of one interleaved frame
-    setInteger("AudioSampleSize", 32);
+    setFloat(attribute_keys::kAudioSampleRate, outputSampleRate_);
+    setInteger(attribute_keys::kAudioChannels, channelCount_);
+    setInteger(attribute_keys::kAudioByteOrder, 0);
+    setInteger(attribute_keys::kAudioFrameFormat, 0);
+    setInteger(attribute_keys::kAudioSampleFormat, 2);                        // 32-bit float
+    setInteger(attribute_keys::kAudioFrameSize, int64_t{channelCount_} * 4);  // bytes of one interleaved frame
+    setInteger(attribute_keys::kAudioSampleSize, 32);
     if (!Find("bitrate")) return kResultFalse;
-    setFloat("AudioBitRate", static_cast<float>(CurrentKilobitsPerSecond()) * 1000.0f);
-    setInteger("Add ID3v1 Tag", intValueOf("addtag"));
+    setFloat(attribute_keys::kAudioBitRate, static_cast<float>(CurrentKilobitsPerSecond()) * 1000.0f);
+    setInteger(attribute_keys::kAddID3v1Tag, intValueOf("addtag"));
     if (tag_) ToMediaAttributes(*tag_.get(), list);
-    setInteger("Harwendale MP3 HighQuality Mode", intValueOf("highquality"));
-    setInteger("MP3 Export", 1);
+    setInteger(attribute_keys::kHighQualityMode, intValueOf("highquality"));
+    setInteger(attribute_keys::kMP3Export, 1);
     return kResultOk;
 }
 
@@ -298,24 +299,26 @@ tresult MP3EncoderSettings::LoadAttributes(IAttributeList* list) {
     if (!list) return kResultFalse;
     {
         ScopedAttributeValue value;
-        if (GetAttribute(list, "AudioChannels", value)) channelCount_ = LowBits32(IntegerOrZero(*value));
+        if (GetAttribute(list, attribute_keys::kAudioChannels, value)) channelCount_ = LowBits32(IntegerOrZero(*value));
     }
     {
         ScopedAttributeValue value;
-        if (GetAttribute(list, "AudioSampleRate", value)) sourceSampleRate_ = static_cast<float>(FloatOrZero(*value));
+        if (GetAttribute(list, attribute_keys::kAudioSampleRate, value))
+            sourceSampleRate_ = static_cast<float>(FloatOrZero(*value));
     }
     if (IParameter* addTag = Find("addtag")) {
         ScopedAttributeValue value;
-        if (GetAttribute(list, "Add ID3v1 Tag", value)) addTag->SetIntValue(LowBits32(IntegerOrZero(*value)));
+        if (GetAttribute(list, attribute_keys::kAddID3v1Tag, value))
+            addTag->SetIntValue(LowBits32(IntegerOrZero(*value)));
     }
     if (IParameter* highQuality = Find("highquality")) {
         ScopedAttributeValue value;
-        if (GetAttribute(list, "Harwendale MP3 HighQuality Mode", value))
+        if (GetAttribute(list, attribute_keys::kHighQualityMode, value))
             highQuality->SetIntValue(LowBits32(IntegerOrZero(*value)));
     }
     {
         ScopedAttributeValue value;
-        if (GetAttribute(list, "Harwendale MP3 Encoding Mode", value)) {
+        if (GetAttribute(list, attribute_keys::kEncodingMode, value)) {
             encodingMode_ = LowBits32(IntegerOrZero(*value));
             if (IParameter* highQuality = Find("highquality")) HighQualityChanged(highQuality->GetIntValue());
         }
@@ -324,7 +327,7 @@ tresult MP3EncoderSettings::LoadAttributes(IAttributeList* list) {
     {
         ScopedAttributeValue value;
         IParameter* bitRate = Find("bitrate");
-        if (bitRate && GetAttribute(list, "AudioBitRate", value)) {
+        if (bitRate && GetAttribute(list, attribute_keys::kAudioBitRate, value)) {
             CheckChannelsAndOfferBitRates();
             TextValue text;
             text.Format16(u"%d", TruncateToInt32(FloatOrZero(*value)) / 1000);

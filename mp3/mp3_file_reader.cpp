@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/identifiers.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "id3/id3_tag.h"
 #include "id3/id3v2_texts.h"
@@ -16,7 +17,6 @@ namespace {
 
 // Integer 1 under this key asks for other encoders' files trimmed by their LAME tag, as other decoders do.
 // Off by default: a host may hold sample positions into files it imported before.
-constexpr const char* kGaplessImportKey = "Harwendale MP3 Gapless Import";
 constexpr int32_t kID3v1ByteCount = 128;
 constexpr int32_t kAudioInfoBufferByteCount = 1024;
 constexpr int32_t kSampleBitCount = 32;
@@ -31,8 +31,8 @@ bool SeekFromStart(IHostStream* stream, int64_t offset) {
 bool GaplessImportRequested(IAttributeList* attributes) {
     if (!attributes) return false;
     ScopedAttributeValue value;
-    return attributes->GetValue(kGaplessImportKey, value.get()) == kResultOk && value->Is(AttributeValue::kInteger) &&
-           value->integer == 1;
+    return attributes->GetValue(attribute_keys::kGaplessImport, value.get()) == kResultOk &&
+           value->Is(AttributeValue::kInteger) && value->integer == 1;
 }
 
 void SetAttribute(IAttributeList* attributes, const char* key, AttributeValue value) {
@@ -175,17 +175,17 @@ bool MP3FileReader::ReadProbe(size_t byteCount, std::vector<uint8_t>& probe) {
 }
 
 void MP3FileReader::PublishFormat(IAttributeList* attributes) const {
-    SetAttribute(attributes, "AudioSampleRate", MakeFloatAttribute(streamInfo_.sampleRate));
-    SetAttribute(attributes, "AudioChannels", MakeIntegerAttribute(channels_));
-    SetAttribute(attributes, "AudioSampleSize", MakeIntegerAttribute(kSampleBitCount));
-    SetAttribute(attributes, "MediaFrameCount", MakeIntegerAttribute(frameCount_));
-    SetAttribute(attributes, "AudioFrameSize", MakeIntegerAttribute(channels_ * int64_t{sizeof(float)}));
-    SetAttribute(attributes, "AudioByteOrder", MakeIntegerAttribute(kMachineByteOrder));
-    SetAttribute(attributes, "AudioFrameFormat", MakeIntegerAttribute(kInterleavedFrames));
-    SetAttribute(attributes, "AudioSampleFormat", MakeIntegerAttribute(kFloatSamples));
+    SetAttribute(attributes, attribute_keys::kAudioSampleRate, MakeFloatAttribute(streamInfo_.sampleRate));
+    SetAttribute(attributes, attribute_keys::kAudioChannels, MakeIntegerAttribute(channels_));
+    SetAttribute(attributes, attribute_keys::kAudioSampleSize, MakeIntegerAttribute(kSampleBitCount));
+    SetAttribute(attributes, attribute_keys::kMediaFrameCount, MakeIntegerAttribute(frameCount_));
+    SetAttribute(attributes, attribute_keys::kAudioFrameSize, MakeIntegerAttribute(channels_ * int64_t{sizeof(float)}));
+    SetAttribute(attributes, attribute_keys::kAudioByteOrder, MakeIntegerAttribute(kMachineByteOrder));
+    SetAttribute(attributes, attribute_keys::kAudioFrameFormat, MakeIntegerAttribute(kInterleavedFrames));
+    SetAttribute(attributes, attribute_keys::kAudioSampleFormat, MakeIntegerAttribute(kFloatSamples));
     char info[kAudioInfoBufferByteCount];
     std::snprintf(info, sizeof info, "%d kbps", streamInfo_.bitRate / 1000);
-    SetAttribute(attributes, "AudioInfo", MakeText8Attribute(info));
+    SetAttribute(attributes, attribute_keys::kAudioInfo, MakeText8Attribute(info));
 }
 
 // Fills the input ring to at least one decoding chunk: a stream may deliver only a few bytes per read,

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/identifiers.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "id3/id3_tag.h"
 #include "id3/media_attributes.h"
@@ -14,15 +15,6 @@
 
 namespace {
 
-constexpr const char* kSampleRateKey = "AudioSampleRate";
-constexpr const char* kChannelsKey = "AudioChannels";
-constexpr const char* kBitRateKey = "AudioBitRate";
-constexpr const char* kHighQualityKey = "Harwendale MP3 HighQuality Mode";
-constexpr const char* kAddTagKey = "Add ID3v1 Tag";
-constexpr const char* kExportKey = "MP3 Export";
-constexpr const char* kThreadsKey = "Harwendale MP3 Encoder Threads";
-constexpr const char* kEncodingModeKey = "Harwendale MP3 Encoding Mode";
-constexpr const char* kVbrQualityKey = "Harwendale MP3 VBR Quality";
 constexpr double kDefaultSampleRate = 44100.0;
 constexpr int32_t kTagVersion = 1;  // ID3v1.1, with the track number
 constexpr int32_t kRingBlockCount = 2;  // blocks the sample ring holds, beside its one free slot
@@ -78,7 +70,7 @@ struct EncodingMode {
 
 std::optional<EncodingMode> ReadEncodingMode(IAttributeList* attributes) {
     EncodingMode result;
-    const ListValue mode = Get(attributes, kEncodingModeKey);
+    const ListValue mode = Get(attributes, attribute_keys::kEncodingMode);
     if (mode.present) {
         const int64_t asked = IntegerOf(mode);
         if (asked != codec::kEncoderFixedBitRate && asked != codec::kEncoderVariableBitRate &&
@@ -86,7 +78,7 @@ std::optional<EncodingMode> ReadEncodingMode(IAttributeList* attributes) {
             return std::nullopt;
         result.mode = static_cast<int32_t>(asked);
     }
-    const ListValue quality = Get(attributes, kVbrQualityKey);
+    const ListValue quality = Get(attributes, attribute_keys::kVbrQuality);
     if (quality.present) {
         // Compared as the encoder takes it: 9.999 in double precision lies above its single-precision limit.
         // Narrowed only when near the range, as a double beyond any float has no float value.
@@ -133,11 +125,11 @@ int32_t MP3FileWriter::Open(IHostStream* stream, IAttributeList* attributes) {
 }
 
 int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attributes) {
-    const ListValue sampleRate = Get(attributes, kSampleRateKey);
+    const ListValue sampleRate = Get(attributes, attribute_keys::kAudioSampleRate);
     const int32_t inputSampleRate = Truncated(sampleRate.present ? FloatOf(sampleRate) : kDefaultSampleRate);
-    channelCount_ = Clamped(IntegerOf(Get(attributes, kChannelsKey)));
-    const int32_t bitRate = Truncated(FloatOf(Get(attributes, kBitRateKey)));
-    const ListValue highQuality = Get(attributes, kHighQualityKey);
+    channelCount_ = Clamped(IntegerOf(Get(attributes, attribute_keys::kAudioChannels)));
+    const int32_t bitRate = Truncated(FloatOf(Get(attributes, attribute_keys::kAudioBitRate)));
+    const ListValue highQuality = Get(attributes, attribute_keys::kHighQualityMode);
     const int32_t highQualityFlag = IntegerOf(highQuality) == 1 ? 1 : 0;
     const std::optional<EncodingMode> mode = ReadEncodingMode(attributes);
     if (!mode) return kResultFalse;
@@ -164,14 +156,14 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
 
     // A tag from an earlier session must not end up in this file.
     tag_.reset();
-    if (IntegerOf(Get(attributes, kAddTagKey)) == 1) {
+    if (IntegerOf(Get(attributes, attribute_keys::kAddID3v1Tag)) == 1) {
         tag_.reset(new (std::nothrow) ID3Tag(context_));
         if (!tag_) return kResultFalse;
         FromMediaAttributes(*tag_, attributes);
     }
     if (codec::EnableEncoderLengthInfo(handle, 1) != codec::kEncoderOk) return kResultFalse;
     return StartSegmentedEncoding({inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode, mode->vbrQuality},
-                                  WorkerCount(Get(attributes, kThreadsKey)))
+                                  WorkerCount(Get(attributes, attribute_keys::kEncoderThreads)))
                ? kResultOk
                : kResultFalse;
 }
@@ -317,8 +309,8 @@ void MP3FileWriter::EndSession() {
 
 int32_t MP3FileWriter::UpdateTag(IHostStream* stream, IAttributeList* attributes) {
     if (!stream) return kResultFalse;
-    const ListValue addTag = Get(attributes, kAddTagKey);
-    if (Get(attributes, kExportKey).present && addTag.present && IntegerOf(addTag) == 0)
+    const ListValue addTag = Get(attributes, attribute_keys::kAddID3v1Tag);
+    if (Get(attributes, attribute_keys::kMP3Export).present && addTag.present && IntegerOf(addTag) == 0)
         return kResultOk;  // an export whose settings asked for no tag
     ID3Tag tag(context_);
     if (!FromMediaAttributes(tag, attributes)) {
