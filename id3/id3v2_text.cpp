@@ -1,5 +1,7 @@
 #include "id3/id3v2_text.h"
 
+#include "base/utf8.h"
+
 namespace id3v2 {
 
 namespace {
@@ -17,36 +19,6 @@ size_t TerminatorAt(Encoding encoding, const uint8_t* bytes, size_t byteCount, s
         if (bytes[i] == 0 && (unit == 1 || bytes[i + 1] == 0)) return i;
     }
     return byteCount;
-}
-
-void AppendUtf8(std::u16string& out, const uint8_t* bytes, size_t byteCount) {
-    for (size_t i = 0; i < byteCount;) {
-        const uint8_t lead = bytes[i];
-        size_t length = 0;
-        char32_t point = 0, minimum = 0;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2, point = lead & 0x1F, minimum = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF) length = 3, point = lead & 0x0F, minimum = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4) length = 4, point = lead & 0x07, minimum = 0x10000;
-        size_t taken = 1;
-        while (length > 0 && taken < length && i + taken < byteCount && (bytes[i + taken] & 0xC0) == 0x80)
-            point = point << 6 | (bytes[i + taken++] & 0x3F);
-        const bool whole = length > 0 && taken == length && point >= minimum && point <= 0x10FFFF &&
-                           !(point >= 0xD800 && point <= 0xDFFF);
-        if (!whole) {
-            out.push_back(kReplacement);  // the lead and the continuation bytes that followed it
-        } else if (point >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(point));
-        }
-        i += taken;
-    }
 }
 
 void AppendUtf16(std::u16string& out, const uint8_t* bytes, size_t byteCount, bool bigEndian) {
@@ -72,7 +44,7 @@ std::u16string DecodeOne(Encoding encoding, const uint8_t* bytes, size_t byteCou
             out.assign(bytes, bytes + byteCount);  // every Latin-1 byte is its own code point
             break;
         case Encoding::kUtf8:
-            AppendUtf8(out, bytes, byteCount);
+            utf8::AppendUtf16(reinterpret_cast<const char*>(bytes), byteCount, out, utf8::Malformed::kReplace);
             break;
         case Encoding::kUtf16BigEndian:
             AppendUtf16(out, bytes, byteCount, true);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/platform/platform.h"
+#include "base/utf8.h"
 
 namespace platform {
 namespace {
@@ -88,38 +89,11 @@ bool EncodeWindows1252(const char16_t* text, size_t unitCount, std::string& out)
     return true;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Strict, as MB_ERR_INVALID_CHARS: invalid input fails the conversion.
 bool DecodeUtf8(const char* text, size_t byteCount, std::u16string& out) {
     std::u16string wide;
     wide.reserve(byteCount);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < byteCount) {
-        const unsigned char lead = p[i];
-        uint32_t cp;
-        size_t length;
-        if (lead < 0x80) { cp = lead; length = 1; }
-        else if (lead >= 0xC2 && lead <= 0xDF) { cp = lead & 0x1F; length = 2; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { cp = lead & 0x0F; length = 3; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { cp = lead & 0x07; length = 4; }
-        else return false;
-        if (i + length > byteCount) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            wide.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<char16_t>(cp));
-        }
-        i += length;
-    }
+    if (!utf8::AppendUtf16(text, byteCount, wide, utf8::Malformed::kFail)) return false;
     out = std::move(wide);
     return true;
 }
