@@ -4,8 +4,8 @@
 
 #include "apphost/dynamic_library.h"
 #include "base/ref_ptr.h"
-#include "module/interfaces/audio_file_handler.h"
-#include "module/interfaces/plugin_factory.h"
+#include "plugin/audio_file_handler.h"
+#include "plugin/plugin_factory.h"
 
 namespace apphost {
 

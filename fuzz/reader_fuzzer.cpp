@@ -9,8 +9,8 @@
 #include "base/ref_ptr.h"
 #include "host/attribute_keys.h"
 #include "host/attribute_value.h"
-#include "module/interfaces/audio_file_reader.h"
 #include "mp3/mp3_file_handler.h"
+#include "plugin/audio_file_reader.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 #include "host/parameter.h"
-#include "module/interfaces/audio_file_writer.h"
-#include "module/interfaces/encoder_settings.h"
 #include "mp3/mp3_file_handler.h"
+#include "plugin/audio_file_writer.h"
+#include "plugin/encoder_settings.h"
 
 namespace {
 

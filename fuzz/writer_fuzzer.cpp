@@ -15,8 +15,8 @@
 #include "fuzz/fuzz_input.h"
 #include "host/attribute_keys.h"
 #include "host/attribute_value.h"
-#include "module/interfaces/audio_file_writer.h"
 #include "mp3/mp3_file_handler.h"
+#include "plugin/audio_file_writer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "module/interfaces/plugin_factory.h"
+#include "plugin/plugin_factory.h"
 
 // The module's factory record and the record of its one class, the MP3 file
 // handler, built once per process on first use.

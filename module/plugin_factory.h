@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "module/interfaces/plugin_factory.h"
+#include "plugin/plugin_factory.h"
 
 // Makes a new object holding one reference, or null.
 using ObjectCreator = IUnknownBase* (*)(void* context);

@@ -8,8 +8,8 @@
 #include "host/host_context.h"
 #include "host/parameter.h"
 #include "host/ui_service.h"
-#include "module/interfaces/encoder_settings.h"
 #include "params/parameter_container.h"
+#include "plugin/encoder_settings.h"
 
 class ID3Tag;
 

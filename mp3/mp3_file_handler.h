@@ -4,7 +4,7 @@
 
 #include "base/ref_ptr.h"
 #include "host/host_context.h"
-#include "module/interfaces/audio_file_handler.h"
+#include "plugin/audio_file_handler.h"
 
 // The module's plug-in class: makes readers, writers and encoder settings, and
 // reports an export refused for having more than two channels.

@@ -12,8 +12,8 @@
 #include "host/host_context.h"
 #include "host/host_stream.h"
 #include "id3/id3v2_header.h"
-#include "module/interfaces/audio_file_reader.h"
 #include "mp3/ring_buffer.h"
+#include "plugin/audio_file_reader.h"
 
 // One import: skips an ID3v2 tag, publishes its texts over those of an ID3v1 tag, then the format;
 // decodes frame by frame into the host's blocks and seeks by sample frame.

@@ -12,9 +12,9 @@
 #include "host/attribute_list.h"
 #include "host/host_context.h"
 #include "host/host_stream.h"
-#include "module/interfaces/audio_file_writer.h"
 #include "mp3/ring_buffer.h"
 #include "mp3/segmented_encoding.h"
+#include "plugin/audio_file_writer.h"
 
 class ID3Tag;
 class MP3FileHandler;

@@ -15,7 +15,7 @@
 #include "cli/tags/id3v1_block_edit.h"
 #include "cli/tags/id3v2_tag_changes.h"
 #include "cli/tags/mp3_tag_edit.h"
-#include "module/interfaces/audio_file_writer.h"
+#include "plugin/audio_file_writer.h"
 
 namespace cli {
 namespace {

@@ -8,7 +8,7 @@
 #include "cli/console/run_options.h"
 #include "cli/console/text_convert.h"
 #include "host/parameter.h"
-#include "module/interfaces/encoder_settings.h"
+#include "plugin/encoder_settings.h"
 
 namespace cli {
 namespace {

@@ -28,7 +28,7 @@
 #include "cli/files/write_fully.h"
 #include "cli/session/encoding_mode.h"
 #include "cli/tags/file_tags.h"
-#include "module/interfaces/audio_file_writer.h"
+#include "plugin/audio_file_writer.h"
 
 namespace cli {
 namespace {

@@ -21,7 +21,7 @@
 #include "cli/files/pcm_file.h"
 #include "cli/console/progress_bar.h"
 #include "cli/tags/tag_fields.h"
-#include "module/interfaces/encoder_settings.h"
+#include "plugin/encoder_settings.h"
 
 namespace cli {
 

@@ -8,7 +8,7 @@
 
 #include "apphost/ui_service.h"
 #include "apphost/view.h"
-#include "module/interfaces/encoder_settings.h"
+#include "plugin/encoder_settings.h"
 
 namespace cli {
 

@@ -10,7 +10,7 @@
 #include "cli/session/encoding_mode.h"
 #include "cli/session/host_session.h"
 #include "cli/tags/tag_fields.h"
-#include "module/interfaces/encoder_settings.h"
+#include "plugin/encoder_settings.h"
 
 namespace cli {
 

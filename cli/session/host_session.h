@@ -9,7 +9,7 @@
 #include "apphost/loaded_module.h"
 #include "base/ref_ptr.h"
 #include "cli/session/preferences_file.h"
-#include "module/interfaces/audio_file_handler.h"
+#include "plugin/audio_file_handler.h"
 
 namespace cli {
 

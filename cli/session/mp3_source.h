@@ -9,7 +9,7 @@
 #include "cli/files/descriptor_stream.h"
 #include "cli/session/host_session.h"
 #include "cli/files/input_file.h"
-#include "module/interfaces/audio_file_reader.h"
+#include "plugin/audio_file_reader.h"
 
 namespace cli {
 

@@ -10,10 +10,10 @@
 #include "apphost/message_receiver.h"
 #include "base/identifiers.h"
 #include "host/attribute_value.h"
-#include "module/interfaces/audio_file_reader.h"
-#include "module/interfaces/audio_file_writer.h"
-#include "module/interfaces/encoder_settings.h"
 #include "module/module_class.h"
+#include "plugin/audio_file_reader.h"
+#include "plugin/audio_file_writer.h"
+#include "plugin/encoder_settings.h"
 #include "tests/module/record_bytes.h"
 #include "tests/support/test_signal.h"
 

@@ -16,11 +16,11 @@
 #include "host/parameter.h"
 #include "host/preference_store.h"
 #include "host/ui_service.h"
-#include "module/interfaces/audio_file_handler.h"
-#include "module/interfaces/audio_file_reader.h"
-#include "module/interfaces/audio_file_writer.h"
-#include "module/interfaces/encoder_settings.h"
-#include "module/interfaces/plugin_factory.h"
+#include "plugin/audio_file_handler.h"
+#include "plugin/audio_file_reader.h"
+#include "plugin/audio_file_writer.h"
+#include "plugin/encoder_settings.h"
+#include "plugin/plugin_factory.h"
 
 namespace {
 

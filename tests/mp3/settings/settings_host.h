@@ -12,10 +12,10 @@
 #include "apphost/ui_service.h"
 #include "apphost/view.h"
 #include "base/ref_ptr.h"
-#include "module/interfaces/audio_file_handler.h"
-#include "module/interfaces/audio_file_reader.h"
-#include "module/interfaces/audio_file_writer.h"
-#include "module/interfaces/encoder_settings.h"
+#include "plugin/audio_file_handler.h"
+#include "plugin/audio_file_reader.h"
+#include "plugin/audio_file_writer.h"
+#include "plugin/encoder_settings.h"
 
 namespace settings_test {
 
