@@ -15,6 +15,8 @@
 
 #include "cli/files/write_fully.h"
 #include "cli/gui/page_files.h"
+#include "cli/gui/page_names.h"
+#include "cli/gui/page_uploads.h"
 
 namespace cli {
 namespace {
@@ -56,28 +58,8 @@ int64_t NumberMember(const nlohmann::json& object, const char* key) {
     return found != object.end() && found->is_number_integer() ? found->get<int64_t>() : -1;
 }
 
-// attachment; filename="ASCII"; filename*=UTF-8''percent-encoded: browsers save the UTF-8 name, older
-// clients the plain one.
-std::string ContentDisposition(const std::string& name, const std::string& plainName) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) && u < 0x80) {
-            encoded += c;
-        } else if (std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kDigits[u >> 4];
-            encoded += kDigits[u & 15];
-        }
-    }
-    return "attachment; filename=\"" + plainName + "\"; filename*=UTF-8''" + encoded;
-}
-
 // Answers with a file of the work folder, read as it is sent; `removeAfter` removes it when sent or dropped.
-void SendFile(httplib::Response& response, const GuiSession::Download& download, bool removeAfter) {
+void SendFile(httplib::Response& response, const PageDownload& download, bool removeAfter) {
     auto file = std::make_shared<std::ifstream>(download.path, std::ios::binary);
     file->seekg(0, std::ios::end);
     const std::streamoff size = file->tellg();
@@ -106,7 +88,7 @@ void SendFile(httplib::Response& response, const GuiSession::Download& download,
 PageServer::PageServer(GuiSession& session, const AccessToken& token) : session_(session), token_(token) {
     server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     // An upload is checked against its own limit before it is read, and streams to disk.
-    server_.set_payload_max_length(size_t(GuiSession::kLargestUploadBytes));
+    server_.set_payload_max_length(size_t(kLargestUploadBytes));
     server_.set_keep_alive_timeout(1);  // so that stopping does not wait long for idle connections
     // SO_REUSEADDR alone: a port another socket listens on is refused (SO_REUSEPORT would share it).
     server_.set_socket_options([](socket_t socket) {
@@ -175,8 +157,8 @@ std::optional<PageServer::Refusal> PageServer::Screen(const httplib::Request& re
     if (declared.empty()) return std::nullopt;
     const uint64_t length = std::strtoull(declared.c_str(), nullptr, 10);
     const bool upload = request.method == "POST" && request.path == "/api/files";
-    if (upload && length > uint64_t(GuiSession::kLargestUploadBytes))
-        return Refusal{413, GuiSession::UploadTooLarge(request.get_param_value("name"))};
+    if (upload && length > uint64_t(kLargestUploadBytes))
+        return Refusal{413, UploadTooLarge(request.get_param_value("name"))};
     if (!upload && length > kLargestJsonBody) return Refusal{413, "A request's body here is at most 1 MiB.\n"};
     return std::nullopt;
 }
