@@ -164,6 +164,16 @@ std::optional<PageServer::Refusal> PageServer::Screen(const httplib::Request& re
 }
 
 void PageServer::Route() {
+    RouteScreening();
+    RoutePage();
+    RouteState();
+    RouteEvents();
+    RouteActions();
+    RouteUploads();
+    RouteDownloads();
+}
+
+void PageServer::RouteScreening() {
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         const auto refusal = Screen(request);
         if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
@@ -172,7 +182,9 @@ void PageServer::Route() {
         response.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Handled;
     });
+}
 
+void PageServer::RoutePage() {
     server_.Get("/", [this](const httplib::Request&, httplib::Response& response) {
         std::string page(FindPageFile("index.html")->bytes);
         const std::string marker = "{{TOKEN}}";
@@ -184,7 +196,9 @@ void PageServer::Route() {
         const PageFile* file = FindPageFile(request.matches[1].str());
         response.set_content(std::string(file->bytes), std::string(file->contentType));
     });
+}
 
+void PageServer::RouteState() {
     server_.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
         AnswerState(session_, response);
     });
@@ -193,6 +207,9 @@ void PageServer::Route() {
         if (!html) return Refuse(response, 404, "that view is no longer open");
         response.set_content(*html, "text/html; charset=utf-8");
     });
+}
+
+void PageServer::RouteEvents() {
     server_.Get("/api/events", [this](const httplib::Request&, httplib::Response& response) {
         // Each stream holds a thread of the pool while it is open.
         if (++openEventStreams_ > kMostEventStreams) {
@@ -229,7 +246,9 @@ void PageServer::Route() {
             },
             [stream](bool) {});
     });
+}
 
+void PageServer::RouteActions() {
     // Actions answer with the state they leave, or with the reason they were refused.
     auto post = [this](const char* path, auto act) {
         server_.Post(path, [this, act](const httplib::Request& request, httplib::Response& response) {
@@ -265,7 +284,9 @@ void PageServer::Route() {
         return session_.SetEncoding(Member(body, "mode"), number("quality"),
                                     kbps >= 0 && kbps <= kHighestAverageKbps ? int32_t(kbps) : -1, error);
     });
+}
 
+void PageServer::RouteUploads() {
     // One file a request, its bytes as the body, its name in the address; written to disk as they come.
     server_.Post("/api/files", [this](const httplib::Request& request, httplib::Response& response,
                                       const httplib::ContentReader& content) {
@@ -288,7 +309,9 @@ void PageServer::Route() {
         if (!session_.AddFile(id, name, path, error)) return Refuse(response, 422, error);
         AnswerState(session_, response);
     });
+}
 
+void PageServer::RouteDownloads() {
     server_.Get(R"(/api/download/(\d{1,15}))", [this](const httplib::Request& request, httplib::Response& response) {
         const auto download = session_.FindDownload(std::stoll(request.matches[1].str()));
         if (!download) return Refuse(response, 404, "no such result");

@@ -32,7 +32,15 @@ public:
     void Stop();
 
 private:
+    // Registers the handlers, in the order they are matched.
     void Route();
+    void RouteScreening();
+    void RoutePage();
+    void RouteState();
+    void RouteEvents();
+    void RouteActions();
+    void RouteUploads();
+    void RouteDownloads();
     struct Refusal {
         int status;
         std::string reason;
