@@ -150,7 +150,7 @@ bool PageBatch::Start(bool exporting, std::string& error) {
     changes_.Changed();
 
     // Made under the lock, which the worker takes before it can end the batch: the next batch finds it in worker_.
-    std::lock_guard<std::mutex> lock(list_.mutex);
+    std::lock_guard<std::mutex> workerLock(list_.mutex);
     worker_ = std::thread([this, plan] {
         ProgressBar unseen(false, "", 0);
         RunInParallel(plan->files.size(), plan->fileThreadCount, [&](size_t index) { Convert(*plan, index); },
