@@ -40,6 +40,24 @@ inline constexpr int32_t kMaxFrameSampleCount = 2304;  // 1152 sample frames of 
 
 int32_t OpenDecoder(DecoderHandle* handle);
 
+// Why a call on the handle last returned kDecoderError; the result itself stays kDecoderError. Each reason
+// also goes to the platform's debug output.
+enum class DecoderFailure : int32_t {
+    kNone = 0,
+    kBadArgument,   // a null pointer, a count out of range, or a call that needs a successful InitDecoder first
+    kOutOfMemory,
+    kNoFrame,       // InitDecoder found no frame in the probe
+    kLibraryError,  // libmpg123 failed: its code and text are kept beside
+    kOtherFormat,   // libmpg123 would change the output's channels or encoding
+};
+struct DecoderError {
+    DecoderFailure failure = DecoderFailure::kNone;
+    int32_t libraryErrorCode = 0;        // with kLibraryError
+    const char* libraryErrorText = "";   // with kLibraryError: the library's own static text
+};
+// A fatal error keeps its reason: the calls it makes fail do not replace it. Nothing for a null handle.
+DecoderError GetDecoderError(DecoderHandle handle);
+
 // Analyses the start of the stream (`probe`, up to kMaxProbeByteCount bytes of it) for a stream of
 // `dataByteCount` bytes. With `probing`, the first two frames are checked for a length info record.
 int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByteCount, uint32_t dataByteCount,

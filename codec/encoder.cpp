@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "codec/decoder_delay.h"
 #include "codec/encoded_sample_rate.h"
 #include "codec/encoder_lame_tag.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int32_t kNormalQuality = 5;  // the library's default speed and quality trade
 constexpr int32_t kHighQuality = 2;    // its recommended slower, better setting
-// Decoders emit their synthesis filterbank delay in front of the encoder's own.
-constexpr int32_t kDecoderDelaySampleCount = 529;
 // The library's rule for a safe output buffer: 1.25 x sample frames + 7200 bytes.
 constexpr double kOutputBytesPerSampleFrame = 1.25;
 constexpr size_t kOutputSlackByteCount = 7200;
@@ -365,7 +364,7 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
     const EncoderFormat& format = handle->format;
 
     const int32_t encoderDelay = lame_get_encoder_delay(handle->lame);
-    const int32_t delay = encoderDelay + kDecoderDelaySampleCount;
+    const int32_t delay = encoderDelay + static_cast<int32_t>(kDecoderDelaySampleFrameCount);
     const unsigned __int128 scaled = static_cast<unsigned __int128>(handle->inputFrameCount) * format.outputSampleRate;
     const unsigned __int128 length = (scaled * 2 + format.inputSampleRate) / (2 * format.inputSampleRate);
     const uint32_t lengthField = length > kLengthUnknown ? kLengthUnknown : static_cast<uint32_t>(length);

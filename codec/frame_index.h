@@ -26,9 +26,6 @@ public:
     // After the last frame: gives back the room kept for more.
     void Finish();
 
-    // Sample frames of the whole stream before trimming.
-    int64_t SampleFrameCount() const { return sampleFrameCount_; }
-
     // The jump that makes sample frame `position` (before trimming) the next one out; nothing at or
     // beyond the end.
     std::optional<Jump> JumpTo(int64_t position) const;
