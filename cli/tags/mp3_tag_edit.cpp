@@ -149,7 +149,7 @@ void Mp3TagEdit::RemoveID3v1() {
 }
 
 bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
-    wrote_ = wroteInPlace_ = false;
+    wrote_ = false;
     const bool newVersion = hasID3v2_ && options.id3v2Version != 0 && options.id3v2Version != id3v2Version_;
     std::string head;
     int64_t oldHeadByteCount = 0;
@@ -186,7 +186,8 @@ bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
     const bool tailSame = tail.size() == size_t(oldTailByteCount) &&
                           (tail.empty() || std::memcmp(tail.data(), oldID3v1_.data(), tail.size()) == 0);
     if (headSame && tailSame) return true;
-    if (!file_->Replace(head, oldHeadByteCount, tail, oldTailByteCount, options.preserveTimes, wroteInPlace_, error))
+    bool inPlace = false;
+    if (!file_->Replace(head, oldHeadByteCount, tail, oldTailByteCount, options.preserveTimes, inPlace, error))
         return false;
     wrote_ = true;
     return true;

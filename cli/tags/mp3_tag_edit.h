@@ -47,9 +47,8 @@ public:
     // Writes what was changed; an ID3v2 tag left without frames is removed. Nothing is written when nothing
     // changed (a version given differently from the tag's own is a change). False with a message.
     bool Save(const SaveOptions& options, std::string& error);
-    // After Save: whether anything was written, and whether in place.
+    // After Save: whether anything was written.
     bool Wrote() const { return wrote_; }
-    bool WroteInPlace() const { return wroteInPlace_; }
 
 private:
     explicit Mp3TagEdit(std::unique_ptr<RewritableFile> file) : file_(std::move(file)) {}
@@ -68,7 +67,6 @@ private:
     ID3v1Block oldID3v1_{};
     bool id3v1Changed_ = false;
     bool wrote_ = false;
-    bool wroteInPlace_ = false;
 };
 
 }  // namespace cli
