@@ -17,16 +17,33 @@ namespace {
 
 constexpr const char* kEveryCommand = "Options for every command (anywhere on the line): see mp3host --help.";
 
-void AddTagOptions(CLI::App& command, TagFields& tag) {
-    command.add_option("--title", tag.title, "track title")->option_text("TEXT")->group("Tag");
-    command.add_option("--artist", tag.artist, "artist")->option_text("TEXT")->group("Tag");
-    command.add_option("--album", tag.album, "album")->option_text("TEXT")->group("Tag");
-    command.add_option("--year", tag.year, "year, 0 to 9999")->option_text("YEAR")->group("Tag");
-    command.add_option("--track", tag.track, "track number, 1 to 255 (0: none)")->option_text("N")->group("Tag");
-    command.add_option("--genre", tag.genre, "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
+// What export and tag accept as a year and a track differs (tag takes dates and totals too).
+struct TagNumberOptions {
+    const char* yearValue;
+    const char* yearHelp;
+    const char* trackValue;
+    const char* trackHelp;
+};
+constexpr TagNumberOptions kExportTagNumbers{"YEAR", "year, 0 to 9999", "N", "track number, 1 to 255 (0: none)"};
+constexpr TagNumberOptions kTagCommandNumbers{
+    "DATE", "year, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)", "N[/TOTAL]",
+    "track number, 1 to 255, with its total: 3 or 3/12 (0: none)"};
+
+// The tag fields of every command that writes a tag, declared once so that their help, the manual page and the
+// completions say the same; `afterTrack` adds a command's own fields where they belong in the list.
+template <class Number>
+void AddTagOptions(CLI::App& command, TagFields& texts, Number& year, Number& track, const TagNumberOptions& numbers,
+                   const std::function<void()>& afterTrack = {}) {
+    command.add_option("--title", texts.title, "track title")->option_text("TEXT")->group("Tag");
+    command.add_option("--artist", texts.artist, "artist")->option_text("TEXT")->group("Tag");
+    command.add_option("--album", texts.album, "album")->option_text("TEXT")->group("Tag");
+    command.add_option("--year", year, numbers.yearHelp)->option_text(numbers.yearValue)->group("Tag");
+    command.add_option("--track", track, numbers.trackHelp)->option_text(numbers.trackValue)->group("Tag");
+    if (afterTrack) afterTrack();
+    command.add_option("--genre", texts.genre, "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
         ->option_text("NAME")
         ->group("Tag");
-    command.add_option("--comment", tag.comment, "comment")->option_text("TEXT")->group("Tag");
+    command.add_option("--comment", texts.comment, "comment")->option_text("TEXT")->group("Tag");
 }
 
 // The choices a user makes in the settings view; what is not given keeps the module's default.
@@ -69,7 +86,7 @@ void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
         ->group("Settings");
     command.add_flag_callback("--no-tag", [&choices] { choices.addTag = false; }, "no ID3v1 tag, even for an input with tags or with tag options")
         ->group("Settings");
-    AddTagOptions(command, choices.tag);
+    AddTagOptions(command, choices.tag, choices.tag.year, choices.tag.track, kExportTagNumbers);
 }
 
 // On by default, as mpg123 and ffmpeg decode; a host keeps the module's earlier samples by not asking.
@@ -247,22 +264,11 @@ void CommandLine::AddTag() {
         ->option_text("FILE.mp3|FOLDER...")
         ->required();
     TagOptions& tag = tag_.options;
-    command->add_option("--title", tag.texts.title, "track title")->option_text("TEXT")->group("Tag");
-    command->add_option("--artist", tag.texts.artist, "artist")->option_text("TEXT")->group("Tag");
-    command->add_option("--album", tag.texts.album, "album")->option_text("TEXT")->group("Tag");
-    command->add_option("--year", tag.year, "year, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)")
-        ->option_text("DATE")
-        ->group("Tag");
-    command->add_option("--track", tag.track, "track number, 1 to 255, with its total: 3 or 3/12 (0: none)")
-        ->option_text("N[/TOTAL]")
-        ->group("Tag");
-    command->add_option("--disc", tag.disc, "disc number, with its total: 1 or 1/2 (ID3v2 only; 0: none)")
-        ->option_text("N[/TOTAL]")
-        ->group("Tag");
-    command->add_option("--genre", tag.texts.genre, "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
-        ->option_text("NAME")
-        ->group("Tag");
-    command->add_option("--comment", tag.texts.comment, "comment")->option_text("TEXT")->group("Tag");
+    AddTagOptions(*command, tag.texts, tag.year, tag.track, kTagCommandNumbers, [&] {
+        command->add_option("--disc", tag.disc, "disc number, with its total: 1 or 1/2 (ID3v2 only; 0: none)")
+            ->option_text("N[/TOTAL]")
+            ->group("Tag");
+    });
     command->add_option("--picture", tag.pictures,
                         "add a JPEG or PNG picture to the ID3v2 tag, replacing one of its type; TYPE: front (default), "
                         "back, artist, media, ... or the number")
