@@ -22,6 +22,7 @@
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
 #include "cli/console/progress_bar.h"
+#include "cli/files/folder_walk.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/session/mp3_source.h"
@@ -66,19 +67,6 @@ struct Group {
     std::string problem;  // why the album has no values
 };
 
-bool IsMp3Name(const fs::path& path) { return strcasecmp(path.extension().string().c_str(), ".mp3") == 0; }
-
-bool Hidden(const fs::path& path) {
-    const std::string name = path.filename().string();
-    return !name.empty() && name[0] == '.';
-}
-
-std::string Identity(const fs::path& path) {
-    std::error_code code;
-    const fs::path canonical = fs::weakly_canonical(fs::absolute(path, code), code);
-    return code ? path.string() : canonical.string();
-}
-
 // The named files and the MP3 files of the named folders' trees (hidden ones left out), each once, with
 // its group: its folder, the one album, or its folder again only for showing.
 bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std::vector<Group>& groups,
@@ -92,22 +80,14 @@ bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std:
         }
         if (fs::is_directory(input, code)) {
             std::vector<std::string> found;
-            for (auto it = fs::recursive_directory_iterator(input, fs::directory_options::skip_permission_denied, code);
-                 !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
-                if (Hidden(it->path())) {
-                    if (it->is_directory(code)) it.disable_recursion_pending();
-                    continue;
-                }
-                if (it->is_regular_file(code) && IsMp3Name(it->path())) found.push_back(it->path().string());
-            }
-            if (code) {
-                PrintError(input + ": " + code.message());
+            std::string error;
+            if (!WalkFolder(input, {".mp3"}, found, error)) {
+                PrintError(error);
                 anyMissing = true;
             } else if (found.empty()) {
                 PrintError(input + ": holds no MP3 file");
                 anyMissing = true;
             }
-            std::sort(found.begin(), found.end());
             paths.insert(paths.end(), found.begin(), found.end());
         } else if (!fs::exists(input, code)) {
             PrintError(input + ": " + std::strerror(ENOENT));
@@ -119,10 +99,10 @@ bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std:
     std::map<std::string, size_t> groupByKey;
     std::set<std::string> seen;  // a file named twice, or under two names, is measured once
     for (const std::string& path : paths) {
-        if (!seen.insert(Identity(path)).second) continue;
+        if (!seen.insert(FileIdentity(path)).second) continue;
         const fs::path folder = fs::path(path).parent_path();
         const bool oneAlbum = request.albums == GainRequest::Albums::kAll;
-        const std::string key = oneAlbum ? std::string() : Identity(folder.empty() ? fs::path(".") : folder);
+        const std::string key = oneAlbum ? std::string() : FileIdentity(folder.empty() ? "." : folder.string());
         auto [place, added] = groupByKey.emplace(key, groups.size());
         if (added) groups.push_back({oneAlbum ? "album" : folder.empty() ? "." : folder.string(), {}, {}, {}, {}});
         GainFile file;

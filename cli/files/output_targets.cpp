@@ -1,6 +1,5 @@
 #include "cli/files/output_targets.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "cli/console/interruption.h"
+#include "cli/files/folder_walk.h"
 #include "cli/files/input_file.h"
 
 namespace cli {
@@ -30,44 +30,20 @@ nlohmann::ordered_json ConversionJson(const Conversion& conversion) {
 
 namespace {
 
-bool HasExtension(const std::string& path, const std::vector<std::string>& extensions) {
-    const std::string extension = fs::path(path).extension().string();
-    return std::any_of(extensions.begin(), extensions.end(),
-                       [&](const std::string& known) { return strcasecmp(known.c_str(), extension.c_str()) == 0; });
-}
-
-// The same file under two names counts as one.
-std::string Identity(const std::string& path) {
-    std::error_code code;
-    const fs::path canonical = fs::weakly_canonical(fs::absolute(path, code), code);
-    return code ? path : canonical.string();
-}
-
-bool Hidden(const fs::path& path) {
-    const std::string name = path.filename().string();
-    return !name.empty() && name[0] == '.';
-}
-
 // The files of a folder's tree that the command takes, sorted, each with its path under the folder.
-bool WalkFolder(const std::string& folder, const ConversionKind& kind,
+bool FilesToConvert(const std::string& folder, const ConversionKind& kind,
                 std::vector<std::pair<std::string, fs::path>>& files, std::string& error) {
+    std::vector<std::string> found;
+    if (!WalkFolder(folder, kind.inputExtensions, found, error)) return false;
     std::error_code code;
-    std::vector<std::pair<std::string, fs::path>> found;
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, code);
-         !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
-        if (Hidden(it->path())) {
-            if (it->is_directory(code)) it.disable_recursion_pending();
-            continue;
+    for (std::string& path : found) {
+        fs::path relative = fs::relative(path, folder, code);
+        if (code) {
+            error = folder + ": " + code.message();
+            return false;
         }
-        if (it->is_regular_file(code) && HasExtension(it->path().string(), kind.inputExtensions))
-            found.emplace_back(it->path().string(), fs::relative(it->path(), folder, code));
+        files.emplace_back(std::move(path), std::move(relative));
     }
-    if (code) {
-        error = folder + ": " + code.message();
-        return false;
-    }
-    std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
     return true;
 }
 
@@ -75,17 +51,13 @@ bool WalkFolder(const std::string& folder, const ConversionKind& kind,
 
 bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
                     std::vector<std::string>& files, std::string& error) {
-    ConversionKind kind;
-    kind.inputExtensions = extensions;
     for (const std::string& input : inputs) {
         std::error_code code;
         if (!fs::is_directory(input, code)) {
             files.push_back(input);
             continue;
         }
-        std::vector<std::pair<std::string, fs::path>> found;
-        if (!WalkFolder(input, kind, found, error)) return false;
-        for (auto& [path, relative] : found) files.push_back(std::move(path));
+        if (!WalkFolder(input, extensions, files, error)) return false;
     }
     return true;
 }
@@ -129,7 +101,7 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
             }
             std::vector<std::pair<std::string, fs::path>> files;
             if (fs::is_directory(input, code)) {
-                if (!WalkFolder(input, kind, files, error)) return false;
+                if (!FilesToConvert(input, kind, files, error)) return false;
                 if (files.empty()) {
                     error = input + ": holds no file to convert";
                     return false;
@@ -146,11 +118,11 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
     }
 
     std::set<std::string> inputIdentities;
-    for (const Conversion& conversion : conversions) inputIdentities.insert(Identity(conversion.input));
+    for (const Conversion& conversion : conversions) inputIdentities.insert(FileIdentity(conversion.input));
     std::set<std::string> seen;
     for (const Conversion& conversion : conversions) {
         if (conversion.target == InputFile::kStandardStream) continue;
-        const std::string identity = Identity(conversion.target);
+        const std::string identity = FileIdentity(conversion.target);
         if (conversion.input != InputFile::kStandardStream && inputIdentities.count(identity)) {
             error = conversion.target + ": is one of the inputs; choose another output";
             return false;
