@@ -11,18 +11,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 
 #include "cli/audio/replay_gain.h"
 #include "cli/convert/batch.h"
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
 #include "cli/console/progress_bar.h"
-#include "cli/files/folder_walk.h"
+#include "cli/files/gain_inputs.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/session/mp3_source.h"
@@ -67,49 +65,21 @@ struct Group {
     std::string problem;  // why the album has no values
 };
 
-// The named files and the MP3 files of the named folders' trees (hidden ones left out), each once, with
-// its group: its folder, the one album, or its folder again only for showing.
+// The run's files and groups; what is missing is told on standard error. False for a command line that
+// cannot be followed.
 bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std::vector<Group>& groups,
                   bool& anyMissing) {
-    std::vector<std::string> paths;
-    for (const std::string& input : request.inputs) {
-        std::error_code code;
-        if (input == InputFile::kStandardStream) {
-            PrintError("standard input cannot take tags: name the files");
-            return false;
-        }
-        if (fs::is_directory(input, code)) {
-            std::vector<std::string> found;
-            std::string error;
-            if (!WalkFolder(input, {".mp3"}, found, error)) {
-                PrintError(error);
-                anyMissing = true;
-            } else if (found.empty()) {
-                PrintError(input + ": holds no MP3 file");
-                anyMissing = true;
-            }
-            paths.insert(paths.end(), found.begin(), found.end());
-        } else if (!fs::exists(input, code)) {
-            PrintError(input + ": " + std::strerror(ENOENT));
-            anyMissing = true;
-        } else {
-            paths.push_back(input);
-        }
-    }
-    std::map<std::string, size_t> groupByKey;
-    std::set<std::string> seen;  // a file named twice, or under two names, is measured once
-    for (const std::string& path : paths) {
-        if (!seen.insert(FileIdentity(path)).second) continue;
-        const fs::path folder = fs::path(path).parent_path();
-        const bool oneAlbum = request.albums == GainRequest::Albums::kAll;
-        const std::string key = oneAlbum ? std::string() : FileIdentity(folder.empty() ? "." : folder.string());
-        auto [place, added] = groupByKey.emplace(key, groups.size());
-        if (added) groups.push_back({oneAlbum ? "album" : folder.empty() ? "." : folder.string(), {}, {}, {}, {}});
-        GainFile file;
-        file.path = path;
-        file.group = place->second;
-        groups[file.group].members.push_back(files.size());
-        files.push_back(std::move(file));
+    GainInputs inputs;
+    const bool usable = CollectGainInputs(request.inputs, request.albums == GainRequest::Albums::kAll, inputs);
+    for (const std::string& problem : inputs.problems) PrintError(problem);
+    if (!usable) return false;
+    anyMissing = anyMissing || !inputs.problems.empty();
+    for (GainInputs::Group& group : inputs.groups)
+        groups.push_back({std::move(group.name), std::move(group.members), {}, {}, {}});
+    for (size_t i = 0; i < inputs.paths.size(); ++i) {
+        GainFile& file = files.emplace_back();
+        file.path = std::move(inputs.paths[i]);
+        file.group = inputs.groupOf[i];
     }
     return true;
 }
