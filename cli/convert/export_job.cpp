@@ -33,7 +33,7 @@
 namespace cli {
 namespace {
 
-constexpr int64_t kBlockFrames = 4096;
+constexpr int64_t kBlockFrames = 4096;  // frames read from the source and handed to the writer at a time
 
 // Zeros over the year of the ID3v1 block the file ends with, when it ends with one.
 bool ClearID3v1Year(int descriptor, const std::string& name, std::string& error) {
@@ -99,109 +99,157 @@ bool OpenExportInput(ExportJob& job, std::optional<uint64_t> spoolLimitBytes) {
     return job.reader != nullptr;
 }
 
-void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
-    if (!OpenExportInput(job)) return;
-    const std::string inputName = job.input->Name();
-    const std::string targetName = TargetName(job.conversion.target);
-    FileProgress fileProgress(progress, job.source.frameCount, job.source.sampleRate);
-    auto output = OutputFile::Create(job.conversion, job.error);
-    if (!output) return;
-    auto stream = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output->Descriptor()));
+std::string EncoderRefusal(int32_t bitRateKbps, int32_t channelCount, int32_t sampleRateHz) {
+    return "the encoder refused " + std::to_string(bitRateKbps) + " kbit/s for " + std::to_string(channelCount) +
+           " channels at " + std::to_string(sampleRateHz) + " Hz";
+}
 
-    const int32_t channelCount = int32_t(job.description->Integer("AudioChannels").value_or(0));
-    const int32_t encodedRate = int32_t(job.description->Float("AudioSampleRate").value_or(0.0));
-    std::unique_ptr<WriterSession> writer;
-    {
-        auto lock = session.Lock();
-        auto made = RefPtr<IAudioFileWriter>::Adopt(session.Handler()->CreateWriter());
+namespace {
+
+// One job's encoding, step by step; what it holds goes in the reverse order it was made (the writer before
+// the stream it writes to, the output last but the progress), however the job ends.
+class FileEncoding {
+public:
+    FileEncoding(HostSession& session, ExportJob& job, ProgressBar& progress)
+        : session_(session),
+          job_(job),
+          inputName_(job.input->Name()),
+          targetName_(TargetName(job.conversion.target)),
+          fileProgress_(progress, job.source.frameCount, job.source.sampleRate) {}
+
+    // The target, its stream, and the module's writer opened on it with the job's description.
+    bool OpenWriter() {
+        output_ = OutputFile::Create(job_.conversion, job_.error);
+        if (!output_) return false;
+        stream_ = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output_->Descriptor()));
+        channelCount_ = int32_t(job_.description->Integer("AudioChannels").value_or(0));
+        encodedRate_ = int32_t(job_.description->Float("AudioSampleRate").value_or(0.0));
+        auto lock = session_.Lock();
+        auto made = RefPtr<IAudioFileWriter>::Adopt(session_.Handler()->CreateWriter());
         if (!made) {
-            job.error = "the module made no writer";
-            return;
+            job_.error = "the module made no writer";
+            return false;
         }
-        if (made->Open(stream.get(), job.description.get()) != 0) {
-            const std::string message = PendingModuleMessage(session);
+        if (made->Open(stream_.get(), job_.description.get()) != 0) {
+            const std::string message = PendingModuleMessage(session_);
             // The settings the writer was given, not the source's: they are what the encoder refused.
-            const int32_t kbps = int32_t(job.description->Float("AudioBitRate").value_or(0.0) / 1000.0);
-            job.error = inputName + ": " +
-                        (message.empty() ? "the encoder refused " + std::to_string(kbps) + " kbit/s for " +
-                                               std::to_string(channelCount) + " channels at " +
-                                               std::to_string(encodedRate) + " Hz"
-                                         : message);
+            const int32_t kbps = int32_t(job_.description->Float("AudioBitRate").value_or(0.0) / 1000.0);
+            job_.error =
+                inputName_ + ": " + (message.empty() ? EncoderRefusal(kbps, channelCount_, encodedRate_) : message);
+            return false;
+        }
+        writer_ = std::make_unique<WriterSession>(session_, std::move(made));
+        return true;
+    }
+
+    // The source's channels mixed to the description's, and its rate converted where the description has another.
+    bool PrepareConversion() {
+        if (channelCount_ != (job_.channelCount > 0 ? job_.channelCount : job_.source.channelCount)) {
+            job_.error = inputName_ + ": the export description has " + std::to_string(channelCount_) + " channels";
+            return false;
+        }
+        mixer_ = ChannelMixer::Create(job_.source.channelCount, channelCount_, job_.error);
+        if (!mixer_) return false;
+        if (encodedRate_ != job_.source.sampleRate) {
+            converter_ = SampleRateConverter::Create(channelCount_, job_.source.sampleRate, encodedRate_, job_.error);
+            if (!converter_) return false;
+        }
+        return true;
+    }
+
+    // Reads the source to its end into the writer, block by block; false on a failure or an interruption.
+    bool EncodeSource() {
+        block_.resize(size_t(kBlockFrames) * size_t(job_.source.channelCount));
+        std::vector<float> mixed, converted;
+        while (!Interrupted()) {
+            const int64_t got = job_.reader->Read(block_.data(), kBlockFrames);
+            if (got < 0) {
+                job_.error = inputName_ + ": " + job_.reader->ErrorText();
+                return false;
+            }
+            job_.framesIn += got;
+            const bool last = got < kBlockFrames;
+            const float* frames = mixer_->Mix(block_.data(), got, mixed);
+            if (converter_) {
+                converted.clear();
+                if (!converter_->Convert(frames, got, last, converted, job_.error)) return false;
+                if (!Push(converted.data(), int64_t(converted.size()) / channelCount_)) return false;
+            } else if (!Push(frames, got)) {
+                return false;
+            }
+            fileProgress_.Reached(job_.framesIn);
+            if (last) break;
+        }
+        return !Interrupted();
+    }
+
+    // Drains and closes the writer, puts the tags in place and the target where it is to be; the input is
+    // closed then.
+    void Complete() {
+        // A write of no frames drains the encoder, as Close would first do, but outside the host lock, so that
+        // other files' writers are not held up while it encodes the rest.
+        if ((*writer_)->Write(block_.data(), 0) != 0) {
+            job_.error = OutputError(targetName_, *stream_.get(), inputName_ + ": the encoder failed");
             return;
         }
-        writer = std::make_unique<WriterSession>(session, std::move(made));
+        if (Interrupted()) return;
+        // Completes the length record, appends the tag.
+        const bool completed = writer_->Close();
+        int64_t end = 0;
+        if (!completed || stream_->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
+            job_.error = OutputError(targetName_, *stream_.get(),
+                                     inputName_ + ": the encoder could not complete " + targetName_);
+            return;
+        }
+        if (job_.id3v1WithoutYear && !ClearID3v1Year(output_->Descriptor(), targetName_, job_.error)) return;
+        if (job_.id3v2Tag) {
+            if (!PrependID3v2Tag(output_->Descriptor(), targetName_, *job_.id3v2Tag, job_.error)) return;
+            if (stream_->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
+                job_.error = OutputError(targetName_, *stream_.get(), "cannot measure " + targetName_);
+                return;
+            }
+        }
+        job_.byteCount = end;
+        job_.written = ScanMpegStream(output_->Descriptor());
+        job_.succeeded = output_->Commit(job_.error);
+        job_.reader.reset();
+        job_.input.reset();
     }
-    if (channelCount != (job.channelCount > 0 ? job.channelCount : job.source.channelCount)) {
-        job.error = inputName + ": the export description has " + std::to_string(channelCount) + " channels";
-        return;
-    }
-    const auto mixer = ChannelMixer::Create(job.source.channelCount, channelCount, job.error);
-    if (!mixer) return;
 
-    std::unique_ptr<SampleRateConverter> converter;
-    if (encodedRate != job.source.sampleRate) {
-        converter = SampleRateConverter::Create(channelCount, job.source.sampleRate, encodedRate, job.error);
-        if (!converter) return;
-    }
-
-    std::vector<float> block(size_t(kBlockFrames) * size_t(job.source.channelCount));
-    std::vector<float> mixed, converted;
-    auto push = [&](const float* frames, int64_t frameCount) {
+private:
+    // Hands frames to the writer; false with the job's error when it takes fewer.
+    bool Push(const float* frames, int64_t frameCount) {
         if (frameCount == 0) return true;
-        if ((*writer)->Write(frames, int32_t(frameCount)) == int32_t(frameCount)) {
-            job.framesEncoded += frameCount;
+        if ((*writer_)->Write(frames, int32_t(frameCount)) == int32_t(frameCount)) {
+            job_.framesEncoded += frameCount;
             return true;
         }
-        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder failed");
+        job_.error = OutputError(targetName_, *stream_.get(), inputName_ + ": the encoder failed");
         return false;
-    };
-    while (!Interrupted()) {
-        const int64_t got = job.reader->Read(block.data(), kBlockFrames);
-        if (got < 0) {
-            job.error = inputName + ": " + job.reader->ErrorText();
-            return;
-        }
-        job.framesIn += got;
-        const bool last = got < kBlockFrames;
-        const float* frames = mixer->Mix(block.data(), got, mixed);
-        if (converter) {
-            converted.clear();
-            if (!converter->Convert(frames, got, last, converted, job.error)) return;
-            if (!push(converted.data(), int64_t(converted.size()) / channelCount)) return;
-        } else if (!push(frames, got)) {
-            return;
-        }
-        fileProgress.Reached(job.framesIn);
-        if (last) break;
     }
-    if (Interrupted()) return;
-    // A write of no frames drains the encoder, as Close would first do, but outside the host lock, so that
-    // other files' writers are not held up while it encodes the rest.
-    if ((*writer)->Write(block.data(), 0) != 0) {
-        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder failed");
-        return;
-    }
-    if (Interrupted()) return;
-    // Completes the length record, appends the tag.
-    const bool completed = writer->Close();
-    int64_t end = 0;
-    if (!completed || stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
-        job.error = OutputError(targetName, *stream.get(), inputName + ": the encoder could not complete " + targetName);
-        return;
-    }
-    if (job.id3v1WithoutYear && !ClearID3v1Year(output->Descriptor(), targetName, job.error)) return;
-    if (job.id3v2Tag) {
-        if (!PrependID3v2Tag(output->Descriptor(), targetName, *job.id3v2Tag, job.error)) return;
-        if (stream->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
-            job.error = OutputError(targetName, *stream.get(), "cannot measure " + targetName);
-            return;
-        }
-    }
-    job.byteCount = end;
-    job.written = ScanMpegStream(output->Descriptor());
-    job.succeeded = output->Commit(job.error);
-    job.reader.reset();
-    job.input.reset();
+
+    HostSession& session_;
+    ExportJob& job_;
+    const std::string inputName_;
+    const std::string targetName_;
+    FileProgress fileProgress_;
+    std::unique_ptr<OutputFile> output_;
+    RefPtr<DescriptorStream> stream_;
+    int32_t channelCount_ = 0;
+    int32_t encodedRate_ = 0;
+    std::unique_ptr<WriterSession> writer_;
+    std::optional<ChannelMixer> mixer_;
+    std::unique_ptr<SampleRateConverter> converter_;
+    std::vector<float> block_;
+};
+
+}  // namespace
+
+void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
+    if (!OpenExportInput(job)) return;
+    FileEncoding encoding(session, job, progress);
+    if (!encoding.OpenWriter() || !encoding.PrepareConversion() || !encoding.EncodeSource()) return;
+    encoding.Complete();
 }
 
 std::string ExportedFormat(const ExportJob& job) {

@@ -41,6 +41,9 @@ bool OpenExportInput(ExportJob& job, std::optional<uint64_t> spoolLimitBytes = s
 // Encodes the job's reader into its target through the module's writer, converting the rate
 // where the description asks for another; the target appears only when complete.
 void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress);
+// Why the writer refused a description that the module did not explain itself: "the encoder refused 8 kbit/s
+// for 2 channels at 48000 Hz".
+std::string EncoderRefusal(int32_t bitRateKbps, int32_t channelCount, int32_t sampleRateHz);
 // "MP3 128 kbit/s 44100 Hz with ID3v1 tag": the bit rate and rate the file has, as its frames state them.
 std::string ExportedFormat(const ExportJob& job);
 
