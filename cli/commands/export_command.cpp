@@ -56,6 +56,78 @@ const ConversionKind kExportKind{
     {".wav", ".wave", ".flac", ".aif", ".aiff", ".aifc", ".ogg", ".oga", ".opus", ".au", ".caf", ".w64"},
     "MP3"};
 
+// Looks at the job's input and makes its settings; a job that cannot be made fails alone, in the report.
+void PrepareJob(HostSession& session, const ExportRequest& request, const RunOptions& options,
+                const std::vector<std::string>& genres, bool severalFiles, ExportJob& job, BatchReport& report) {
+    if (!OpenExportInput(job, options.spoolLimitBytes)) {
+        report.Failed(job.error, ConversionJson(job.conversion));
+        job.conversion.failed = true;
+        return;
+    }
+    job.source = job.reader->Format();
+    SourceTags fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
+    ExportChoices choices = request.choices;
+    choices.tag = FitForID3v1(fromSource.fields, genres);
+    choices.tag.MergeFrom(request.choices.tag);
+    // The module writes a year of spaces and 0 where none is given; no year is zeros, as lame writes it.
+    job.id3v1WithoutYear = !choices.tag.year || *choices.tag.year == 0;
+    if (request.addID3v2 || request.id3v2Version != 0 || fromSource.HoldMoreThanID3v1(genres))
+        job.id3v2Tag = NewID3v2Tag{std::move(fromSource), request.choices.tag,
+                                   request.id3v2Version != 0 ? request.id3v2Version : 4};
+    if (!job.input->Spooled()) {
+        job.reader.reset();
+        job.input.reset();
+    }
+    job.channelCount = request.channelCount > 0 ? request.channelCount : job.source.channelCount;
+    auto lock = session.Lock();
+    std::string error;
+    // The module refuses what MP3 cannot hold, --channels 3 as a source of three.
+    PreparedSettings prepared = PrepareExportSettings(
+        session, SourceAudio{job.channelCount, job.source.sampleRate}, choices, false, error);
+    if (!prepared.description) {
+        // One file's refusal names it; a single file's needs no name.
+        report.Failed(severalFiles ? InputName(job.conversion.input) + ": " + error : error,
+                      ConversionJson(job.conversion));
+        job.conversion.failed = true;
+        return;
+    }
+    job.description = prepared.description;
+    if (!ChannelMixer::Create(job.source.channelCount, job.channelCount, error)) {
+        report.Failed(InputName(job.conversion.input) + ": " + error, ConversionJson(job.conversion));
+        job.conversion.failed = true;
+    }
+}
+
+// Encodes the jobs, as many files at once as the cores are shared for, each told in the report as it ends;
+// gives the run's exit status.
+int EncodeJobs(HostSession& session, const ExportRequest& request, const RunOptions& options,
+                std::vector<ExportJob>& jobs, BatchReport& report) {
+    ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export",
+                         int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
+    report.SetProgressBar(&progress);
+    const CoreShare share = ShareCores(jobs.size(), options.threadCount, request.encoderThreadCount);
+    RunInParallel(
+        jobs.size(), share.fileThreadCount,
+        [&](size_t index) {
+            ExportJob& job = jobs[index];
+            const unsigned encoderThreads =
+                EncoderThreadsForLength(EncoderThreadsAt(share, request.encoderThreadCount, index, jobs.size()),
+                                        job.source.frameCount, job.source.sampleRate);
+            // Without the key the writer starts no thread.
+            if (encoderThreads > 1) {
+                const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
+                job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
+            }
+            EncodeFile(session, job, progress);
+            if (job.succeeded) report.Succeeded(Summary(job), ResultJson(job));
+            else report.Failed(job.error, ConversionJson(job.conversion));
+        },
+        progress, [&] { return report.Stopped(); });
+    const int status = report.Finish();
+    report.SetProgressBar(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int RunExport(HostSession& session, const ExportRequest& request, const RunOptions& options) {
@@ -86,70 +158,11 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     // fails there fails alone.
     std::vector<ExportJob> jobs(conversions.size());
     for (size_t i = 0; i < jobs.size() && !report.Stopped(); ++i) {
-        ExportJob& job = jobs[i];
-        job.conversion = conversions[i];
-        if (!OpenExportInput(job, options.spoolLimitBytes)) {
-            report.Failed(job.error, ConversionJson(job.conversion));
-            job.conversion.failed = true;
-            continue;
-        }
-        job.source = job.reader->Format();
-        SourceTags fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
-        ExportChoices choices = request.choices;
-        choices.tag = FitForID3v1(fromSource.fields, genres);
-        choices.tag.MergeFrom(request.choices.tag);
-        // The module writes a year of spaces and 0 where none is given; no year is zeros, as lame writes it.
-        job.id3v1WithoutYear = !choices.tag.year || *choices.tag.year == 0;
-        if (request.addID3v2 || request.id3v2Version != 0 || fromSource.HoldMoreThanID3v1(genres))
-            job.id3v2Tag = NewID3v2Tag{std::move(fromSource), request.choices.tag,
-                                       request.id3v2Version != 0 ? request.id3v2Version : 4};
-        if (!job.input->Spooled()) {
-            job.reader.reset();
-            job.input.reset();
-        }
-        job.channelCount = request.channelCount > 0 ? request.channelCount : job.source.channelCount;
-        auto lock = session.Lock();
-        // The module refuses what MP3 cannot hold, --channels 3 as a source of three.
-        PreparedSettings prepared = PrepareExportSettings(
-            session, SourceAudio{job.channelCount, job.source.sampleRate}, choices, false, error);
-        if (!prepared.description) {
-            // One file's refusal names it; a single file's needs no name.
-            report.Failed(conversions.size() > 1 ? InputName(job.conversion.input) + ": " + error : error,
-                          ConversionJson(job.conversion));
-            job.conversion.failed = true;
-            continue;
-        }
-        job.description = prepared.description;
-        if (!ChannelMixer::Create(job.source.channelCount, job.channelCount, error)) {
-            report.Failed(InputName(job.conversion.input) + ": " + error, ConversionJson(job.conversion));
-            job.conversion.failed = true;
-            continue;
-        }
+        jobs[i].conversion = conversions[i];
+        PrepareJob(session, request, options, genres, conversions.size() > 1, jobs[i], report);
     }
     PrepareTargets(jobs, options.overwrite, report);
-
-    ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export",
-                         int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
-    report.SetProgressBar(&progress);
-    const CoreShare share = ShareCores(jobs.size(), options.threadCount, request.encoderThreadCount);
-    RunInParallel(
-        jobs.size(), share.fileThreadCount,
-        [&](size_t index) {
-            ExportJob& job = jobs[index];
-            const unsigned encoderThreads =
-                EncoderThreadsForLength(EncoderThreadsAt(share, request.encoderThreadCount, index, jobs.size()),
-                                        job.source.frameCount, job.source.sampleRate);
-            // Without the key the writer starts no thread.
-            if (encoderThreads > 1) {
-                const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
-                job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
-            }
-            EncodeFile(session, job, progress);
-            if (job.succeeded) report.Succeeded(Summary(job), ResultJson(job));
-            else report.Failed(job.error, ConversionJson(job.conversion));
-        },
-        progress, [&] { return report.Stopped(); });
-    return report.Finish();
+    return EncodeJobs(session, request, options, jobs, report);
 }
 
 }  // namespace cli
