@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"1.mp3", "4.mp3", "4.wav"}, {"kept"}, 1},
         KeepGoingCase{"StrictStopsAtTheFirstFailure", {"--strict", "-y", "export", "@wavs", "@out"}, 1, {"4.mp3", "4.wav"},
                       {"wavs/2.wav: not a sound file", "not converted (--strict"}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Results are told as files end, not at the end of the run: a short file's line comes before a long one's.
 TEST_F(Batch, ResultsAreToldInTheOrderFilesEnd) {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelsCase{"MoreThanTwoIsTheModulesRefusal", 1, "synth 1 sine 440", {"--channels", "3"}, 1, 0, 0, 0,
                      "Surround MP3 file is not supported"},
         ChannelsCase{"NoneIsAUsageError", 1, "synth 1 sine 440", {"--channels", "0"}, 2, 0, 0, 0, "--channels"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace cli_test

@@ -33,6 +33,14 @@ protected:
     std::string folder_;
 };
 
+// Names each case of a table after its `name`.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& testCase) const {
+        return testCase.param.name;
+    }
+};
+
 // Arguments as a shell would show them, for the names of parameterised cases.
 std::string Quoted(const std::vector<std::string>& args);
 

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Flac48k", 2, 48000, "flac", {"--bitrate", "320", "--samplerate", "48000"}, 48000, 320},
                       RoundTripCase{"HighQualityPicksDefaultRate", 2, 48000, "wav16", {"--bitrate", "96", "--hq"}, 32000,
                                     96}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Conversion, ImportWritesTheChosenSampleFormatAndType) {
     const std::string tone = MakeTone("tone.wav", 2, 44100, 1.0);
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"SurroundShowsTheError", {"--channels", "6"}, {"Invalid input. MP3 only supports mono and stereo channels."}, {"slider"}, 1},
         ViewCase{"BitRateRefillsTheMenu", {"--bitrate", "96", "--rate", "48000"}, {"32.000 kHz | 44.100 kHz}"}, {"48.000 kHz"}},
         ViewCase{"TagEditor", {"--edit-tag", "--title", "Shown"}, {"Setup ID3 Tag", "Shown", "Blues"}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace cli_test

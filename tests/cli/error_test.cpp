@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OutputIsTheInput", {"export", "@stereo.wav", "@stereo.wav"}, "is one of the inputs", "", 1},
         ErrorCase{"ModuleMissing", {"--module", "@none.so", "module"}, "none.so", "", 1},
         ErrorCase{"UnknownOption", {"export", "@stereo.wav", "@out.mp3", "--bogus"}, "--bogus", "out.mp3", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 using Unreadable = CliTest;
 
@@ -186,7 +186,7 @@ TEST_P(Interruption, LeavesNoPartialFileAndTheOldOneAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Interruption, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+                         [](const auto& testCase) { return testCase.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
 }  // namespace
 }  // namespace cli_test

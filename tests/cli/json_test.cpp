@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"Settings", {"--json", "settings", "--channels", "1"}, 0, {"done"}, "settings", ""},
         JsonCase{"Module", {"--json", "module"}, 0, {""}, "classes", ""},
         JsonCase{"Version", {"--version", "--json"}, 0, {""}, "libmp3lame", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace cli_test

@@ -44,7 +44,9 @@ TEST(ModulePath, OptionThenEnvironmentThenBesideTheProgram) {
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
         EXPECT_NE((result.out + result.err).find(c.shown), std::string::npos) << c.name << ": " << result.out
                                                                              << result.err;
-        if (c.exitCode == 0) EXPECT_NE(result.out.find("category \"AudioFileHandler\""), std::string::npos) << c.name;
+        if (c.exitCode == 0) {
+            EXPECT_NE(result.out.find("category \"AudioFileHandler\""), std::string::npos) << c.name;
+        }
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), c.exitCode == 0 ? 0 : 1) << result.err;
     }
     std::filesystem::remove_all(folder);

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, Samples,
                                            SampleCase{"S24", "s24", false, 24, 0.2887},
                                            SampleCase{"S16Dithered", "s16", true, 16, 0.5},
                                            SampleCase{"S24Dithered", "s24", true, 24, 0.5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace cli_test

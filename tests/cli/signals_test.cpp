@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"ExportOfRandomBytes", {"export", "/dev/urandom", "@out.mp3"}, SIGINT},
                       SignalCase{"InfoWaitingForAFifo", {"info", "@fifo.mp3"}, SIGINT},
                       SignalCase{"ImportWaitingForAFifo", {"import", "@fifo.mp3", "@out.wav"}, SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct SpoolCase {
     const char* name;
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "65536 bytes (--spool-limit)"},
                       SpoolCase{"LimitOfAnImport", {"import", "/dev/urandom", "-", "--spool-limit", "200k"},
                                 "204800 bytes (--spool-limit)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Without a limit given, a temporary folder on a small disk bounds the input by its free space.
 TEST_F(CliTest, SpoolingStopsShortOfAFullDisk) {

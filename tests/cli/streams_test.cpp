@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PipeCase{"ImportFromDevStdin", "cat @a.mp3 | MP3HOST -q import /dev/stdin @out.wav", "out.wav", 13230},
                       PipeCase{"ExportFromAFifo", "mkfifo @in.wav && (cat @a.wav > @in.wav &) && MP3HOST -q export @in.wav @out.mp3",
                                "out.mp3", 13230}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A FIFO nobody writes to: the wait for a writer ends on SIGTERM, and nothing is left behind.
 TEST_F(Streams, WaitingForAFifoEndsOnASignal) {
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"FilesIntoANewFolder", {"export", "@a.wav", "@batch/one.wav", "@new/deeper"}, "new/deeper",
                    {"a.mp3", "one.mp3"}},
         FolderCase{"ImportTree", {"import", "@mp3s", "@decoded", "--type", "flac"}, "decoded", {"inner/x.flac", "y.flac"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A tree of more files than the process may open at once converts: inputs are looked at one by one and opened
 // again for their conversion.
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"ExportToADanglingLink", {"export", "@a.wav", "@dangling.mp3"}, "dangling.mp3", "missing.mp3",
                                false},
                       LinkCase{"TagThroughALink", {"tag", "@link.mp3", "--title", "T"}, "link.mp3", "real.mp3", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A file with two names is tagged in place: both names see the tag, and they stay one file.
 TEST_F(Streams, TagOfAHardLinkedFileChangesItInPlace) {
@@ -275,7 +275,7 @@ TEST_P(Damage, IsToldAndFailsOnlyWhenStrict) {
     EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
     if (*c.output) {
         EXPECT_EQ(FileExists(PathOf(c.output)), c.exitCode == 0);
-        if (c.exitCode == 0) EXPECT_GT(ProbeSound(PathOf(c.output)).frameCount, 44100);
+        if (c.exitCode == 0) { EXPECT_GT(ProbeSound(PathOf(c.output)).frameCount, 44100); }
     }
 }
 
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"DamagedImport", {"import", "@junk.mp3", "@out.wav"}, false, 0, "damaged (700 bytes", "out.wav"},
                       DamageCase{"TruncatedInfo", {"info", "@cut.mp3"}, false, 0, "truncated", ""},
                       DamageCase{"DamagedInfoStrict", {"info", "@junk.mp3"}, true, 1, "damaged", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Whole files made by this module and by lame are not taken for damaged ones.
 TEST_F(Streams, WholeFilesAreNotDamaged) {
@@ -347,9 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ResampleCase{1, 22050, 30011, {"--bitrate", "40", "--samplerate", "24000"}, 24000},
                       ResampleCase{1, 11025, 12345, {"--bitrate", "8", "--samplerate", "8000"}, 8000},
                       ResampleCase{2, 44100, 44101, {"--samplerate", "32000"}, 32000}),
-    [](const auto& info) {
-        return std::to_string(info.param.fromRate) + "To" + std::to_string(info.param.toRate) + "Frames" +
-               std::to_string(info.param.frames);
+    [](const auto& testCase) {
+        return std::to_string(testCase.param.fromRate) + "To" + std::to_string(testCase.param.toRate) + "Frames" +
+               std::to_string(testCase.param.frames);
     });
 
 }  // namespace
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadFaultCase{"Import", {"import", "@long.mp3", "@out.wav"}, "long.mp3", 20000, "out.wav"},
                       ReadFaultCase{"ImportOfTheEnd", {"import", "@long.mp3", "@out.wav"}, "long.mp3", 40000, "out.wav"},
                       ReadFaultCase{"Export", {"export", "@long.wav", "@out.mp3"}, "long.wav", 300000, "out.mp3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace cli_test

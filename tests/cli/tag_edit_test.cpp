@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{97, std::string(28, '\0')}}, true},
         EditCase{"TitleInBoth", {"--title", "Neu"}, "2.3", {{"TIT2", "Neu"}}, {},
                  {{3, "Neu" + std::string(27, '\0')}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A file without tags gets only what is given: no year, no genre, no ID3v2 tag unless something needs one.
 TEST_F(TagEdit, NewTagsHoldOnlyWhatIsGiven) {
@@ -197,7 +197,7 @@ TEST_F(TagEdit, NewTagsHoldOnlyWhatIsGiven) {
         const Parts parts = Split(ReadFileBytes(mp3));
         EXPECT_EQ(parts.id3v1, id3v1);
         EXPECT_EQ(parts.audio, audio);
-        if (c.version == "2.3") EXPECT_NE(Shell("id3v2 -l " + Quote(mp3)).find("TIT2"), std::string::npos);
+        if (c.version == "2.3") { EXPECT_NE(Shell("id3v2 -l " + Quote(mp3)).find("TIT2"), std::string::npos); }
     }
 }
 
@@ -356,7 +356,7 @@ TEST_F(TagEdit, RightsAndTimesAreKept) {
         const std::string mp3 = MakeTagged("song.mp3");
         ASSERT_EQ(chmod(mp3.c_str(), 0640), 0);
         const bool root = geteuid() == 0;
-        if (root) ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0);
+        if (root) { ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0); }
         const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, mp3.c_str(), times, 0), 0);
         struct stat before {};
@@ -386,7 +386,7 @@ TEST_F(TagEdit, AFileTheUserMayNotWriteIsRefused) {
     ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
     const std::string mp3 = MakeTagged("song.mp3");
     ASSERT_EQ(chmod(mp3.c_str(), 0444), 0);
-    if (root) ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0);
+    if (root) { ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0); }
     const std::string before = ReadFileBytes(mp3);
     const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     for (const char* change : {"--title X", "--remove v2"}) {

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   128, false},
         StateCase{"TagOnlyWhenAsked", {}, {"export", "@a44.wav", "@a.mp3", "--title", "New"}, "a.mp3", 44100, 128,
                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 using TagContent = CliTest;
 
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{"KeptWithNEvenOnATerminal", {"--no-overwrite"}, false, "y\n", 0, false, "exists; kept"},
         OverwriteCase{"AskedOnATerminalYes", {}, false, "y\n", 0, true, "replace it? [y/N]"},
         OverwriteCase{"AskedOnATerminalNo", {}, false, "n\n", 0, false, "replace it? [y/N]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct NameCase {
     const char* name;
@@ -163,8 +163,8 @@ TEST_P(Names, SayWhatTheyDo) {
     const ProgramResult result = Run(args);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
     EXPECT_NE((result.out + result.err).find(c.shown), std::string::npos) << result.out << result.err;
-    if (*c.notShown) EXPECT_EQ((result.out + result.err).find(c.notShown), std::string::npos) << result.out;
-    if (c.exitCode != 0) EXPECT_EQ(FolderNames(folder_), before);
+    if (*c.notShown) { EXPECT_EQ((result.out + result.err).find(c.notShown), std::string::npos) << result.out; }
+    if (c.exitCode != 0) { EXPECT_EQ(FolderNames(folder_), before); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"RealBitRateIsStated", {"export", "@a.wav", "@low.mp3", "--bitrate", "18"}, 0, "MP3 16 kbit/s", "18 kbit/s"},
         NameCase{"BitRateNotOffered", {"export", "@a.wav", "@x.mp3", "--bitrate", "100"}, 1,
                  "(offered: 16, 18, 20, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 kbit/s)", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 using JsonNames = CliTest;
 

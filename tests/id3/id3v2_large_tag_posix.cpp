@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "apphost/host_object.h"
 #include "apphost/memory_stream.h"
@@ -60,8 +59,8 @@ private:
 Bytes RepeatedFrames(const Bytes& first, const Bytes& frame, size_t byteCount) {
     Bytes body(first);
     const size_t repeatCount = (byteCount - first.size()) / frame.size() + 1;
-    body.resize(first.size() + repeatCount * frame.size());
-    for (size_t at = first.size(); at < body.size(); at += frame.size()) std::memcpy(&body[at], frame.data(), frame.size());
+    body.reserve(first.size() + repeatCount * frame.size());
+    for (size_t i = 0; i < repeatCount; ++i) body.insert(body.end(), frame.begin(), frame.end());
     return body;
 }
 

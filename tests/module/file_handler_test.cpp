@@ -205,7 +205,7 @@ TEST(FileHandlerPendingError, NothingPendingDeliversNothing) {
         SCOPED_TRACE(c.name);
         auto handler = NewHandler();
         auto extras = ExtrasOf(handler.get());
-        if (c.attach) ASSERT_EQ(handler->Attach(context.get()), kResultOk);
+        if (c.attach) { ASSERT_EQ(handler->Attach(context.get()), kResultOk); }
         for (int call = 0; call < 2; ++call)
             EXPECT_EQ(extras->ReportPendingError(c.withReceiver ? receiver.get() : nullptr), kResultFalse);
         handler->Detach();

@@ -130,7 +130,9 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         ASSERT_TRUE(encoding->Push(samples.data(), frameCount));
         ASSERT_TRUE(encoding->Finish());
         EXPECT_EQ(static_cast<int64_t>(encoding->JoinFrames().size()) + encoding->ContinuedSegmentCount(), kJoinCount);
-        if (f.joinWindowFrameCount == 0) EXPECT_GT(encoding->ContinuedInputFrameCount(), 0) << "joins beyond the window";
+        if (f.joinWindowFrameCount == 0) {
+            EXPECT_GT(encoding->ContinuedInputFrameCount(), 0) << "joins beyond the window";
+        }
 
         // Each segment's encoder, run from its start to the end of the stream.
         std::vector<std::vector<GatheredFrame>> encoders;

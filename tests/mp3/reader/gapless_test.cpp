@@ -144,10 +144,10 @@ TEST(GaplessImportTest, ATagWhoseCrcFailsIsNotTrustedAndTheModulesRecordAlwaysDe
     const std::vector<float> expected(reference.begin() + 1105 * 2, reference.begin() + (1105 + 30000) * 2);
     const std::vector<uint8_t> own = testaudio::WithHeaderFrame(testaudio::ReadFileBytes(audio), 1105, 30000);
     for (const int64_t request : {int64_t{0}, int64_t{1}}) {
-        ReaderSession session = OpenAsking(own, request);
-        ASSERT_EQ(session.openResult, 0);
-        EXPECT_EQ(session.FrameCount(), 30000);
-        EXPECT_TRUE(StartsWithThenSilence(session.ReadAll(), expected)) << request;
+        ReaderSession ownSession = OpenAsking(own, request);
+        ASSERT_EQ(ownSession.openResult, 0);
+        EXPECT_EQ(ownSession.FrameCount(), 30000);
+        EXPECT_TRUE(StartsWithThenSilence(ownSession.ReadAll(), expected)) << request;
     }
 }
 

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekCase{"Exported44Stereo", 44100, 2, nullptr, 128000},
                     SeekCase{"Exported22Mono", 22050, 1, nullptr, 48000},
                     SeekCase{"Exported8Stereo", 8000, 2, nullptr, 16000}),
-    [](const testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SeekCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 

@@ -326,7 +326,7 @@ TEST_F(InteropTest, ExportsByQualityAndByAverageDecodeToExactlyTheExportedFrames
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));
         const StreamFrames frames = WalkFrames(exported.bytes);
-        if (c.inputRate <= 48000) EXPECT_EQ(frames.sampleRate, c.inputRate) << "the source's rate is kept";
+        if (c.inputRate <= 48000) { EXPECT_EQ(frames.sampleRate, c.inputRate) << "the source's rate is kept"; }
         const int64_t exportedFrames = ExportedFrameCount(c.frameCount, c.inputRate, frames.sampleRate);
 
         const std::string input = std::string(frames.audioFrameCount + 1 < 7 ? "-f mp3 " : "") + "-i " + quoted;

@@ -120,7 +120,7 @@ TEST(ParallelExportTest, AStreamFailureWithSegmentsInFlightStopsTheExportCleanly
         for (int64_t frame = 0; frame < kMono22050.frameCount; frame += kChunkFrameCount) {
             const int32_t count = static_cast<int32_t>(std::min(kChunkFrameCount, kMono22050.frameCount - frame));
             const int32_t result = writer->Write(samples.data() + frame, count);
-            if (failed) EXPECT_EQ(result, -1) << "every Write after the failure";
+            if (failed) { EXPECT_EQ(result, -1) << "every Write after the failure"; }
             failed = failed || result == -1;
         }
         EXPECT_EQ(writer->Close(), 1);
@@ -148,9 +148,13 @@ TEST(ParallelExportTest, AWriterStartsTheThreadsTheKeyAsksForAndReleasingItStops
             {
                 RefPtr<MP3FileWriter> writer = host.NewWriter();
                 ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, c.threads)).get()), 0);
-                if (threadsBefore >= 0) EXPECT_EQ(ThreadCount(), threadsBefore + c.workerCount) << "the writer's own threads";
+                if (threadsBefore >= 0) {
+                    EXPECT_EQ(ThreadCount(), threadsBefore + c.workerCount) << "the writer's own threads";
+                }
                 ASSERT_EQ(writer->Write(samples.data(), static_cast<int32_t>(frameCount)), frameCount);
-                if (threadsBefore >= 0) EXPECT_EQ(ThreadCount(), threadsBefore + c.workerCount) << "while it encodes";
+                if (threadsBefore >= 0) {
+                    EXPECT_EQ(ThreadCount(), threadsBefore + c.workerCount) << "while it encodes";
+                }
             }
             EXPECT_EQ(stream->RefCount(), 1);
             EXPECT_EQ(ThreadCount(), threadsBefore) << "none outlives the writer";

@@ -169,7 +169,9 @@ TEST(WriterWriteTest, TheEncoderSeesOnlyWholeFramesBeforeTheEnd) {
     const std::vector<float> samples = testsignal::Make(2000, 2, 44101);
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     RefPtr<MP3FileWriter> writer = host.NewWriter();
-    ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes({.sampleRate = 44101.0}).get()), 0);
+    harness::ExportSettings settings;
+    settings.sampleRate = 44101.0;
+    ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(settings).get()), 0);
     EXPECT_EQ(writer->Write(samples.data(), 1000), 1000);
     EXPECT_TRUE(stream->Bytes().empty()) << "less than one frame: the encoder was not called";
     EXPECT_EQ(writer->Write(samples.data() + 2000, 1000), 1000);
