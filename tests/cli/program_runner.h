@@ -30,6 +30,16 @@ struct ProgramRun {
 // name as "folder/#inode (deleted)").
 std::vector<std::string> OpenFilePaths(pid_t process);
 
+// Whether the process has its handler for the signal in place (the caught mask of /proc/PID/status).
+bool CatchesSignal(pid_t process, int signal);
+
+// Whether the child has ended; it stays unreaped for RunProgram to collect.
+bool HasEnded(pid_t child);
+
+// Polls the condition until it holds; the deadline is far beyond any load, so that a child that never
+// gets there fails its test instead of hanging it. Whether it held.
+bool WaitUntil(const std::function<bool()>& condition);
+
 // Runs the built mp3host (MP3HOST_PATH) and waits for it.
 ProgramResult RunProgram(const ProgramRun& run);
 

@@ -6,21 +6,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "cli_fixture.h"
 
 namespace cli_test {
 namespace {
-
-// Whether the process has its handler for the signal in place (the caught mask of /proc/PID/status).
-bool CatchesSignal(pid_t process, int signal) {
-    std::istringstream status(ReadFileBytes("/proc/" + std::to_string(process) + "/status"));
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
-    return false;
-}
 
 struct SignalCase {
     const char* name;
@@ -35,6 +26,12 @@ protected:
         CliTest::SetUp();
         ASSERT_EQ(mkdir(PathOf("tmp").c_str(), 0755), 0);
         ASSERT_EQ(mkfifo(PathOf("fifo.mp3").c_str(), 0644), 0);
+    }
+    // Reading its input: waiting on the FIFO, or copying into the temporary file that keeps it.
+    bool ReadsItsInput(pid_t child) const {
+        for (const std::string& path : OpenFilePaths(child))
+            if (path.rfind(folder_ + "/", 0) == 0) return true;
+        return false;
     }
     std::vector<std::string> Args(const std::vector<std::string>& args) const {
         std::vector<std::string> made;
@@ -51,10 +48,9 @@ TEST_P(Signals, EndTheCommandAtOnce) {
     // The spooled input goes here, where it can be seen not to stay.
     run.environment = {{"TMPDIR", PathOf("tmp")}};
     run.whileRunning = [&](pid_t child) {
-        for (int i = 0; i < 5000 && !CatchesSignal(child, c.signal); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Well into its wait or its copy.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(WaitUntil([&] {
+            return HasEnded(child) || (CatchesSignal(child, c.signal) && ReadsItsInput(child));
+        })) << "never got to its wait or its copy";
         kill(child, c.signal);
     };
     const ProgramResult result = Run(run);
@@ -134,13 +130,14 @@ TEST_F(Interrupted, ExportNeverCommitsItsOutput) {
         ProgramRun run;
         run.args = {"export", tone, out, "--threads", "8"};
         run.whileRunning = [&](pid_t child) {
-            // From the moment the output is open, so that the handlers are in place whatever the load.
+            // From the moment the output is open, with the handler in place whatever the load.
             auto writing = [&] {
+                if (!CatchesSignal(child, SIGINT)) return false;
                 for (const std::string& path : OpenFilePaths(child))
                     if (path.rfind(folder_ + "/", 0) == 0 && path != tone) return true;
                 return false;
             };
-            for (int i = 0; i < 4000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(WaitUntil([&] { return HasEnded(child) || writing(); })) << delayMs << " ms: never wrote";
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             kill(child, SIGINT);
         };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -84,8 +85,13 @@ TEST_F(Streams, WaitingForAFifoEndsOnASignal) {
     const std::vector<std::string> before = FolderNames(folder_);
     ProgramRun run;
     run.args = {"export", PathOf("silent.wav"), PathOf("out.mp3")};
-    run.whileRunning = [](pid_t child) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.whileRunning = [&](pid_t child) {
+        const auto waiting = [&] {
+            if (!CatchesSignal(child, SIGTERM)) return false;
+            const std::vector<std::string> paths = OpenFilePaths(child);
+            return std::find(paths.begin(), paths.end(), PathOf("silent.wav")) != paths.end();
+        };
+        EXPECT_TRUE(WaitUntil([&] { return HasEnded(child) || waiting(); })) << "never waited for a writer";
         kill(child, SIGTERM);
     };
     const auto start = std::chrono::steady_clock::now();
