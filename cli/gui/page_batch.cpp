@@ -14,6 +14,7 @@
 #include "cli/gui/page_texts.h"
 #include "cli/session/export_settings.h"
 #include "cli/tags/file_tags.h"
+#include "host/attribute_keys.h"
 
 namespace cli {
 
@@ -74,7 +75,7 @@ bool PageBatch::PlanExports(Plan& plan, std::string& error) {
             error = file->name + ": " + error;
             return false;
         }
-        prepared.description->SetValue("Harwendale MP3 Encoder Threads", &encoderThreads, 0);
+        prepared.description->SetValue(attribute_keys::kEncoderThreads, &encoderThreads, 0);
         ExportJob& job = plan.exports.emplace_back();
         job.conversion.input = file->path;
         job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".mp3");

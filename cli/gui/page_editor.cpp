@@ -11,6 +11,7 @@
 #include "apphost/view_html.h"
 #include "cli/gui/page_tags.h"
 #include "cli/gui/page_texts.h"
+#include "host/attribute_keys.h"
 
 namespace cli {
 namespace {
@@ -282,9 +283,9 @@ bool PageEditor::ShownChoices(ShownExportChoices& shown, std::string& error) {
     // Each file is prepared as the command line prepares it, with the view's choices and its own tag.
     ExportChoices& choices = shown.choices;
     choices.encoding = encoding_;
-    choices.bitRateKbps = int32_t(std::lround(stored->Float("AudioBitRate").value_or(0.0) / 1000.0));
-    choices.highQuality = stored->Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1;
-    choices.addTag = stored->Integer("Add ID3v1 Tag").value_or(0) == 1;
+    choices.bitRateKbps = int32_t(std::lround(stored->Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0));
+    choices.highQuality = stored->Integer(attribute_keys::kHighQualityMode).value_or(0) == 1;
+    choices.addTag = stored->Integer(attribute_keys::kAddID3v1Tag).value_or(0) == 1;
     choices.rememberedGenreCounts = false;
     const auto menu = view_->Find("optmenu", "samplerate");
     shown.shownRateHz = menu && menu->enabled ? MenuRateHz(menu->value) : 0;
