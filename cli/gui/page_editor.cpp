@@ -28,7 +28,8 @@ int32_t MenuRateHz(const std::string& label) { return int32_t(std::lround(std::a
 
 ExportChoices ShownExportChoices::For(const SourceAudio& source) const {
     ExportChoices fileChoices = choices;
-    const bool viewFormat = source.channelCount == viewSource.channelCount && source.sampleRate == viewSource.sampleRate;
+    const bool viewFormat =
+        source.channelCount == viewSource.channelCount && source.sampleRate == viewSource.sampleRate;
     if (*choices.highQuality) {
         fileChoices.sampleRateHz.reset();
     } else if (viewFormat && shownRateHz > 0) {
