@@ -18,6 +18,8 @@ std::string Stem(const std::string& clientName) {
 }
 
 // The length of the UTF-8 sequence at `at`, or 0 when it is not one (overlong, surrogate, beyond U+10FFFF).
+// Not utf8::SequenceLength: that one refuses leads F5 to FF, which this one reads as three-byte sequences, and
+// download names keep them.
 size_t Utf8SequenceLength(const std::string& text, size_t at) {
     const unsigned char lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) return 1;
