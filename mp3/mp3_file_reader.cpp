@@ -60,17 +60,18 @@ int32_t MP3FileReader::Release() {
     return count;
 }
 
-int32_t MP3FileReader::Reserved(void*) { return 1; }
+int32_t MP3FileReader::Reserved(void*) { return kReservedResult; }
 
 int32_t MP3FileReader::Open(IHostStream* stream, IAttributeList* attributes) {
     Close();  // a second Open must not leak the first one's decoder and stream
-    if (!stream) return 1;
+    if (!stream) return kFailed;
     return OpenStream(stream, attributes);
 }
 
 int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attributes) {
+    int32_t result = kFailed;  // stays so unless every step below succeeds
     codec::DecoderHandle handle = nullptr;
-    if (codec::OpenDecoder(&handle) != codec::kDecoderOk || !handle) return 1;
+    if (codec::OpenDecoder(&handle) != codec::kDecoderOk || !handle) return result;
     decoder_.reset(handle);
     stream_ = RefPtr<IHostStream>::Retain(stream);
     channels_ = 0;
@@ -80,20 +81,20 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     sampleRing_.Clear();
     frameIndex_.reset();
 
-    if (stream->Tell(&audioStart_) != kResultOk) return 1;
+    if (stream->Tell(&audioStart_) != kResultOk) return result;
     const int64_t tagStart = audioStart_;
     std::optional<id3v2::Header> tagHeader;
-    if (!SkipID3v2Tag(tagHeader)) return 1;
+    if (!SkipID3v2Tag(tagHeader)) return result;
 
     int64_t streamByteCount = 0;
     if (stream->Seek(0, IHostStream::kFromEnd, nullptr) != kResultOk || stream->Tell(&streamByteCount) != kResultOk)
-        return 1;
+        return result;
     dataByteCount_ = streamByteCount - audioStart_;
     // A tag size or a start at or beyond the end leaves no audio to measure.
-    if (dataByteCount_ <= 0) return 1;
+    if (dataByteCount_ <= 0) return result;
 
     std::vector<uint8_t> probe;
-    if (!ReadProbe(kProbeByteCount, probe)) return 1;
+    if (!ReadProbe(kProbeByteCount, probe)) return result;
 
     {
         ID3Tag tag(context_);
@@ -104,7 +105,7 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
             TagsToMediaAttributes(hasID3v1 ? &tag : nullptr, texts, context_, attributes);
         }
     }
-    if (dataByteCount_ <= 0) return 1;
+    if (dataByteCount_ <= 0) return result;
 
     const uint32_t dataByteCount32 =
         static_cast<uint32_t>(std::min<int64_t>(dataByteCount_, std::numeric_limits<uint32_t>::max()));
@@ -115,14 +116,14 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     // A first frame after junk is confirmed by the headers that follow it, which the probe may cut off.
     if (!initDecoder() && (probe.size() < kProbeByteCount || !ReadProbe(size_t{codec::kMaxProbeByteCount}, probe) ||
                            !initDecoder()))
-        return 1;
+        return result;
     // Decoding starts at the first frame: junk before it must not be taken for frames.
     audioStart_ += codec::FirstFrameOffset(decoder_.get());
-    if (!SeekFromStart(stream, audioStart_)) return 1;
+    if (!SeekFromStart(stream, audioStart_)) return result;
 
     streamInfo_ = codec::GetStreamInfo(decoder_.get());
     if (streamInfo_.lengthInfo) codec::EnableLengthInfo(decoder_.get(), 1);
-    if (streamInfo_.channels < 1 || streamInfo_.decodedChannels != streamInfo_.channels) return 1;
+    if (streamInfo_.channels < 1 || streamInfo_.decodedChannels != streamInfo_.channels) return result;
     channels_ = streamInfo_.channels;
     decodedChannels_ = streamInfo_.decodedChannels;
     frameCount_ = static_cast<int64_t>(streamInfo_.durationMs / 1000.0 * streamInfo_.sampleRate);
@@ -136,7 +137,8 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     }
 
     if (attributes) PublishFormat(attributes);
-    return 0;
+    result = kSucceeded;
+    return result;
 }
 
 bool MP3FileReader::SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader) {
@@ -344,8 +346,8 @@ int64_t MP3FileReader::RestartAt(int64_t framePosition, const codec::FrameIndex:
 }
 
 int32_t MP3FileReader::Close() {
-    int32_t result = 0;
-    if (decoder_ && codec::CloseDecoder(decoder_.release()) != codec::kDecoderOk) result = 1;
+    int32_t result = kSucceeded;
+    if (decoder_ && codec::CloseDecoder(decoder_.release()) != codec::kDecoderOk) result = kFailed;
     stream_.Reset();
     return result;
 }
