@@ -307,27 +307,10 @@ void TextValue::AssignNumber(double number, uint32_t decimalLimit) {
     AssignAscii(text.data(), text.size());
 }
 
-bool TextValue::AssignAttributeValue(const AttributeValue& value) {
-    switch (value.BaseType()) {
-        case AttributeValue::kInteger: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%" PRId64, value.integer);
-            AssignAscii(text, std::strlen(text));
-            return true;
-        }
-        case AttributeValue::kFloat:
-            AssignNumber(value.number, 6);
-            return true;
-        case AttributeValue::kText8:
-            Assign8(value.text8, -1, true);
-            return true;
-        case AttributeValue::kText16:
-            Assign16(value.text16, -1, true);
-            return true;
-        default:
-            Clear(IsWide());
-            return false;
-    }
+void TextValue::AssignInteger(int64_t number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, number);
+    AssignAscii(text, std::strlen(text));
 }
 
 bool TextValue::ToWide(uint32_t codePage) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "base/text_view.h"
@@ -48,9 +49,11 @@ public:
     // decimals (0: the integer part, cut toward zero), trailing zeros removed.
     void AssignNumber(double number, uint32_t decimalLimit);
 
-    // Takes an integer, a double or a text of either width; anything else empties
-    // the value (keeping its width) and gives false.
-    bool AssignAttributeValue(const AttributeValue& value);
+    // Decimal text of `number` in the current width.
+    void AssignInteger(int64_t number);
+
+    // No text, no buffer, the width kept.
+    void Empty() { Clear(IsWide()); }
 
     // Code page 0 is the system's ANSI code page, 65001 UTF-8. A failed conversion
     // leaves the value as it was (ToMultiByte keeps a widening it did first).

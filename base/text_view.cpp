@@ -138,14 +138,3 @@ bool TextView::ScanFloat(double& out, uint32_t start, bool scan) const {
         return false;
     }
 }
-
-void TextView::ToAttributeValue(AttributeValue& value) const {
-    ClearAttributeValue(value);
-    if (IsWide()) {
-        value.type = AttributeValue::kText16;
-        value.text16 = text_ ? Text16() : u"";
-    } else {
-        value.type = AttributeValue::kText8;
-        value.text8 = text_ ? Text8() : "";
-    }
-}

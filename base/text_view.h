@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
 
-#include "host/attribute_value.h"
-
 // A text of 8-bit or 16-bit (UTF-16) code units owned by someone else. It knows
 // its width and its length; the text need not be 0-terminated.
 class TextView {
@@ -36,8 +34,6 @@ public:
     bool ScanInt32(int32_t& out, uint32_t start, bool scan) const;
     // The same for a floating-point number; the first ',' at or after `start` reads as '.'.
     bool ScanFloat(double& out, uint32_t start, bool scan) const;
-    // The attribute value borrows this text (never a null pointer) in its own width, not owned.
-    void ToAttributeValue(AttributeValue& value) const;
 
 protected:
     static constexpr uint32_t kLengthMask = kMaxLength;

@@ -9,6 +9,7 @@
 #include "base/ref_ptr.h"
 #include "host/attribute_keys.h"
 #include "host/media_date.h"
+#include "host/text_attribute.h"
 #include "id3/id3_tag.h"
 #include "id3/id3v2_texts.h"
 
@@ -53,14 +54,14 @@ bool FromMediaAttributes(ID3Tag& tag, IAttributeList* list) {
     const auto texts = TextFields(tag);
     for (const auto& text : texts) {
         ScopedAttributeValue value;
-        if (list->GetValue(text.key, value.get()) == kResultOk) taken = text.field.AssignAttributeValue(*value);
+        if (list->GetValue(text.key, value.get()) == kResultOk) taken = AssignAttributeValue(text.field, *value);
     }
 
     {
         ScopedAttributeValue value;
         TextValue name;
         if (list->GetValue(attribute_keys::kMediaGenre, value.get()) == kResultOk &&
-            name.AssignAttributeValue(*value)) {
+            AssignAttributeValue(name, *value)) {
             tag.SetGenre(static_cast<uint8_t>(ID3Tag::GenreFromName(name.GetText16())));
             taken = true;
         }
@@ -101,7 +102,7 @@ void TagsToMediaAttributes(ID3Tag* id3v1, const id3v2::Texts& id3v2, IHostContex
             setText16(textKeys[i], (*id3v2Texts[i])->c_str());
         } else if (id3v1) {
             AttributeValue value = MakeEmptyAttribute();
-            TextFields(*id3v1)[i].field.ToAttributeValue(value);  // borrowed: the list copies it
+            ToAttributeValue(TextFields(*id3v1)[i].field, value);  // borrowed: the list copies it
             list->SetValue(textKeys[i], &value, 0);
         }
     }

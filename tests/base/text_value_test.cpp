@@ -202,32 +202,6 @@ TEST(TextNumber, WritesDecimalsUpToTheLimitWithoutTrailingZeros) {
     EXPECT_EQ(Wide(infinite), u"inf");
 }
 
-TEST(TextAttribute, TakesNumbersAndTextsAndRefusesObjects) {
-    TextValue value;
-    EXPECT_TRUE(value.AssignAttributeValue(MakeIntegerAttribute(128)));
-    EXPECT_EQ(Wide(value), u"128");
-    EXPECT_TRUE(value.AssignAttributeValue(MakeFloatAttribute(0.1)));
-    EXPECT_EQ(Wide(value), u"0.1");
-    EXPECT_TRUE(value.AssignAttributeValue(MakeText8Attribute("eight")));
-    EXPECT_EQ(Narrow(value), "eight");
-    EXPECT_FALSE(value.AssignAttributeValue(MakeObjectAttribute(nullptr)));
-    EXPECT_TRUE(value.IsEmpty());
-    EXPECT_FALSE(value.IsWide()) << "emptied, keeping its width";
-    AttributeValue owned = MakeText16Attribute(u"sixteen");
-    owned.type |= AttributeValue::kOwned;
-    EXPECT_TRUE(value.AssignAttributeValue(owned)) << "the owned bit does not matter";
-    EXPECT_EQ(Wide(value), u"sixteen");
-
-    AttributeValue out = MakeEmptyAttribute();
-    value.ToAttributeValue(out);
-    EXPECT_EQ(out.type, AttributeValue::kText16);
-    EXPECT_EQ(out.text16, value.GetBuffer()) << "borrowed, not copied";
-    TextValue empty;
-    empty.ToAttributeValue(out);
-    ASSERT_NE(out.text16, nullptr) << "receivers get an empty text, never a null one";
-    EXPECT_EQ(out.text16[0], 0);
-}
-
 TEST(TextTrim, RemovesTheChosenClassAtBothEnds) {
     struct Case {
         const char* text;
