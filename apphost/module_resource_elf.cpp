@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apphost/module_resource.h"
-#include "module/embedded_resources.h"
+#include "plugin/embedded_resources.h"
 
 // Resources are sections of the module file; the section table is not part of
 // the loaded image, so it is read from the file that the handle was loaded from.

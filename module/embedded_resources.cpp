@@ -1,4 +1,4 @@
-#include "module/embedded_resources.h"
+#include "plugin/embedded_resources.h"
 
 // The bytes come from resources/ at build time (MP3_RESOURCE_DIR is set by
 // cmake/EmbedResources.cmake); "a" keeps them inside the loaded image as well.
