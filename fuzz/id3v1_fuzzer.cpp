@@ -31,7 +31,7 @@ void WriteAndReadBack(ID3Tag& tag) {
     const std::vector<uint8_t>& bytes = out->Bytes();
     if (bytes.size() != kTagByteCount || bytes[0] != 'T' || bytes[1] != 'A' || bytes[2] != 'G') std::abort();
     ID3Tag reread(nullptr);
-    if (!reread.ReadV1Tag(out.get(), nullptr)) std::abort();
+    if (!reread.ReadV1Tag(out.get())) std::abort();
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(std::vector<uint8_t>(tagBytes, tagBytes + tagByteCount)));
     auto found = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
     ID3Tag read(nullptr);
-    if (read.ReadV1Tag(stream.get(), found.get())) {
+    if (read.ReadV1Tag(stream.get())) {
+        ToMediaAttributes(read, found.get());
         WriteAndReadBack(read);
         ID3Tag copied(nullptr);
         FromMediaAttributes(copied, found.get());

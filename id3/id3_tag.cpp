@@ -13,7 +13,6 @@
 #include "host/preference_store.h"
 #include "id3/genre_list.h"
 #include "id3/id3v1_layout.h"
-#include "id3/media_attributes.h"
 
 using platform::kCodePageUtf8;
 using text_units::LengthBefore0;
@@ -114,7 +113,7 @@ ID3Tag::~ID3Tag() {
     if (context_) StoreRemembered();
 }
 
-bool ID3Tag::ReadV1Tag(IHostStream* stream, IAttributeList* attributes) {
+bool ID3Tag::ReadV1Tag(IHostStream* stream) {
     if (!stream) return false;
     id3v1::Block block;
     if (ReadLastBlock(stream, block) != LastBlock::kTag) return false;
@@ -134,8 +133,6 @@ bool ID3Tag::ReadV1Tag(IHostStream* stream, IAttributeList* attributes) {
     comment_ = TextValue(block.comment,
                          static_cast<int32_t>(hasTrack ? id3v1::kShortCommentBytes : id3v1::kTextFieldBytes), true);
     genre_ = block.genre;
-
-    if (attributes) ToMediaAttributes(*this, attributes);
     return true;
 }
 
@@ -178,7 +175,7 @@ bool ID3Tag::ReplaceV1Tag(IHostStream* stream) {
 
 bool ID3Tag::ProbeV1Tag(IHostStream* stream) {
     ID3Tag probe(nullptr);
-    probe.ReadV1Tag(stream, nullptr);
+    probe.ReadV1Tag(stream);
     return false;
 }
 

@@ -32,10 +32,9 @@ public:
     void SetTrack(uint8_t track) { track_ = track; }
     IHostContext* HostContext() const { return context_; }
 
-    // The tag in the last 128 bytes, into the record (and as media attributes into
-    // `attributes` when given); false, the record unchanged, when there is none or
-    // the read delivers fewer than 128 bytes.
-    bool ReadV1Tag(IHostStream* stream, IAttributeList* attributes);
+    // The tag in the last 128 bytes, into the record; false, the record unchanged,
+    // when there is none or the read delivers fewer than 128 bytes.
+    bool ReadV1Tag(IHostStream* stream);
     // 128 bytes at the stream's position; versions above 1 are refused.
     bool WriteV1Tag(IHostStream* stream, int32_t version);
     // Overwrites a tag at the end, or appends one.

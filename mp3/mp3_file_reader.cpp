@@ -98,7 +98,7 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
 
     {
         ID3Tag tag(context_);
-        const bool hasID3v1 = tag.ReadV1Tag(stream, nullptr);
+        const bool hasID3v1 = tag.ReadV1Tag(stream);
         if (hasID3v1) dataByteCount_ -= kID3v1ByteCount;
         if (attributes) {
             const id3v2::Texts texts = tagHeader ? id3v2::ReadTexts(stream, tagStart, *tagHeader) : id3v2::Texts();

@@ -41,7 +41,7 @@ TEST(ID3TagRead, GathersATagOverShortReads) {
         auto stream = RefPtr<FaultyStream>::Adopt(new FaultyStream(AsStream(StreamEndingWith(good))));
         stream->LimitEveryRead(keptByteCount);
         ID3Tag tag(nullptr);
-        ASSERT_TRUE(tag.ReadV1Tag(stream.get(), nullptr)) << keptByteCount;
+        ASSERT_TRUE(tag.ReadV1Tag(stream.get())) << keptByteCount;
         EXPECT_EQ(Wide(tag.Title()), u"Title") << keptByteCount;
         EXPECT_EQ(tag.Year(), 1999);
         EXPECT_EQ(tag.Track(), 3);
@@ -62,7 +62,7 @@ TEST(ID3TagRead, TellsTheTwoLayoutsApartByBytes125And126) {
     };
     for (const Case& c : cases) {
         ID3Tag tag(nullptr);
-        ASSERT_TRUE(tag.ReadV1Tag(StreamEndingWith(MakeBlock(c.fields)).get(), nullptr));
+        ASSERT_TRUE(tag.ReadV1Tag(StreamEndingWith(MakeBlock(c.fields)).get()));
         EXPECT_EQ(tag.Track(), c.track) << c.comment;
         EXPECT_EQ(Narrow(tag.Comment()), c.comment);
     }
@@ -78,7 +78,7 @@ TEST(ID3TagRead, TakesTheFirstNumberOfTheYearField) {
     };
     for (const Case& c : cases) {
         ID3Tag tag(nullptr);
-        ASSERT_TRUE(tag.ReadV1Tag(StreamEndingWith(MakeBlock({.year = c.year})).get(), nullptr));
+        ASSERT_TRUE(tag.ReadV1Tag(StreamEndingWith(MakeBlock({.year = c.year})).get()));
         EXPECT_EQ(tag.Year(), c.expected) << "'" << c.year << "'";
     }
 }
@@ -88,7 +88,7 @@ TEST(ID3TagRead, DecodesUtf8TextsAndKeepsOtherBytesAndTheCommentAs8Bit) {
     const BlockFields fields{.title = "Caf\xC3\xA9", .artist = "Caf\xE9", .album = std::string(30, 'a'),
                              .comment = "d\xC3\xA9j\xC3\xA0", .genre = 200};
     auto stream = StreamEndingWith(MakeBlock(fields));
-    ASSERT_TRUE(tag.ReadV1Tag(stream.get(), nullptr));
+    ASSERT_TRUE(tag.ReadV1Tag(stream.get()));
     EXPECT_EQ(Wide(tag.Title()), u"Café");
     EXPECT_EQ(Narrow(tag.Artist()), "Caf\xE9") << "not UTF-8: kept as its bytes";
     EXPECT_EQ(Wide(tag.Album()), std::u16string(30, u'a')) << "a full field has no 0 and nothing beyond is read";
@@ -131,7 +131,7 @@ TEST(ID3TagRead, RefusesMissingShortAndFailingTagsWithoutChangingTheRecord) {
         tag.SetYear(1234);
         tag.SetTrack(9);
         tag.SetGenre(5);
-        EXPECT_FALSE(tag.ReadV1Tag(c.stream.get(), nullptr)) << c.name;
+        EXPECT_FALSE(tag.ReadV1Tag(c.stream.get())) << c.name;
         EXPECT_EQ(Wide(tag.Title()), u"mine") << c.name;
         EXPECT_EQ(tag.Year(), 1234) << c.name;
         EXPECT_EQ(tag.Track(), 9) << c.name;
@@ -147,14 +147,14 @@ TEST(ID3TagRead, SurvivesAnyBlockOfBytes) {
         if (round % 3) std::memcpy(block.data(), "TAG", 3);
         ID3Tag tag(nullptr);
         auto stream = StreamEndingWith(block, round % 5);
-        const bool found = tag.ReadV1Tag(stream.get(), nullptr);
+        const bool found = tag.ReadV1Tag(stream.get());
         if (!found) continue;
         // A record read from any bytes writes a block that reads back the same.
         auto rewritten = RefPtr<MemoryStream>::Adopt(new MemoryStream());
         ASSERT_TRUE(tag.WriteV1Tag(rewritten.get(), 1));
         ASSERT_EQ(rewritten->Bytes().size(), 128u);
         ID3Tag again(nullptr);
-        ASSERT_TRUE(again.ReadV1Tag(rewritten.get(), nullptr));
+        ASSERT_TRUE(again.ReadV1Tag(rewritten.get()));
         EXPECT_EQ(again.Track(), tag.Track());
         EXPECT_EQ(again.Genre(), tag.Genre());
         EXPECT_EQ(again.Title().Compare(tag.Title(), false), 0);
@@ -211,7 +211,7 @@ TEST(ID3TagWrite, CutsLongTextsAtTheFieldAndUtf8AtAWholeCharacter) {
         EXPECT_EQ(FieldText(bytes, 3, 30), c.field) << c.name;
         ID3Tag back(nullptr);
         auto stream = RefPtr<MemoryStream>::Adopt(new MemoryStream(bytes));
-        ASSERT_TRUE(back.ReadV1Tag(stream.get(), nullptr));
+        ASSERT_TRUE(back.ReadV1Tag(stream.get()));
         if (!c.wide.empty()) {
             EXPECT_TRUE(back.Title().IsWide()) << c.name << ": the cut text still decodes";
             EXPECT_EQ(Wide(tag.Title()).substr(0, back.Title().GetLength()), Wide(back.Title())) << c.name;
@@ -257,7 +257,7 @@ TEST(ID3TagWrite, RoundTripsAsciiLatinAndNonLatinTexts) {
         tag.SetGenre(ID3Tag::kUnknownGenre);
         auto stream = RefPtr<MemoryStream>::Adopt(new MemoryStream(Written(tag)));
         ID3Tag back(nullptr);
-        ASSERT_TRUE(back.ReadV1Tag(stream.get(), nullptr));
+        ASSERT_TRUE(back.ReadV1Tag(stream.get()));
         EXPECT_EQ(Wide(back.Title()), text);
         EXPECT_EQ(Wide(back.Artist()), text);
         EXPECT_EQ(Wide(back.Album()), text);

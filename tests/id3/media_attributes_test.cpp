@@ -74,7 +74,8 @@ TEST(ToMediaAttributes, PassesAReadTagOnWithDecodedTitleAnd8BitComment) {
     auto stream = StreamEndingWith(MakeBlock({.title = "T\xC3\xADtulo", .comment = "Caf\xE9", .track = 2, .genre = 0}));
     ID3Tag tag(nullptr);
     auto list = NewList();
-    ASSERT_TRUE(tag.ReadV1Tag(stream.get(), list.get()));
+    ASSERT_TRUE(tag.ReadV1Tag(stream.get()));
+    ASSERT_TRUE(ToMediaAttributes(tag, list.get()));
     EXPECT_EQ(list->Type("MediaTrackTitle"), AttributeValue::kText16);
     EXPECT_EQ(list->Text("MediaTrackTitle"), u"Título");
     EXPECT_EQ(list->Type("MediaComment"), AttributeValue::kText8);
