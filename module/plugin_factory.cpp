@@ -7,7 +7,6 @@
 
 #include "base/bounded_copy.h"
 #include "base/identifiers.h"
-#include "module/factory_singleton.h"
 
 ClassRecordWide MakeWideRecord(const ClassRecordEx& record) {
     ClassRecordWide wide;
@@ -28,10 +27,11 @@ ClassRecordWide MakeWideRecord(const ClassRecordEx& record) {
     return wide;
 }
 
-PluginFactory::PluginFactory(const FactoryRecord& record) : record_(record) {}
+PluginFactory::PluginFactory(const FactoryRecord& record, DestroyedNotice destroyed)
+    : record_(record), destroyed_(destroyed) {}
 
 PluginFactory::~PluginFactory() {
-    ForgetFactorySingleton(this);
+    if (destroyed_) destroyed_(this);
     std::free(entries_);
 }
 

@@ -18,7 +18,10 @@ static_assert(std::is_trivially_copyable_v<ClassEntry>, "the class array grows w
 
 class PluginFactory final : public IPluginFactory3 {
 public:
-    explicit PluginFactory(const FactoryRecord& record);
+    // Called by the destructor with the factory that ends, so that whoever hands it out forgets it.
+    using DestroyedNotice = void (*)(const PluginFactory* factory);
+
+    explicit PluginFactory(const FactoryRecord& record, DestroyedNotice destroyed = nullptr);
     virtual ~PluginFactory();
     PluginFactory(const PluginFactory&) = delete;
     PluginFactory& operator=(const PluginFactory&) = delete;
@@ -43,6 +46,7 @@ private:
 
     std::atomic<int32_t> refCount_{1};
     FactoryRecord record_;
+    DestroyedNotice destroyed_;
     ClassEntry* entries_ = nullptr;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
