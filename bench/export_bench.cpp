@@ -83,7 +83,7 @@ double EncodeWithWriter(bool highQuality, int64_t frameCount, size_t& byteCount,
     attributes.Set(attribute_keys::kHighQualityMode, MakeIntegerAttribute(highQuality ? 1 : 0));
     attributes.Set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(threadCount));
     const double start = clock();
-    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
+    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, nullptr));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {

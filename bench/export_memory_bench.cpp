@@ -117,7 +117,7 @@ int64_t EncodeWithWriter(int64_t frameCount, int64_t threads) {
     attributes.Set(attribute_keys::kAudioBitRate, MakeFloatAttribute(kBitRate));
     if (threads != kNoThreadsKey) attributes.Set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(threads));
     auto stream = RefPtr<CountingStream>::Adopt(new CountingStream);
-    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
+    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, nullptr));
     if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();
     int64_t framesBeforeFirstByte = -1;
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {

@@ -143,7 +143,7 @@ Times EncodeWithWriter(bool highQuality, size_t& byteCount) {
     const double start = WallSeconds();
     const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double hostStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
-    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, 0));
+    auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, nullptr));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();
     for (int64_t frame = 0; frame < kFrameCount; frame += kBlockFrameCount) {

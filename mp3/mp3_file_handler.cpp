@@ -49,8 +49,8 @@ tresult MP3FileHandler::GetFormatDescription(FormatDescription* description) {
 }
 
 IAudioFileWriter* MP3FileHandler::CreateWriter() {
-    surroundRefused_ = 0;
-    return new (std::nothrow) MP3FileWriter(context_, this, writerFlag_);
+    surroundRefusal_.Clear();
+    return new (std::nothrow) MP3FileWriter(context_, this, &surroundRefusal_);
 }
 
 IAudioFileReader* MP3FileHandler::CreateReader() {
@@ -73,12 +73,12 @@ void MP3FileHandler::SetWriterFlag(uint8_t flag) { writerFlag_ = flag; }
 int32_t MP3FileHandler::IsEnabled() { return 1; }
 
 tresult MP3FileHandler::ReportPendingError(IMessageReceiver* receiver) {
-    if (surroundRefused_ != 1 || !receiver) return kResultFalse;
+    if (!surroundRefusal_.IsNoted() || !receiver) return kResultFalse;
     tresult result = kResultFalse;
     if (RefPtr<IHostText> text = CreateHostObject<IHostText>(context_, kIHostTextId)) {
         receiver->ReceiveMessage(text->AssignText8(kSurroundMessage));
         result = kResultOk;
     }
-    surroundRefused_ = 0;
+    surroundRefusal_.Clear();
     return result;
 }

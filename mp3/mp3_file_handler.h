@@ -4,6 +4,7 @@
 
 #include "base/ref_ptr.h"
 #include "host/host_context.h"
+#include "mp3/surround_refusal.h"
 #include "plugin/audio_file_handler.h"
 
 // The module's plug-in class: makes readers, writers and encoder settings, and
@@ -36,12 +37,12 @@ public:
     int32_t IsEnabled() override;
     tresult ReportPendingError(IMessageReceiver* receiver) override;
 
-    // A writer of this handler refused more than two channels.
-    void NoteSurroundRefusal() { surroundRefused_ = 1; }
+    // Where this handler's writers note that they refused more than two channels.
+    SurroundRefusal* SurroundRefusalNote() { return &surroundRefusal_; }
 
 private:
     std::atomic<int32_t> refCount_{1};
     IHostContext* context_ = nullptr;  // the answer of Attach's query; its reference goes at Detach
-    int32_t surroundRefused_ = 0;  // set by a writer, cleared by CreateWriter and ReportPendingError
-    uint8_t writerFlag_ = 0;       // handed to each writer, which keeps it unread
+    SurroundRefusal surroundRefusal_;  // set by a writer, cleared by CreateWriter and ReportPendingError
+    uint8_t writerFlag_ = 0;           // recorded as the host sets it; nothing in this module depends on it
 };

@@ -11,7 +11,6 @@
 #include "host/attribute_value.h"
 #include "id3/id3_tag.h"
 #include "id3/media_attributes.h"
-#include "mp3/mp3_file_handler.h"
 
 namespace {
 
@@ -96,10 +95,8 @@ void MP3FileWriter::TagReleaser::operator()(ID3Tag* tag) const {
     if (tag) tag->Release();
 }
 
-MP3FileWriter::MP3FileWriter(IHostContext* context, MP3FileHandler* handler, uint8_t writerFlag)
-    : context_(context),
-      handler_(RefPtr<MP3FileHandler>::Retain(handler)),
-      writerFlag_(writerFlag) {}
+MP3FileWriter::MP3FileWriter(IHostContext* context, IAudioFileHandler* handler, SurroundRefusal* surroundRefusal)
+    : context_(context), handler_(RefPtr<IAudioFileHandler>::Retain(handler)), surroundRefusal_(surroundRefusal) {}
 
 // An open session is not completed here, but its encoder and stream are let go rather than leaked.
 MP3FileWriter::~MP3FileWriter() = default;
@@ -137,7 +134,7 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
     codec::EncoderHandle handle = nullptr;
     if (codec::OpenEncoder(&handle, inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode,
                            mode->vbrQuality) != codec::kEncoderOk) {
-        if (channelCount_ > 2 && handler_) handler_->NoteSurroundRefusal();
+        if (channelCount_ > 2 && surroundRefusal_) surroundRefusal_->Note();
         return kResultFalse;
     }
     encoder_.reset(handle);

@@ -14,10 +14,11 @@
 #include "host/host_stream.h"
 #include "mp3/ring_buffer.h"
 #include "mp3/segmented_encoding.h"
+#include "mp3/surround_refusal.h"
+#include "plugin/audio_file_handler.h"
 #include "plugin/audio_file_writer.h"
 
 class ID3Tag;
-class MP3FileHandler;
 
 // One export: encodes the host's interleaved float frames into MPEG audio Layer III frames as they
 // arrive, completes the header frame's counts and length info record at Close, and appends an ID3v1
@@ -27,10 +28,10 @@ public:
     static constexpr int32_t kOutputByteCount = 4096;  // one encode call's output, written to the stream at once
     static constexpr int32_t kMaximumThreadCount = 64;
 
-    // `handler` (told when more than two channels are refused) is held while the writer lives, so the host may
-    // release it first; `context` is borrowed, the host keeps it alive longer than the writer. Either may be
-    // null. `writerFlag` is kept and never read.
-    MP3FileWriter(IHostContext* context, MP3FileHandler* handler, uint8_t writerFlag);
+    // `handler` is held while the writer lives, so the host may release it first, and with it the handler's
+    // `surroundRefusal`, noted when more than two channels are refused; `context` is borrowed, the host keeps it
+    // alive longer than the writer. Any of them may be null.
+    MP3FileWriter(IHostContext* context, IAudioFileHandler* handler, SurroundRefusal* surroundRefusal);
     virtual ~MP3FileWriter();
     MP3FileWriter(const MP3FileWriter&) = delete;
     MP3FileWriter& operator=(const MP3FileWriter&) = delete;
@@ -74,7 +75,8 @@ private:
     std::atomic<int32_t> refCount_{1};
     codec::EncoderPtr encoder_;  // non-null from a successful Open to Close
     IHostContext* context_;
-    RefPtr<MP3FileHandler> handler_;
+    RefPtr<IAudioFileHandler> handler_;
+    SurroundRefusal* surroundRefusal_;  // the held handler's, so it lives as long as the writer
     RefPtr<IHostStream> stream_;
     bool sessionFailed_ = false;  // a write, seek or encode of this session failed or fell short
     bool streamEnded_ = false;    // a Write of 0 frames ended the stream
@@ -91,5 +93,4 @@ private:
     std::unique_ptr<SegmentedEncoding> segmented_;
     bool headerFrameWritten_ = false;
     std::array<uint8_t, kOutputByteCount> output_{};
-    uint8_t writerFlag_;
 };

@@ -68,7 +68,7 @@ struct HostFixture {
     HostFixture& operator=(const HostFixture&) = delete;
 
     RefPtr<MP3FileWriter> NewWriter() {
-        return RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), handler.get(), 0));
+        return RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), handler.get(), handler->SurroundRefusalNote()));
     }
     // Whether a writer refused more than two channels; the handler's message is taken.
     bool SurroundRefused() {
