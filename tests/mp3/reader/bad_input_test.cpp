@@ -168,7 +168,7 @@ TEST(BadInputTest, StreamFailuresAtEveryCallAreHandled) {
     bytes.insert(bytes.begin(), 300, 0);
     bytes.insert(bytes.begin(), tag.begin(), tag.end());
 
-    auto session = [&bytes](apphost::FaultyStream& faulty) {
+    auto session = [](apphost::FaultyStream& faulty) {
         ReaderSession reader;
         if (reader.Open(&faulty) == 0) {
             reader.ReadAll(1000, 100000);
