@@ -85,33 +85,7 @@ std::optional<std::string> PageEditor::ViewHtml(const std::string& viewId) {
 
 std::string PageEditor::BitRateRefusal(const std::string& typed) const {
     const auto slider = view_->Find("slider", "bitrate");
-    if (!slider || slider->entries.empty()) return {};
-    std::string trimmed = typed;
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
-    for (const std::string& entry : slider->entries)
-        if (entry == trimmed) return {};
-    char* end = nullptr;
-    const long kilobits = std::strtol(trimmed.c_str(), &end, 10);
-    const bool number = !trimmed.empty() && *end == '\0';
-    // The offered rates on either side of the typed one.
-    std::vector<std::string> nearest;
-    if (number) {
-        std::string below, above;
-        for (const std::string& entry : slider->entries) {
-            const long offered = std::atol(entry.c_str());
-            if (offered < kilobits) below = entry;
-            if (offered > kilobits && above.empty()) above = entry;
-        }
-        for (const std::string& entry : {below, above})
-            if (!entry.empty()) nearest.push_back(entry);
-    }
-    const std::string offered = nearest.empty() ? "offered: " + slider->entries.front() + " to " +
-                                                      slider->entries.back()
-                                                : "nearest offered: " + nearest.front() +
-                                                      (nearest.size() > 1 ? " and " + nearest.back() : "");
-    return "bit rate " + (number ? std::to_string(kilobits) + " kbit/s" : "\"" + trimmed + "\"") +
-           " is not offered for " + ChannelWords(viewSource_.channelCount) + " (" + offered + " kbit/s)";
+    return slider ? cli::BitRateRefusal(slider->entries, typed, viewSource_.channelCount) : std::string();
 }
 
 void PageEditor::ReturnSampleRate() {
@@ -314,6 +288,37 @@ bool ParseEncoding(const std::string& mode, double quality, int32_t averageKbps,
         return false;
     }
     return true;
+}
+
+std::string BitRateRefusal(const std::vector<std::string>& offeredKbps, const std::string& typed,
+                           int32_t channelCount) {
+    if (offeredKbps.empty()) return {};
+    std::string trimmed = typed;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
+    for (const std::string& entry : offeredKbps)
+        if (entry == trimmed) return {};
+    char* end = nullptr;
+    const long kilobits = std::strtol(trimmed.c_str(), &end, 10);
+    const bool number = !trimmed.empty() && *end == '\0';
+    // The offered rates on either side of the typed one.
+    std::vector<std::string> nearest;
+    if (number) {
+        std::string below, above;
+        for (const std::string& entry : offeredKbps) {
+            const long offered = std::atol(entry.c_str());
+            if (offered < kilobits) below = entry;
+            if (offered > kilobits && above.empty()) above = entry;
+        }
+        for (const std::string& entry : {below, above})
+            if (!entry.empty()) nearest.push_back(entry);
+    }
+    const std::string offered = nearest.empty() ? "offered: " + offeredKbps.front() + " to " +
+                                                      offeredKbps.back()
+                                                : "nearest offered: " + nearest.front() +
+                                                      (nearest.size() > 1 ? " and " + nearest.back() : "");
+    return "bit rate " + (number ? std::to_string(kilobits) + " kbit/s" : "\"" + trimmed + "\"") +
+           " is not offered for " + ChannelWords(channelCount) + " (" + offered + " kbit/s)";
 }
 
 }  // namespace cli

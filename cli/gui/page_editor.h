@@ -75,8 +75,7 @@ public:
 private:
     // The rate the user chose, else the source's, whenever the bit rate offers it.
     void ReturnSampleRate();
-    // A bit rate typed into the box that the slider does not offer, as the command line words it with
-    // the nearest offered; empty when offered.
+    // The refusal of a bit rate typed into the box, for the slider's entries and the view's channels.
     std::string BitRateRefusal(const std::string& typed) const;
     // Opens the module's editor through the view's button and types `fields` into it, every other field emptied.
     bool OpenEditorWith(const TagFields& fields, std::string& error);
@@ -101,6 +100,10 @@ private:
     std::set<std::string> editorChanged_;  // the fields the user changed in the editor
     int64_t nextViewNumber_ = 1;
 };
+
+// A bit rate typed into the box that the slider does not offer (`offeredKbps`, rising), as the command line
+// words it with the nearest offered; empty when offered, or when nothing is.
+std::string BitRateRefusal(const std::vector<std::string>& offeredKbps, const std::string& typed, int32_t channelCount);
 
 // The page's encoding control: "cbr", "vbr" with a quality, "abr" with an average; false with a reason.
 bool ParseEncoding(const std::string& mode, double quality, int32_t averageKbps, EncodingChoice& choice,

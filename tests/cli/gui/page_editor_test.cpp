@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,29 @@ TEST(ShownExportChoices, GiveFilesOfTheViewsFormatTheShownRateAndOthersTheChosen
         EXPECT_EQ(choices.sampleRateHz, c.sampleRateHz);
         EXPECT_EQ(choices.bitRateKbps, 192);
     }
+}
+
+TEST(BitRateRefusal, NamesTheNearestOfferedRatesOrTheirRangeAndIsEmptyForAnOfferedOne) {
+    const std::vector<std::string> stereo = {"32",  "40",  "48",  "56",  "64",  "80",  "96",
+                                             "112", "128", "160", "192", "224", "256", "320"};
+    const struct {
+        const char* typed;
+        int32_t channelCount;
+        const char* refusal;
+    } cases[] = {
+        {"128", 2, ""},
+        {" 128  ", 2, ""},
+        {"100", 2, "bit rate 100 kbit/s is not offered for stereo (nearest offered: 96 and 112 kbit/s)"},
+        {"16", 2, "bit rate 16 kbit/s is not offered for stereo (nearest offered: 32 kbit/s)"},
+        {"400", 1, "bit rate 400 kbit/s is not offered for mono (nearest offered: 320 kbit/s)"},
+        {"-5", 2, "bit rate -5 kbit/s is not offered for stereo (nearest offered: 32 kbit/s)"},
+        {"abc", 2, "bit rate \"abc\" is not offered for stereo (offered: 32 to 320 kbit/s)"},
+        {"12x", 6, "bit rate \"12x\" is not offered for 6 channels (offered: 32 to 320 kbit/s)"},
+        {"  ", 2, "bit rate \"\" is not offered for stereo (offered: 32 to 320 kbit/s)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::BitRateRefusal(stereo, c.typed, c.channelCount), c.refusal) << c.typed;
+    EXPECT_EQ(cli::BitRateRefusal({}, "100", 2), "") << "a slider without entries refuses nothing";
 }
 
 }  // namespace
