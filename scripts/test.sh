@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Includes against the layers of scripts/layers.txt: an upward include fails before anything is built.
+bash scripts/check-layers.sh
 
 jobs=$(nproc)
 run_suite() {
