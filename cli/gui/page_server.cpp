@@ -17,11 +17,11 @@
 #include "cli/gui/page_files.h"
 #include "cli/gui/page_names.h"
 #include "cli/gui/page_uploads.h"
+#include "cli/gui/request_screen.h"
 
 namespace cli {
 namespace {
 
-constexpr size_t kLargestJsonBody = size_t(1) << 20;  // an action is a few hundred bytes
 constexpr auto kEventWait = std::chrono::milliseconds(250);  // how soon progress shows
 constexpr int kEventsPerHeartbeat = 8;                       // a write now and then tells a closed page
 // Every client is on this machine, so a few streams in all: the rest of the pool stays free for requests.
@@ -135,34 +135,6 @@ void PageServer::Stop() {
     server_.stop();
 }
 
-std::optional<PageServer::Refusal> PageServer::Screen(const httplib::Request& request) const {
-    // A page of another site that a name of its own points here (DNS rebinding) sends that name.
-    const std::string own = Origin();
-    if (request.get_header_value("Host") != own.substr(std::string_view("http://").size()))
-        return Refusal{403, "This server answers only to its own address.\n"};
-    if (request.method != "GET" && request.method != "HEAD") {
-        if (request.has_header("Origin") && request.get_header_value("Origin") != own)
-            return Refusal{403, "Requests from other pages are refused.\n"};
-        // Browsers that send no Origin still say where a request comes from.
-        const std::string site = request.get_header_value("Sec-Fetch-Site");
-        if (!site.empty() && site != "same-origin" && site != "none")
-            return Refusal{403, "Requests from other pages are refused.\n"};
-    }
-    if (!token_.Matches(request.get_param_value("token")))
-        return Refusal{403, "This page needs the address that mp3host printed, with its token.\n"};
-
-    // Bodies are refused by their declared length, before a byte of them is read.
-    if (request.has_header("Transfer-Encoding")) return Refusal{411, "A request here states its length.\n"};
-    const std::string declared = request.get_header_value("Content-Length");
-    if (declared.empty()) return std::nullopt;
-    const uint64_t length = std::strtoull(declared.c_str(), nullptr, 10);
-    const bool upload = request.method == "POST" && request.path == "/api/files";
-    if (upload && length > uint64_t(kLargestUploadBytes))
-        return Refusal{413, UploadTooLarge(request.get_param_value("name"))};
-    if (!upload && length > kLargestJsonBody) return Refusal{413, "A request's body here is at most 1 MiB.\n"};
-    return std::nullopt;
-}
-
 void PageServer::Route() {
     RouteScreening();
     RoutePage();
@@ -175,7 +147,7 @@ void PageServer::Route() {
 
 void PageServer::RouteScreening() {
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        const auto refusal = Screen(request);
+        const auto refusal = ScreenRequest(request, Origin(), token_);
         if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
         Refuse(response, refusal->status, refusal->reason);
         // The body, if any, is not read: the connection cannot carry another request.

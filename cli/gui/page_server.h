@@ -41,13 +41,6 @@ private:
     void RouteActions();
     void RouteUploads();
     void RouteDownloads();
-    struct Refusal {
-        int status;
-        std::string reason;
-    };
-    // The refusal of a request without the token, naming another host, from another origin, or with
-    // a body larger than its route takes; none when the request may go on.
-    std::optional<Refusal> Screen(const httplib::Request& request) const;
 
     GuiSession& session_;
     const AccessToken& token_;
