@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace cli {
 namespace {
 
@@ -15,25 +17,6 @@ std::string Stem(const std::string& clientName) {
     const size_t slash = stem.find_last_of("/\\");
     if (slash != std::string::npos) stem.erase(0, slash + 1);
     return stem;
-}
-
-// The length of the UTF-8 sequence at `at`, or 0 when it is not one (overlong, surrogate, beyond U+10FFFF).
-// Not utf8::SequenceLength: that one refuses leads F5 to FF, which this one reads as three-byte sequences, and
-// download names keep them.
-size_t Utf8SequenceLength(const std::string& text, size_t at) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return 1;
-    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    uint32_t point = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        point = point << 6 | (next & 0x3F);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
-    return length;
 }
 
 }  // namespace
@@ -54,7 +37,7 @@ std::string DownloadName(const std::string& clientName, const std::string& exten
     const std::string stem = Stem(clientName);
     std::string safe;
     for (size_t at = 0; at < stem.size();) {
-        const size_t length = Utf8SequenceLength(stem, at);
+        const size_t length = utf8::SequenceLength(stem.data(), stem.size(), at);
         const unsigned char c = static_cast<unsigned char>(stem[at]);
         if (length == 0 || c < 0x20 || c == 0x7F || std::string_view("\"*:<>?|").find(char(c)) != std::string_view::npos) {
             safe += '_';

@@ -53,6 +53,8 @@ TEST(DownloadNames, ReplaceEachByteOfABrokenUtf8SequenceAndKeepWhatFollows) {
         {"over\xE0\x80\xAF.wav", "over___.mp3", "over___.mp3"},           // overlong in three bytes
         {"sur\xED\xA0\x80.wav", "sur___.mp3", "sur___.mp3"},              // a surrogate
         {"big\xF4\x90\x80\x80.wav", "big____.mp3", "big____.mp3"},        // above U+10FFFF
+        {"x\xF5\x80\x80y.wav", "x___y.mp3", "x___y.mp3"},              // F5 to FF start nothing
+        {"x\xFE\x80\x80y.wav", "x___y.mp3", "x___y.mp3"},
         {"last\xF4\x8F\xBF\xBF.wav", "last\xF4\x8F\xBF\xBF.mp3", "last____.mp3"},  // U+10FFFF itself
         {"\xC3\xA9\xC3.wav", "\xC3\xA9_.mp3", "___.mp3"},
     };
