@@ -10,14 +10,11 @@
 
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
+#include "tests/support/tools.h"
 
 // The tags that lame and FFmpeg write, made at test time: found, and their delay and padding give back
 // the source's length.
 namespace {
-
-bool HaveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,7 +29,7 @@ size_t AudioStart(const std::vector<uint8_t>& file) {
 
 TEST(LameTagToolsTest, FindsWhatLameAndFfmpegWriteWithTheirDelayAndPadding) {
     for (const char* tool : {"sox", "lame", "ffmpeg"})
-        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+        if (!testtools::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
     char pattern[] = "/tmp/mp3-lametag-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::filesystem::path directory = pattern;

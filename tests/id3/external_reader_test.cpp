@@ -3,33 +3,18 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "apphost/file_stream.h"
 #include "id3/id3_tag.h"
+#include "tests/support/tools.h"
 
 namespace {
 
 constexpr int kFrameCount = 20;
 constexpr size_t kFrameBytes = 417;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, no padding
-
-bool HaveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 512> chunk;
-        size_t got;
-        while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), got);
-        pclose(pipe);
-    }
-    return output;
-}
 
 class ExternalReader : public ::testing::Test {
 protected:
@@ -69,9 +54,10 @@ protected:
 };
 
 TEST_F(ExternalReader, FfprobeReadsEveryField) {
-    if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps.sh installs it)";
-    const std::string output =
-        Output("ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 '" + path_ + "'");
+    if (!testtools::HaveTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps.sh installs it)";
+    const std::string output = testtools::CommandOutput(
+        "ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 '" + path_ + "'");
     std::map<std::string, std::string> tags;
     size_t start = 0;
     while (start < output.size()) {
@@ -93,8 +79,8 @@ TEST_F(ExternalReader, FfprobeReadsEveryField) {
 }
 
 TEST_F(ExternalReader, Id3v2ReadsEveryField) {
-    if (!HaveTool("id3v2")) GTEST_SKIP() << "id3v2 is not installed (scripts/install-deps.sh installs it)";
-    const std::string output = Output("id3v2 -l '" + path_ + "'");
+    if (!testtools::HaveTool("id3v2")) GTEST_SKIP() << "id3v2 is not installed (scripts/install-deps.sh installs it)";
+    const std::string output = testtools::CommandOutput("id3v2 -l '" + path_ + "'");
     for (const char* expected : {"Title  : Written Title", "Artist: Some Artist", "Album  : An Album", "Year: 1999",
                                  "Genre: Rock (17)", "Comment: A comment", "Track: 7"})
         EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;

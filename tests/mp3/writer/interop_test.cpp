@@ -17,6 +17,7 @@
 #include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
 #include "tests/support/test_signal.h"
+#include "tests/support/tools.h"
 #include "tests/support/writer_harness.h"
 
 // Exported files as independent tools see them: FFmpeg, mpg123, sox and id3v2.
@@ -41,10 +42,6 @@ ToolRun RunTool(const std::string& command, const std::filesystem::path& errFile
     std::ifstream errStream(errFile);
     run.err.assign(std::istreambuf_iterator<char>(errStream), {});
     return run;
-}
-
-bool HaveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::map<std::string, std::string> KeyValues(const std::string& text) {
@@ -103,7 +100,7 @@ class InteropTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"ffprobe", "ffmpeg", "mpg123", "sox", "id3v2"})
-            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+            if (!testtools::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
         char pattern[] = "/tmp/mp3-interop-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;

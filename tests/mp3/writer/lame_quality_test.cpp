@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/test_signal.h"
+#include "tests/support/tools.h"
 #include "tests/support/writer_harness.h"
 
 // Exports by quality against the lame program with the same quality on the same audio, made at test time:
@@ -68,19 +69,9 @@ void WriteWav(const std::filesystem::path& path, const std::vector<float>& sampl
     for (const float sample : samples) PutLittleEndian(out, static_cast<uint16_t>(std::lround(sample * 32768.0)), 2);
 }
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[65536];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
 // mpg123's gapless decode: both files carry the LAME tag, so both come out aligned with the source.
 std::vector<float> Decode(const std::filesystem::path& file) {
-    const std::string bytes = RunCommand("mpg123 -q -e f32 -s '" + file.string() + "' 2>/dev/null");
+    const std::string bytes = testtools::CommandOutput("mpg123 -q -e f32 -s '" + file.string() + "' 2>/dev/null");
     std::vector<float> samples(bytes.size() / sizeof(float));
     if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
@@ -90,7 +81,7 @@ class LameQualityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"lame", "mpg123"})
-            if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            if (!testtools::HaveTool(tool))
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
         char pattern[] = "/tmp/mp3-quality-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -122,7 +113,8 @@ TEST_F(LameQualityTest, ByQualityTheFilesAreAsLargeAndAsCloseToTheSourceAsLames)
         // At -V 7 and above lame picks a lower rate by itself; the export keeps the source's, so lame is told to.
         char options[64];
         std::snprintf(options, sizeof options, "-V %g -q %d --resample %g", c.quality, c.highQuality ? 2 : 5, kRate / 1000.0);
-        RunCommand("lame --silent " + std::string(options) + " '" + wav.string() + "' '" + lameFile.string() + "'");
+        testtools::CommandOutput("lame --silent " + std::string(options) + " '" + wav.string() + "' '" +
+                                 lameFile.string() + "'");
         ASSERT_TRUE(std::filesystem::exists(lameFile));
 
         harness::HostFixture host;

@@ -13,6 +13,7 @@
 
 #include "apphost/faulty_stream.h"
 #include "tests/support/test_signal.h"
+#include "tests/support/tools.h"
 #include "tests/support/writer_harness.h"
 
 namespace {
@@ -120,12 +121,7 @@ TEST_F(UpdateTagTest, ReplacesATagAtTheEndOrAppendsOneAndLeavesTheFramesAlone) {
         const std::filesystem::path file = directory_ / "updated.mp3";
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(updated.data()), static_cast<std::streamsize>(updated.size()));
-        FILE* pipe = popen(("id3v2 -l '" + file.string() + "' 2>/dev/null").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string listing;
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) listing.append(buffer, got);
-        pclose(pipe);
+        const std::string listing = testtools::CommandOutput("id3v2 -l '" + file.string() + "' 2>/dev/null");
         EXPECT_NE(listing.find("Title  : New Title"), std::string::npos) << listing;
     }
 }
