@@ -12,6 +12,7 @@
 #include "cli/files/input_file.h"
 #include "cli/files/output_targets.h"
 #include "cli/tags/file_tags.h"
+#include "host/attribute_keys.h"
 
 namespace cli {
 namespace {
@@ -42,7 +43,7 @@ nlohmann::ordered_json ResultJson(const ExportJob& job) {
     }
     mp3["frames"] = job.framesEncoded;
     mp3["bytes"] = job.byteCount;
-    mp3["id3v1"] = d.Integer("Add ID3v1 Tag").value_or(0) == 1;
+    mp3["id3v1"] = d.Integer(attribute_keys::kAddID3v1Tag).value_or(0) == 1;
     mp3["id3v2"] = job.id3v2Tag ? nlohmann::ordered_json("2." + std::to_string(job.id3v2Tag->version))
                                 : nlohmann::ordered_json(nullptr);
     result["mp3"] = mp3;
@@ -116,7 +117,7 @@ int EncodeJobs(HostSession& session, const ExportRequest& request, const RunOpti
             // Without the key the writer starts no thread.
             if (encoderThreads > 1) {
                 const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
-                job.description->SetValue("Harwendale MP3 Encoder Threads", &threads, 0);
+                job.description->SetValue(attribute_keys::kEncoderThreads, &threads, 0);
             }
             EncodeFile(session, job, progress);
             if (job.succeeded) report.Succeeded(Summary(job), ResultJson(job));

@@ -14,6 +14,7 @@
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/tags/tag_fields.h"
 #include "cli/console/text_convert.h"
+#include "host/attribute_keys.h"
 #include "host/media_date.h"
 
 namespace cli {
@@ -232,7 +233,7 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
     summary.channelCount = source->ChannelCount();
     summary.frameCount = source->FrameCount();
     summary.seconds = summary.sampleRate > 0 ? double(summary.frameCount) / summary.sampleRate : 0.0;
-    summary.hasTag = list.Has("MediaTrackTitle");
+    summary.hasTag = list.Has(attribute_keys::kMediaTrackTitle);
     summary.tag = TagFieldsFromMediaAttributes(list);
     const std::string damage = summary.facts ? summary.facts->Damage() : std::string();
 

@@ -5,6 +5,7 @@
 
 #include "cli/console/json_lines.h"
 #include "cli/console/run_options.h"
+#include "host/attribute_keys.h"
 
 namespace cli {
 namespace {
@@ -38,11 +39,11 @@ int RunSettings(HostSession& session, const SettingsRequest& request, bool asJso
         // What the writer would be given, and the view's text as it is shown.
         const auto& d = *prepared.description.get();
         nlohmann::ordered_json description = {
-            {"channels", d.Integer("AudioChannels").value_or(0)},
-            {"sample_rate", d.Float("AudioSampleRate").value_or(0.0)},
-            {"bit_rate_kbps", d.Float("AudioBitRate").value_or(0.0) / 1000.0},
-            {"high_quality", d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1},
-            {"id3v1", d.Integer("Add ID3v1 Tag").value_or(0) == 1}};
+            {"channels", d.Integer(attribute_keys::kAudioChannels).value_or(0)},
+            {"sample_rate", d.Float(attribute_keys::kAudioSampleRate).value_or(0.0)},
+            {"bit_rate_kbps", d.Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0},
+            {"high_quality", d.Integer(attribute_keys::kHighQualityMode).value_or(0) == 1},
+            {"id3v1", d.Integer(attribute_keys::kAddID3v1Tag).value_or(0) == 1}};
         PrintJsonLine({{"source", {{"channels", request.source.channelCount}, {"sample_rate", request.source.sampleRate}}},
                        {"settings", description},
                        {"encoding_mode", EncodingModeText(request.choices.encoding)},

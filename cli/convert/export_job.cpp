@@ -28,6 +28,7 @@
 #include "cli/files/write_fully.h"
 #include "cli/session/encoding_mode.h"
 #include "cli/tags/file_tags.h"
+#include "host/attribute_keys.h"
 #include "plugin/audio_file_writer.h"
 
 namespace cli {
@@ -122,8 +123,8 @@ public:
         output_ = OutputFile::Create(job_.conversion, job_.error);
         if (!output_) return false;
         stream_ = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output_->Descriptor()));
-        channelCount_ = int32_t(job_.description->Integer("AudioChannels").value_or(0));
-        encodedRate_ = int32_t(job_.description->Float("AudioSampleRate").value_or(0.0));
+        channelCount_ = int32_t(job_.description->Integer(attribute_keys::kAudioChannels).value_or(0));
+        encodedRate_ = int32_t(job_.description->Float(attribute_keys::kAudioSampleRate).value_or(0.0));
         auto lock = session_.Lock();
         auto made = RefPtr<IAudioFileWriter>::Adopt(session_.Handler()->CreateWriter());
         if (!made) {
@@ -133,7 +134,8 @@ public:
         if (made->Open(stream_.get(), job_.description.get()) != 0) {
             const std::string message = PendingModuleMessage(session_);
             // The settings the writer was given, not the source's: they are what the encoder refused.
-            const int32_t kbps = int32_t(job_.description->Float("AudioBitRate").value_or(0.0) / 1000.0);
+            const int32_t kbps =
+                int32_t(job_.description->Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0);
             job_.error =
                 inputName_ + ": " + (message.empty() ? EncoderRefusal(kbps, channelCount_, encodedRate_) : message);
             return false;
@@ -255,12 +257,13 @@ void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
 std::string ExportedFormat(const ExportJob& job) {
     const auto& d = *job.description.get();
     const int32_t encodedRate =
-        job.written ? job.written->sampleRate : int32_t(d.Float("AudioSampleRate").value_or(0.0));
-    const int32_t kbps = job.written ? job.written->bitRateKbps
-                                     : int32_t(std::lround(d.Float("AudioBitRate").value_or(0.0) / 1000.0));
-    const bool id3v1 = d.Integer("Add ID3v1 Tag").value_or(0) == 1;
+        job.written ? job.written->sampleRate : int32_t(d.Float(attribute_keys::kAudioSampleRate).value_or(0.0));
+    const int32_t kbps = job.written
+                             ? job.written->bitRateKbps
+                             : int32_t(std::lround(d.Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0));
+    const bool id3v1 = d.Integer(attribute_keys::kAddID3v1Tag).value_or(0) == 1;
     return "MP3 " + ExportedModeText(d, kbps) + " " + std::to_string(encodedRate) + " Hz" +
-           (d.Integer("Harwendale MP3 HighQuality Mode").value_or(0) == 1 ? " high quality" : "") +
+           (d.Integer(attribute_keys::kHighQualityMode).value_or(0) == 1 ? " high quality" : "") +
            (id3v1 ? " with ID3v1 tag" : "") + (!job.id3v2Tag ? ""
                              : (id3v1 ? " and ID3v2." : " with ID3v2.") + std::to_string(job.id3v2Tag->version) + " tag");
 }

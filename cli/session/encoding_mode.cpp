@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "codec/encoded_sample_rate.h"
+#include "host/attribute_keys.h"
 #include "host/attribute_value.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kModeKey = "Harwendale MP3 Encoding Mode";
-constexpr const char* kQualityKey = "Harwendale MP3 VBR Quality";
 constexpr int64_t kConstantMode = 0;
 constexpr int64_t kVariableMode = 1;
 constexpr int64_t kAverageMode = 2;
@@ -29,14 +28,14 @@ std::string QualityText(double quality) {
 
 void PutModeForSettings(const EncodingChoice& choice, apphost::AttributeList& sourceList) {
     const AttributeValue mode = MakeIntegerAttribute(ModeOf(choice));
-    sourceList.SetValue(kModeKey, &mode, 0);
+    sourceList.SetValue(attribute_keys::kEncodingMode, &mode, 0);
 }
 
 bool PutModeForWriter(const EncodingChoice& choice, apphost::AttributeList& description, std::string& error) {
     const int64_t modeKey = ModeOf(choice);
     if (modeKey == kConstantMode) return true;  // the keys of before, so the files are those of before
     if (choice.abrKbps) {
-        const int32_t rate = int32_t(description.Float("AudioSampleRate").value_or(0.0));
+        const int32_t rate = int32_t(description.Float(attribute_keys::kAudioSampleRate).value_or(0.0));
         const std::optional<codec::BitRateRange> range = codec::AverageBitRateRange(rate);
         if (!range || *choice.abrKbps * 1000 < range->lowest || *choice.abrKbps * 1000 > range->highest) {
             error = "--abr " + std::to_string(*choice.abrKbps) + ": at " + std::to_string(rate) + " Hz the average can be " +
@@ -47,13 +46,13 @@ bool PutModeForWriter(const EncodingChoice& choice, apphost::AttributeList& desc
             return false;
         }
         const AttributeValue bitRate = MakeFloatAttribute(*choice.abrKbps * 1000.0);
-        description.SetValue("AudioBitRate", &bitRate, 0);
+        description.SetValue(attribute_keys::kAudioBitRate, &bitRate, 0);
     }
     const AttributeValue mode = MakeIntegerAttribute(modeKey);
-    description.SetValue(kModeKey, &mode, 0);
+    description.SetValue(attribute_keys::kEncodingMode, &mode, 0);
     if (choice.vbrQuality) {
         const AttributeValue quality = MakeFloatAttribute(*choice.vbrQuality);
-        description.SetValue(kQualityKey, &quality, 0);
+        description.SetValue(attribute_keys::kVbrQuality, &quality, 0);
     }
     return true;
 }
@@ -65,12 +64,13 @@ std::string EncodingModeText(const EncodingChoice& choice) {
 }
 
 std::string ExportedModeText(const apphost::AttributeList& description, int32_t writtenKbps) {
-    const int64_t mode = description.Integer(kModeKey).value_or(kConstantMode);
+    const int64_t mode = description.Integer(attribute_keys::kEncodingMode).value_or(kConstantMode);
     const std::string average = " (" + std::to_string(writtenKbps) + " kbit/s average)";
     if (mode == kVariableMode)
-        return "VBR -V " + QualityText(description.Float(kQualityKey).value_or(4.0)) + average;
+        return "VBR -V " + QualityText(description.Float(attribute_keys::kVbrQuality).value_or(4.0)) + average;
     if (mode == kAverageMode)
-        return "ABR " + std::to_string(std::lround(description.Float("AudioBitRate").value_or(0.0) / 1000.0)) +
+        return "ABR " +
+               std::to_string(std::lround(description.Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0)) +
                " kbit/s" + average;
     return std::to_string(writtenKbps) + " kbit/s";
 }

@@ -8,6 +8,7 @@
 
 #include "apphost/ui_service.h"
 #include "apphost/view.h"
+#include "host/attribute_keys.h"
 #include "plugin/encoder_settings.h"
 
 namespace cli {
@@ -116,7 +117,7 @@ bool ChooseNearestSampleRate(apphost::View& view, int32_t sourceRate) {
 // The tag holds what was given: a year and a genre only when given (or a genre the preferences remember).
 void LeaveOutFieldsNotGiven(HostSession& session, const ExportChoices& choices, apphost::AttributeList& description) {
     const TagFields& tag = choices.tag;
-    if (description.Integer("Add ID3v1 Tag").value_or(0) != 1) return;
+    if (description.Integer(attribute_keys::kAddID3v1Tag).value_or(0) != 1) return;
     if (!tag.year) {
         TagFields noYear;
         noYear.year = 0;
@@ -127,7 +128,7 @@ void LeaveOutFieldsNotGiven(HostSession& session, const ExportChoices& choices, 
                        !session.Context()->Preferences().ReadInt(kRememberedTagSection, "ID3 Genre", &rememberedGenre))) {
         // A name that is no genre is written as 255, "no genre".
         const AttributeValue noGenre = MakeText16Attribute(u"");
-        description.SetValue("MediaGenre", &noGenre, 0);
+        description.SetValue(attribute_keys::kMediaGenre, &noGenre, 0);
     }
 }
 
@@ -137,8 +138,8 @@ bool LoadSourceFormat(IEncoderSettings* settings, const SourceAudio& source, con
     auto sourceList = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
     const AttributeValue channels = MakeIntegerAttribute(source.channelCount);
     const AttributeValue rate = MakeFloatAttribute(double(source.sampleRate));
-    sourceList->SetValue("AudioChannels", &channels, 0);
-    sourceList->SetValue("AudioSampleRate", &rate, 0);
+    sourceList->SetValue(attribute_keys::kAudioChannels, &channels, 0);
+    sourceList->SetValue(attribute_keys::kAudioSampleRate, &rate, 0);
     PutModeForSettings(encoding, *sourceList.get());
     return settings->LoadAttributes(sourceList.get()) == kResultOk;
 }

@@ -2,18 +2,14 @@
 
 #include <unistd.h>
 
+#include "host/attribute_keys.h"
+
 namespace cli {
 
 std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::string& path, std::string& error) {
     std::shared_ptr<InputFile> input = InputFile::Open(path, error);
     return input ? Open(session, std::move(input), error) : nullptr;
 }
-
-namespace {
-
-constexpr const char* kGaplessImportKey = "Harwendale MP3 Gapless Import";
-
-}  // namespace
 
 std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr<InputFile> input,
                                            std::string& error, bool gapless) {
@@ -25,7 +21,7 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
     source->attributes_ = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
     if (gapless) {
         const AttributeValue request = MakeIntegerAttribute(1);
-        source->attributes_->SetValue(kGaplessImportKey, &request, 0);
+        source->attributes_->SetValue(attribute_keys::kGaplessImport, &request, 0);
     }
     const std::string& name = source->input_->Name();
     auto lock = session.Lock();
@@ -36,9 +32,9 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
     }
     const bool opened = source->reader_->Open(source->stream_.get(), source->attributes_.get()) == 0;
     const auto& list = *source->attributes_.get();
-    source->channelCount_ = int32_t(list.Integer("AudioChannels").value_or(0));
-    source->sampleRate_ = int32_t(list.Float("AudioSampleRate").value_or(0.0));
-    source->frameCount_ = list.Integer("MediaFrameCount").value_or(0);
+    source->channelCount_ = int32_t(list.Integer(attribute_keys::kAudioChannels).value_or(0));
+    source->sampleRate_ = int32_t(list.Float(attribute_keys::kAudioSampleRate).value_or(0.0));
+    source->frameCount_ = list.Integer(attribute_keys::kMediaFrameCount).value_or(0);
     if (source->stream_->Failed()) {
         error = "cannot read " + name + ": " + source->stream_->FailureText();
         return nullptr;
@@ -52,7 +48,7 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
 
 std::vector<std::string> Mp3Source::PublishedKeys() const {
     std::vector<std::string> keys = attributes_->Keys();
-    std::erase(keys, kGaplessImportKey);
+    std::erase(keys, attribute_keys::kGaplessImport);
     return keys;
 }
 

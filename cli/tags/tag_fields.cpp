@@ -2,6 +2,7 @@
 
 #include "base/identifiers.h"
 #include "cli/console/text_convert.h"
+#include "host/attribute_keys.h"
 #include "host/media_date.h"
 
 namespace cli {
@@ -47,11 +48,11 @@ namespace {
 constexpr struct {
     std::optional<std::string> TagFields::*field;
     const char* key;
-} kTextKeys[] = {{&TagFields::title, "MediaTrackTitle"},
-                 {&TagFields::artist, "MediaArtist"},
-                 {&TagFields::album, "MediaAlbum"},
-                 {&TagFields::comment, "MediaComment"},
-                 {&TagFields::genre, "MediaGenre"}};
+} kTextKeys[] = {{&TagFields::title, attribute_keys::kMediaTrackTitle},
+                 {&TagFields::artist, attribute_keys::kMediaArtist},
+                 {&TagFields::album, attribute_keys::kMediaAlbum},
+                 {&TagFields::comment, attribute_keys::kMediaComment},
+                 {&TagFields::genre, attribute_keys::kMediaGenre}};
 
 }  // namespace
 
@@ -60,8 +61,8 @@ TagFields TagFieldsFromMediaAttributes(const apphost::AttributeList& list) {
     for (const auto& row : kTextKeys) {
         if (auto text = list.Text(row.key)) fields.*row.field = Utf8FromUtf16(*text);
     }
-    if (auto track = list.Integer("MediaTrackNumber")) fields.track = int32_t(*track);
-    if (IUnknownBase* date = list.Object("MediaReleaseDate")) {
+    if (auto track = list.Integer(attribute_keys::kMediaTrackNumber)) fields.track = int32_t(*track);
+    if (IUnknownBase* date = list.Object(attribute_keys::kMediaReleaseDate)) {
         if (auto year = RefPtr<IMediaDateFields>::Query(date, kIMediaDateFieldsId)) {
             int32_t value = 0;
             if (year->GetYear(&value) == kResultOk) fields.year = value;
@@ -79,7 +80,7 @@ void SetMediaAttributes(const TagFields& fields, IHostContext* context, apphost:
     }
     if (fields.track) {
         const AttributeValue value = MakeIntegerAttribute(*fields.track);
-        list.SetValue("MediaTrackNumber", &value, 0);
+        list.SetValue(attribute_keys::kMediaTrackNumber, &value, 0);
     }
     if (fields.year) {
         if (auto date = CreateHostObject<IMediaDate>(context, kIMediaDateId)) {
@@ -87,7 +88,7 @@ void SetMediaAttributes(const TagFields& fields, IHostContext* context, apphost:
             date->SetMonth(1);
             date->SetDay(1);
             const AttributeValue value = MakeObjectAttribute(date.get());
-            list.SetValue("MediaReleaseDate", &value, 0);
+            list.SetValue(attribute_keys::kMediaReleaseDate, &value, 0);
         }
     }
 }
