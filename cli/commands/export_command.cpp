@@ -132,12 +132,13 @@ int EncodeJobs(HostSession& session, const ExportRequest& request, const RunOpti
 }  // namespace
 
 int RunExport(HostSession& session, const ExportRequest& request, const RunOptions& options) {
-    std::string error;
     std::vector<Conversion> conversions;
-    if (!PlanConversions(request.inputs, request.output, kExportKind, conversions, error)) {
-        PrintError(error);
+    Failure failure;
+    if (!PlanConversions(request.inputs, request.output, kExportKind, conversions, failure)) {
+        PrintError(failure.message);
         return kExitFailure;
     }
+    std::string error;
     if (!CheckTagFields(request.choices.tag, error)) {
         PrintError(error);
         return kExitUsage;

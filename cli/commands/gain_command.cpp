@@ -87,14 +87,16 @@ bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std:
 void Measure(HostSession& session, const GainRequest& request, const RunOptions& options, GainFile& file,
              ProgressBar& progress) {
     std::unique_ptr<Mp3Source> source;
-    if (std::shared_ptr<InputFile> input = InputFile::Open(file.path, file.error)) {
+    Failure failure;
+    if (std::shared_ptr<InputFile> input = InputFile::Open(file.path, failure)) {
         if (const auto facts = ScanMpegStream(input->Descriptor())) file.damage = facts->Damage();
-        source = Mp3Source::Open(session, std::move(input), file.error, true);
+        source = Mp3Source::Open(session, std::move(input), failure, true);
     }
     FileProgress frames(progress, source ? source->FrameCount() : 0, source ? source->SampleRate() : 0);
     if (!source) {
+        file.error = failure.message;
         // A file the reader could read but refused is no MP3; one it could not read has failed.
-        if (file.error.find("not an MP3 file") != std::string::npos) file.outcome = GainFile::Outcome::kNotMp3;
+        if (failure.kind == FailureKind::kNotMp3) file.outcome = GainFile::Outcome::kNotMp3;
         return;
     }
     if (!file.damage.empty() && options.strict) {
@@ -257,9 +259,9 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
               bool failed) {
     for (GainFile& file : files) {
         if (Interrupted()) return ReportInterruption();
-        std::string error;
-        if (!Mp3Source::Open(session, file.path, error)) {
-            PrintError(error.find("not an MP3 file") != std::string::npos ? error + "; skipped" : error);
+        Failure failure;
+        if (!Mp3Source::Open(session, file.path, failure)) {
+            PrintError(failure.kind == FailureKind::kNotMp3 ? failure.message + "; skipped" : failure.message);
             failed = true;
             continue;
         }

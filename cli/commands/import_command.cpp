@@ -20,12 +20,12 @@ const ConversionKind kImportKind{".wav", {".mp3"}, {".mp3", ".mp2", ".mpga"}, "W
 }  // namespace
 
 int RunImport(HostSession& session, const ImportRequest& request, const RunOptions& options) {
-    std::string error;
     ConversionKind kind = kImportKind;
     kind.targetExtension = "." + request.folderType;
     std::vector<Conversion> conversions;
-    if (!PlanConversions(request.inputs, request.output, kind, conversions, error)) {
-        PrintError(error);
+    Failure failure;
+    if (!PlanConversions(request.inputs, request.output, kind, conversions, failure)) {
+        PrintError(failure.message);
         return kExitFailure;
     }
     if ((request.startFrame && *request.startFrame < 0) || (request.frameCount && *request.frameCount < 0)) {
@@ -42,11 +42,13 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         ImportJob& job = jobs[i];
         job.conversion = conversions[i];
         job.typeName = conversions[i].target == InputFile::kStandardStream ? kind.targetExtension : conversions[i].target;
-        job.input = InputFile::Open(conversions[i].input, error, options.spoolLimitBytes);
+        Failure inputFailure;
+        job.input = InputFile::Open(conversions[i].input, inputFailure, options.spoolLimitBytes);
         // The reader looks at each input before anything is written; the conversion opens it again.
-        if (!job.input || !Mp3Source::Open(session, job.input, error, request.gapless) ||
+        std::string error;
+        if (!job.input || !Mp3Source::Open(session, job.input, inputFailure, request.gapless) ||
             !PcmWriter::CanHold(job.typeName, request.sampleFormat, error)) {
-            report.Failed(error, ConversionJson(job.conversion));
+            report.Failed(inputFailure.Failed() ? inputFailure.message : error, ConversionJson(job.conversion));
             job.conversion.failed = true;
             job.input.reset();
             continue;

@@ -213,20 +213,21 @@ Json SummaryJson(const Summary& s) {
 }
 
 int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest& request, const RunOptions& options) {
-    std::string error;
+    Failure failure;
     // With --json a file that cannot be read is an object too, so each file given has its line.
     auto fail = [&] {
+        const std::string& error = failure.message;
         if (request.asJson) PrintJsonLine({{"file", ValidUtf8(path)}, {"error", ValidUtf8(error)}, {"status", "failed"}});
         PrintError(error);
         return kExitFailure;
     };
-    std::shared_ptr<InputFile> input = InputFile::Open(path, error, options.spoolLimitBytes);
+    std::shared_ptr<InputFile> input = InputFile::Open(path, failure, options.spoolLimitBytes);
     if (!input) return fail();
     Summary summary;
     summary.facts = ScanMpegStream(input->Descriptor());
     summary.fileTags = ReadMp3Tags(input->Descriptor(), input->Name());
     summary.replayGain = ReadReplayGainFrames(input->Descriptor(), input->Name());
-    auto source = Mp3Source::Open(session, std::move(input), error, request.gapless);
+    auto source = Mp3Source::Open(session, std::move(input), failure, request.gapless);
     if (!source) return fail();
     const apphost::AttributeList& list = source->Attributes();
     summary.sampleRate = source->SampleRate();
@@ -276,9 +277,9 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
 
 int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& options) {
     std::vector<std::string> files;
-    std::string error;
-    if (!ListInputFiles(request.paths, {".mp3"}, files, error)) {
-        PrintError(error);
+    Failure failure;
+    if (!ListInputFiles(request.paths, {".mp3"}, files, failure)) {
+        PrintError(failure.message);
         return kExitFailure;
     }
     size_t failed = 0;

@@ -61,7 +61,11 @@ bool TagFile(HostSession& session, const std::string& path, const TagChanges& ch
              std::vector<std::string>& done, std::string& error) {
     auto edit = Mp3TagEdit::Open(path, error);
     if (!edit) return false;
-    if (!Mp3Source::Open(session, path, error)) return false;
+    Failure failure;
+    if (!Mp3Source::Open(session, path, failure)) {
+        error = failure.message;
+        return false;
+    }
 
     const bool removeV1 = request.remove == "v1" || request.remove == "all";
     const bool removeV2 = request.remove == "v2" || request.remove == "all";
@@ -135,8 +139,9 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
         }
     }
     std::vector<std::string> files;
-    if (!ListInputFiles(request.paths, {".mp3"}, files, error)) {
-        PrintError(error);
+    Failure failure;
+    if (!ListInputFiles(request.paths, {".mp3"}, files, failure)) {
+        PrintError(failure.message);
         return kExitFailure;
     }
     size_t failed = 0;

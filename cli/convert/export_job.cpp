@@ -120,8 +120,12 @@ public:
 
     // The target, its stream, and the module's writer opened on it with the job's description.
     bool OpenWriter() {
-        output_ = OutputFile::Create(job_.conversion, job_.error);
-        if (!output_) return false;
+        Failure failure;
+        output_ = OutputFile::Create(job_.conversion, failure);
+        if (!output_) {
+            job_.error = failure.message;
+            return false;
+        }
         stream_ = RefPtr<DescriptorStream>::Adopt(new DescriptorStream(output_->Descriptor()));
         channelCount_ = int32_t(job_.description->Integer(attribute_keys::kAudioChannels).value_or(0));
         encodedRate_ = int32_t(job_.description->Float(attribute_keys::kAudioSampleRate).value_or(0.0));
@@ -213,7 +217,9 @@ public:
         }
         job_.byteCount = end;
         job_.written = ScanMpegStream(output_->Descriptor());
-        job_.succeeded = output_->Commit(job_.error);
+        Failure failure;
+        job_.succeeded = output_->Commit(failure);
+        if (!job_.succeeded) job_.error = failure.message;
         job_.reader.reset();
         job_.input.reset();
     }

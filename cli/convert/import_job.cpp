@@ -28,8 +28,12 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
     if (!job.input) return;
     if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
-    auto source = Mp3Source::Open(session, std::move(job.input), job.error, request.gapless);
-    if (!source) return;
+    Failure failure;
+    auto source = Mp3Source::Open(session, std::move(job.input), failure, request.gapless);
+    if (!source) {
+        job.error = failure.message;
+        return;
+    }
     const std::string& inputName = source->Input().Name();
     job.channelCount = source->ChannelCount();
     job.sampleRate = source->SampleRate();
@@ -53,8 +57,11 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     const int64_t expected = std::min(wanted, std::max<int64_t>(0, job.announcedFrames - job.startFrame));
     FileProgress fileProgress(progress, expected, job.sampleRate);
 
-    auto output = OutputFile::Create(job.conversion, job.error);
-    if (!output) return;
+    auto output = OutputFile::Create(job.conversion, failure);
+    if (!output) {
+        job.error = failure.message;
+        return;
+    }
     auto writer = PcmWriter::Create(output->Descriptor(), job.typeName, request.sampleFormat, job.channelCount,
                                     job.sampleRate, request.dither, job.error);
     if (!writer) return;
@@ -96,7 +103,8 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
         job.error = "cannot write " + targetName + ": " + finishError;
         return;
     }
-    job.succeeded = output->Commit(job.error);
+    job.succeeded = output->Commit(failure);
+    if (!job.succeeded) job.error = failure.message;
 }
 
 }  // namespace cli

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/files/failure.h"
+
 namespace cli {
 
 // An input opened once: a file, or "-" for standard input. A pipe, FIFO or
@@ -14,8 +16,11 @@ class InputFile {
 public:
     static constexpr const char* kStandardStream = "-";
 
-    // Null with a one-line reason (missing, unreadable, a folder, longer than the spool limit,
-    // interrupted while waiting or reading).
+    // Null with the failure's kind and a one-line reason (missing, unreadable, a folder, longer than the spool
+    // limit, interrupted while waiting or reading).
+    static std::unique_ptr<InputFile> Open(const std::string& path, Failure& failure,
+                                           std::optional<uint64_t> spoolLimitBytes = std::nullopt);
+    // The same for callers that tell the reason alone.
     static std::unique_ptr<InputFile> Open(const std::string& path, std::string& error,
                                            std::optional<uint64_t> spoolLimitBytes = std::nullopt);
     ~InputFile();

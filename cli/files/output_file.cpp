@@ -2,21 +2,22 @@
 
 #include <unistd.h>
 
+#include "cli/console/interruption.h"
 #include "cli/files/input_file.h"
 #include "cli/files/scratch_file.h"
 #include "cli/files/write_fully.h"
 
 namespace cli {
 
-std::unique_ptr<OutputFile> OutputFile::Create(const Conversion& conversion, std::string& error) {
+std::unique_ptr<OutputFile> OutputFile::Create(const Conversion& conversion, Failure& failure) {
     std::unique_ptr<OutputFile> output(new OutputFile());
     output->replaceExisting_ = conversion.replaceExisting;
-    if (conversion.target == InputFile::kStandardStream) {
-        output->scratch_ = CreateScratchFile(error);
-        if (output->scratch_ < 0) return nullptr;
-    } else {
-        output->file_ = AtomicOutput::Create(conversion.target, error);
-        if (!output->file_) return nullptr;
+    std::string error;
+    if (conversion.target == InputFile::kStandardStream) output->scratch_ = CreateScratchFile(error);
+    else output->file_ = AtomicOutput::Create(conversion.target, error);
+    if (output->scratch_ < 0 && !output->file_) {
+        failure.Set(FailureKind::kUnwritable, error);
+        return nullptr;
     }
     return output;
 }
@@ -27,9 +28,13 @@ OutputFile::~OutputFile() {
 
 int OutputFile::Descriptor() const { return file_ ? file_->Descriptor() : scratch_; }
 
-bool OutputFile::Commit(std::string& error) {
-    if (file_) return file_->Commit(replaceExisting_, error);
-    return CopyWhole(scratch_, STDOUT_FILENO, "standard output", error);
+bool OutputFile::Commit(Failure& failure) {
+    std::string error;
+    const bool committed = file_ ? file_->Commit(replaceExisting_, error)
+                                 : CopyWhole(scratch_, STDOUT_FILENO, "standard output", error);
+    if (committed) return true;
+    // Both stop at an interruption rather than complete the file.
+    return failure.Set(Interrupted() ? FailureKind::kInterrupted : FailureKind::kUnwritable, error);
 }
 
 }  // namespace cli

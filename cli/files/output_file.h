@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/files/atomic_output.h"
+#include "cli/files/failure.h"
 #include "cli/files/output_targets.h"
 
 namespace cli {
@@ -12,12 +13,13 @@ namespace cli {
 // back, which a pipe cannot).
 class OutputFile {
 public:
-    static std::unique_ptr<OutputFile> Create(const Conversion& conversion, std::string& error);
+    // Null with the failure (the target's folder or the temporary file cannot be written).
+    static std::unique_ptr<OutputFile> Create(const Conversion& conversion, Failure& failure);
     ~OutputFile();
 
     int Descriptor() const;
-    // False with a message on failure; nothing is left behind then.
-    bool Commit(std::string& error);
+    // False with the failure; nothing is left behind then.
+    bool Commit(Failure& failure);
 
 private:
     OutputFile() = default;

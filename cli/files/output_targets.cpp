@@ -32,16 +32,14 @@ namespace {
 
 // The files of a folder's tree that the command takes, sorted, each with its path under the folder.
 bool FilesToConvert(const std::string& folder, const ConversionKind& kind,
-                std::vector<std::pair<std::string, fs::path>>& files, std::string& error) {
+                    std::vector<std::pair<std::string, fs::path>>& files, Failure& failure) {
     std::vector<std::string> found;
-    if (!WalkFolder(folder, kind.inputExtensions, found, error)) return false;
+    std::string error;
+    if (!WalkFolder(folder, kind.inputExtensions, found, error)) return failure.Set(FailureKind::kUnreadable, error);
     std::error_code code;
     for (std::string& path : found) {
         fs::path relative = fs::relative(path, folder, code);
-        if (code) {
-            error = folder + ": " + code.message();
-            return false;
-        }
+        if (code) return failure.Set(FailureKind::kUnreadable, folder + ": " + code.message());
         files.emplace_back(std::move(path), std::move(relative));
     }
     return true;
@@ -50,20 +48,21 @@ bool FilesToConvert(const std::string& folder, const ConversionKind& kind,
 }  // namespace
 
 bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
-                    std::vector<std::string>& files, std::string& error) {
+                    std::vector<std::string>& files, Failure& failure) {
     for (const std::string& input : inputs) {
         std::error_code code;
         if (!fs::is_directory(input, code)) {
             files.push_back(input);
             continue;
         }
-        if (!WalkFolder(input, extensions, files, error)) return false;
+        std::string error;
+        if (!WalkFolder(input, extensions, files, error)) return failure.Set(FailureKind::kUnreadable, error);
     }
     return true;
 }
 
 bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
-                     std::vector<Conversion>& conversions, std::string& error) {
+                     std::vector<Conversion>& conversions, Failure& failure) {
     conversions.clear();
     std::error_code code;
     const bool anyFolder = std::any_of(inputs.begin(), inputs.end(), [](const std::string& input) {
@@ -73,16 +72,15 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
     const bool toStandardOutput = output == InputFile::kStandardStream;
     const bool intoFolder = !toStandardOutput && (inputs.size() > 1 || anyFolder || fs::is_directory(output, code) ||
                                                   (!output.empty() && output.back() == '/'));
-    if (toStandardOutput && (inputs.size() > 1 || anyFolder)) {
-        error = "standard output takes one file: give one input, or a folder as the output";
-        return false;
-    }
+    if (toStandardOutput && (inputs.size() > 1 || anyFolder))
+        return failure.Set(FailureKind::kRefused,
+                           "standard output takes one file: give one input, or a folder as the output");
     if (!intoFolder) {
         const fs::path folder = fs::path(output).parent_path();
         if (!toStandardOutput && !folder.empty() && !fs::is_directory(folder, code)) {
-            error = output + ": no such folder " + folder.string();
-            if (fs::exists(folder, code)) error = output + ": " + folder.string() + " is not a folder";
-            return false;
+            if (fs::exists(folder, code))
+                return failure.Set(FailureKind::kRefused, output + ": " + folder.string() + " is not a folder");
+            return failure.Set(FailureKind::kRefused, output + ": no such folder " + folder.string());
         }
         conversions.push_back({inputs.front(), output});
     } else {
@@ -90,22 +88,18 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
         const bool fileName = !fs::exists(output, code) && output.back() != '/' &&
                               (HasExtension(output, {kind.targetExtension}) || HasExtension(output, kind.refusedExtensions));
         if ((fs::exists(output, code) && !fs::is_directory(output, code)) || fileName) {
-            error = output + ": is " + (fileName ? "a file name" : "a file") +
-                    "; an input folder or several inputs need a folder as the output";
-            return false;
+            return failure.Set(FailureKind::kRefused,
+                               output + ": is " + (fileName ? "a file name" : "a file") +
+                                   "; an input folder or several inputs need a folder as the output");
         }
         for (const std::string& input : inputs) {
-            if (input == InputFile::kStandardStream) {
-                error = "standard input has no name to write under in a folder: give a file or - as the output";
-                return false;
-            }
+            if (input == InputFile::kStandardStream)
+                return failure.Set(FailureKind::kRefused, "standard input has no name to write under in a folder: "
+                                                          "give a file or - as the output");
             std::vector<std::pair<std::string, fs::path>> files;
             if (fs::is_directory(input, code)) {
-                if (!FilesToConvert(input, kind, files, error)) return false;
-                if (files.empty()) {
-                    error = input + ": holds no file to convert";
-                    return false;
-                }
+                if (!FilesToConvert(input, kind, files, failure)) return false;
+                if (files.empty()) return failure.Set(FailureKind::kRefused, input + ": holds no file to convert");
             } else {
                 files.emplace_back(input, fs::path(input).filename());
             }
@@ -123,21 +117,17 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
     for (const Conversion& conversion : conversions) {
         if (conversion.target == InputFile::kStandardStream) continue;
         const std::string identity = FileIdentity(conversion.target);
-        if (conversion.input != InputFile::kStandardStream && inputIdentities.count(identity)) {
-            error = conversion.target + ": is one of the inputs; choose another output";
-            return false;
-        }
-        if (!seen.insert(identity).second) {
-            error = "two inputs would both be written to " + conversion.target;
-            return false;
-        }
+        if (conversion.input != InputFile::kStandardStream && inputIdentities.count(identity))
+            return failure.Set(FailureKind::kRefused,
+                               conversion.target + ": is one of the inputs; choose another output");
+        if (!seen.insert(identity).second)
+            return failure.Set(FailureKind::kRefused, "two inputs would both be written to " + conversion.target);
     }
-    if (!intoFolder && !toStandardOutput && HasExtension(output, kind.refusedExtensions)) {
-        error = output + ": the name says " + fs::path(output).extension().string().substr(1) + ", but this writes " +
-                kind.targetFormat + " (name it " + fs::path(output).replace_extension(kind.targetExtension).string() +
-                ")";
-        return false;
-    }
+    if (!intoFolder && !toStandardOutput && HasExtension(output, kind.refusedExtensions))
+        return failure.Set(FailureKind::kRefused,
+                           output + ": the name says " + fs::path(output).extension().string().substr(1) +
+                               ", but this writes " + kind.targetFormat + " (name it " +
+                               fs::path(output).replace_extension(kind.targetExtension).string() + ")");
     return true;
 }
 

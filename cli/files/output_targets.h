@@ -6,6 +6,7 @@
 
 #include "cli/console/batch_report.h"
 #include "cli/console/run_options.h"
+#include "cli/files/failure.h"
 
 namespace cli {
 
@@ -33,13 +34,14 @@ struct ConversionKind {
 // one-line reason: an output name of another format, two inputs that would
 // write one file, an input that would be overwritten, a file output in a
 // folder that does not exist (a mistyped folder is not made).
+// The failure is kRefused, or kUnreadable for a folder that cannot be read.
 bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
-                     std::vector<Conversion>& conversions, std::string& error);
+                     std::vector<Conversion>& conversions, Failure& failure);
 
 // The files a command that changes files where they are (tag, info) takes: each file given, and the files of
-// each folder's tree with one of `extensions`, sorted. False with a reason for a folder that cannot be read.
+// each folder's tree with one of `extensions`, sorted. False (kUnreadable) for a folder that cannot be read.
 bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
-                    std::vector<std::string>& files, std::string& error);
+                    std::vector<std::string>& files, Failure& failure);
 
 // Makes the folders the targets go into; a folder that cannot be made fails its conversions alone.
 void MakeTargetFolders(std::vector<Conversion>& conversions, BatchReport& report);

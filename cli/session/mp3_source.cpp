@@ -6,13 +6,20 @@
 
 namespace cli {
 
+std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::string& path, Failure& failure) {
+    std::shared_ptr<InputFile> input = InputFile::Open(path, failure);
+    return input ? Open(session, std::move(input), failure) : nullptr;
+}
+
 std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::string& path, std::string& error) {
-    std::shared_ptr<InputFile> input = InputFile::Open(path, error);
-    return input ? Open(session, std::move(input), error) : nullptr;
+    Failure failure;
+    std::unique_ptr<Mp3Source> source = Open(session, path, failure);
+    if (!source) error = failure.message;
+    return source;
 }
 
 std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr<InputFile> input,
-                                           std::string& error, bool gapless) {
+                                           Failure& failure, bool gapless) {
     std::unique_ptr<Mp3Source> source(new Mp3Source(session));
     source->input_ = std::move(input);
     // The reader starts where the stream is.
@@ -27,7 +34,7 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
     auto lock = session.Lock();
     source->reader_ = RefPtr<IAudioFileReader>::Adopt(session.Handler()->CreateReader());
     if (!source->reader_) {
-        error = "the module made no reader";
+        failure.Set(FailureKind::kNoReader, "the module made no reader");
         return nullptr;
     }
     const bool opened = source->reader_->Open(source->stream_.get(), source->attributes_.get()) == 0;
@@ -36,11 +43,11 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
     source->sampleRate_ = int32_t(list.Float(attribute_keys::kAudioSampleRate).value_or(0.0));
     source->frameCount_ = list.Integer(attribute_keys::kMediaFrameCount).value_or(0);
     if (source->stream_->Failed()) {
-        error = "cannot read " + name + ": " + source->stream_->FailureText();
+        failure.Set(FailureKind::kUnreadable, "cannot read " + name + ": " + source->stream_->FailureText());
         return nullptr;
     }
     if (!opened || source->channelCount_ <= 0 || source->sampleRate_ <= 0) {
-        error = name + ": not an MP3 file (the module's reader refused it)";
+        failure.Set(FailureKind::kNotMp3, name + ": not an MP3 file (the module's reader refused it)");
         return nullptr;
     }
     return source;

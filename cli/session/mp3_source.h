@@ -7,6 +7,7 @@
 #include "apphost/attribute_list.h"
 #include "base/ref_ptr.h"
 #include "cli/files/descriptor_stream.h"
+#include "cli/files/failure.h"
 #include "cli/session/host_session.h"
 #include "cli/files/input_file.h"
 #include "plugin/audio_file_reader.h"
@@ -18,10 +19,12 @@ namespace cli {
 // released under the host lock.
 class Mp3Source {
 public:
-    // Null with a one-line reason: unreadable, or refused by the reader. `gapless`: other encoders' files come
-    // trimmed by their LAME tag, as mpg123 and ffmpeg decode them.
-    static std::unique_ptr<Mp3Source> Open(HostSession& session, std::shared_ptr<InputFile> input, std::string& error,
+    // Null with the failure's kind and a one-line reason: unreadable, no reader, or refused by the reader (no
+    // MP3). `gapless`: other encoders' files come trimmed by their LAME tag, as mpg123 and ffmpeg decode them.
+    static std::unique_ptr<Mp3Source> Open(HostSession& session, std::shared_ptr<InputFile> input, Failure& failure,
                                            bool gapless = false);
+    static std::unique_ptr<Mp3Source> Open(HostSession& session, const std::string& path, Failure& failure);
+    // The same for callers that tell the reason alone.
     static std::unique_ptr<Mp3Source> Open(HostSession& session, const std::string& path, std::string& error);
     ~Mp3Source();
 
