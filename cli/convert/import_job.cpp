@@ -17,46 +17,89 @@
 namespace cli {
 namespace {
 
-constexpr int32_t kBlockFrames = 4096;
+constexpr int32_t kBlockFrames = 4096;  // frames asked of the reader at a time
+
+// The job's input opened again (a file looked at before the run is, so that a run needs no more descriptors
+// than threads), its damage noted, and the reader on it; null with the job's error.
+std::unique_ptr<Mp3Source> OpenSource(HostSession& session, const ImportRequest& request, ImportJob& job) {
+    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
+    if (!job.input) return nullptr;
+    if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
+    Failure failure;
+    auto source = Mp3Source::Open(session, std::move(job.input), failure, request.gapless);
+    if (!source) {
+        job.error = failure.message;
+        return nullptr;
+    }
+    job.channelCount = source->ChannelCount();
+    job.sampleRate = source->SampleRate();
+    job.announcedFrames = source->FrameCount();
+    return source;
+}
+
+// The reader's Seek to the first frame asked for, where one is.
+bool SeekToStart(HostSession& session, const ImportRequest& request, Mp3Source& source, ImportJob& job) {
+    if (!request.startFrame) return true;
+    const std::string& inputName = source.Input().Name();
+    if (*request.startFrame > job.announcedFrames) {
+        job.error = inputName + ": --start " + std::to_string(*request.startFrame) + " is past the end (" +
+                    std::to_string(job.announcedFrames) + " frames)";
+        return false;
+    }
+    auto lock = session.Lock();
+    const int64_t reached = source.Reader()->Seek(*request.startFrame);
+    if (reached < 0) {
+        job.error = inputName + ": the reader could not seek to frame " + std::to_string(*request.startFrame);
+        return false;
+    }
+    job.startFrame = reached;
+    return true;
+}
+
+// Reads up to `wantedFrames` into the writer. The announced count is exact for files with a length record but
+// only an estimate for others (a VBR file without a header can be much longer), so the stream is read to its
+// end: the block that reaches it comes back short. Past the end the reader hands out blocks of silence, so past
+// the announced count a block of pure zeros ends the reading too. False with the job's error.
+bool CopySamples(Mp3Source& source, PcmWriter& writer, int64_t wantedFrames, const std::string& targetName,
+                 ImportJob& job, FileProgress& fileProgress) {
+    std::vector<float> block(size_t(kBlockFrames) * size_t(job.channelCount));
+    const int64_t announcedRest = std::max<int64_t>(0, job.announcedFrames - job.startFrame);
+    while (job.framesOut < wantedFrames && !Interrupted()) {
+        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wantedFrames - job.framesOut));
+        const int32_t got = std::min(source.Reader()->Read(block.data(), asked), asked);
+        if (source.Stream().Failed()) {
+            job.error = "cannot read " + source.Input().Name() + ": " + source.Stream().FailureText();
+            return false;
+        }
+        if (got <= 0) break;
+        const size_t sampleCount = size_t(got) * size_t(job.channelCount);
+        if (job.framesOut >= announcedRest &&
+            std::all_of(block.begin(), block.begin() + ptrdiff_t(sampleCount), [](float s) { return s == 0.0f; }))
+            break;
+        std::string writeError;
+        if (!writer.Write(block.data(), got, writeError)) {
+            job.error = "cannot write " + targetName + ": " + writeError;
+            return false;
+        }
+        job.framesOut += got;
+        fileProgress.Reached(job.framesOut);
+        if (got < asked) break;
+    }
+    return true;
+}
 
 }  // namespace
 
 void DecodeFile(HostSession& session, const ImportRequest& request, const RunOptions& options, ImportJob& job,
                 ProgressBar& progress) {
     const std::string targetName = TargetName(job.conversion.target);
-    // A file looked at before the run is opened again, so that a run needs no more descriptors than threads.
-    if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
-    if (!job.input) return;
-    if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
-    Failure failure;
-    auto source = Mp3Source::Open(session, std::move(job.input), failure, request.gapless);
-    if (!source) {
-        job.error = failure.message;
-        return;
-    }
-    const std::string& inputName = source->Input().Name();
-    job.channelCount = source->ChannelCount();
-    job.sampleRate = source->SampleRate();
-    job.announcedFrames = source->FrameCount();
-
-    if (request.startFrame) {
-        if (*request.startFrame > job.announcedFrames) {
-            job.error = inputName + ": --start " + std::to_string(*request.startFrame) + " is past the end (" +
-                        std::to_string(job.announcedFrames) + " frames)";
-            return;
-        }
-        auto lock = session.Lock();
-        const int64_t reached = source->Reader()->Seek(*request.startFrame);
-        if (reached < 0) {
-            job.error = inputName + ": the reader could not seek to frame " + std::to_string(*request.startFrame);
-            return;
-        }
-        job.startFrame = reached;
-    }
+    auto source = OpenSource(session, request, job);
+    if (!source || !SeekToStart(session, request, *source, job)) return;
     const int64_t wanted = request.frameCount.value_or(INT64_MAX);
     const int64_t expected = std::min(wanted, std::max<int64_t>(0, job.announcedFrames - job.startFrame));
     FileProgress fileProgress(progress, expected, job.sampleRate);
 
+    Failure failure;
     auto output = OutputFile::Create(job.conversion, failure);
     if (!output) {
         job.error = failure.message;
@@ -65,37 +108,9 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     auto writer = PcmWriter::Create(output->Descriptor(), job.typeName, request.sampleFormat, job.channelCount,
                                     job.sampleRate, request.dither, job.error);
     if (!writer) return;
-
-    // The announced count is exact for files with a length record but only an estimate for others (a VBR file
-    // without a header can be much longer), so the stream is read to its end: the block that reaches it comes
-    // back short. Past the end the reader hands out blocks of silence, so past the announced count a block of
-    // pure zeros ends the reading too.
-    std::vector<float> block(size_t(kBlockFrames) * size_t(job.channelCount));
-    const int64_t announcedRest = std::max<int64_t>(0, job.announcedFrames - job.startFrame);
-    while (job.framesOut < wanted && !Interrupted()) {
-        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wanted - job.framesOut));
-        const int32_t got = std::min(source->Reader()->Read(block.data(), asked), asked);
-        if (source->Stream().Failed()) {
-            job.error = "cannot read " + inputName + ": " + source->Stream().FailureText();
-            return;
-        }
-        if (got <= 0) break;
-        const size_t sampleCount = size_t(got) * size_t(job.channelCount);
-        if (job.framesOut >= announcedRest &&
-            std::all_of(block.begin(), block.begin() + ptrdiff_t(sampleCount), [](float s) { return s == 0.0f; }))
-            break;
-        std::string writeError;
-        if (!writer->Write(block.data(), got, writeError)) {
-            job.error = "cannot write " + targetName + ": " + writeError;
-            return;
-        }
-        job.framesOut += got;
-        fileProgress.Reached(job.framesOut);
-        if (got < asked) break;
-    }
-    if (Interrupted()) return;
+    if (!CopySamples(*source, *writer, wanted, targetName, job, fileProgress) || Interrupted()) return;
     if (!job.damage.empty() && options.strict) {
-        job.error = inputName + ": " + job.damage + "; nothing written (--strict)";
+        job.error = source->Input().Name() + ": " + job.damage + "; nothing written (--strict)";
         return;
     }
     std::string finishError;
