@@ -121,12 +121,16 @@ TEST_F(CliTest, SpoolingStopsShortOfAFullDisk) {
 using Interrupted = CliTest;
 
 // However late the signal comes (while encoding, while the writer's threads drain, while the file is
-// flushed), an interrupted export leaves no output and says so; one that was not interrupted is whole.
+// flushed), an interrupted export leaves no output and says so; one that was not interrupted is whole, and
+// so is one already in place when the signal came.
 TEST_F(Interrupted, ExportNeverCommitsItsOutput) {
     const std::string tone = MakeTone("long.wav", 2, 44100, 60.0);
+    RunOk({"export", tone, PathOf("whole.mp3"), "--threads", "8"});
+    const std::string whole = ReadFileBytes(PathOf("whole.mp3"));
     int interruptedCount = 0;
     for (int delayMs : {0, 100, 200, 300, 400, 500, 650, 800}) {
         const std::string out = PathOf("out" + std::to_string(delayMs) + ".mp3");
+        bool inPlaceAtTheSignal = false;
         ProgramRun run;
         run.args = {"export", tone, out, "--threads", "8"};
         run.whileRunning = [&](pid_t child) {
@@ -140,14 +144,16 @@ TEST_F(Interrupted, ExportNeverCommitsItsOutput) {
             EXPECT_TRUE(WaitUntil([&] { return HasEnded(child) || writing(); })) << delayMs << " ms: never wrote";
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             kill(child, SIGINT);
+            inPlaceAtTheSignal = FileExists(out);
         };
         const ProgramResult result = Run(run);
-        if (result.exitCode == 0) {
-            EXPECT_TRUE(FileExists(out)) << delayMs << " ms";
-            continue;
+        if (result.exitCode == 0 || inPlaceAtTheSignal) {
+            EXPECT_TRUE(ReadFileBytes(out) == whole) << delayMs << " ms: not the whole export";
+            if (result.exitCode == 0) continue;
         }
-        ++interruptedCount;
         EXPECT_EQ(result.exitCode, 128 + SIGINT) << delayMs << " ms: " << result.err;
+        if (inPlaceAtTheSignal) continue;
+        ++interruptedCount;
         EXPECT_FALSE(FileExists(out)) << delayMs << " ms: committed, and told " << result.err;
     }
     EXPECT_GT(interruptedCount, 0) << "every export ended before its signal";
