@@ -160,6 +160,10 @@ OpenedSettings OpenSettingsView(HostSession& session, const SourceAudio& source,
     RefPtr<IUnknownBase> viewObject;
     if (!viewFactory || viewFactory->CreateView("Settings", nullptr, viewObject.Put()) != kResultOk || !viewObject) {
         error = "the module's settings view could not be built";
+        // The substitute host knows why: a missing template, a description that does not parse, a view with no
+        // controls.
+        if (RefPtr<apphost::UIService> ui = apphost::SharedUIService(session.Context()); ui && !ui->LastError().empty())
+            error += ": " + ui->LastError();
         return opened;
     }
     apphost::View* view = apphost::View::From(viewObject.get());

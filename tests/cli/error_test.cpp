@@ -94,6 +94,46 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownOption", {"export", "@stereo.wav", "@out.mp3", "--bogus"}, "--bogus", "out.mp3", 2}),
     CaseName());
 
+using BrokenSettingsView = CliTest;
+
+// A module whose settings template is spoilt in its file: the error says why the substitute host could not
+// build the view.
+TEST_F(BrokenSettingsView, TellsTheUIServicesReason) {
+    const std::string module = ReadFileBytes(MP3_MODULE_PATH);
+    const std::string opening = "<template name=\"AudioCodecSettings\">";
+    const size_t templateStart = module.find(opening);
+    ASSERT_NE(templateStart, std::string::npos);
+    const size_t bodyStart = templateStart + opening.size();
+    const size_t bodyEnd = module.find("</template>", bodyStart);
+    ASSERT_NE(bodyEnd, std::string::npos);
+    const struct {
+        const char* name;
+        size_t at;
+        std::string bytes;  // written over the module's bytes at `at`
+        const char* reason;
+    } cases[] = {
+        {"template renamed", templateStart, "<template name=\"AudioCodecSettingX\">",
+         "no loaded UI description has the template \"AudioCodecSettings\""},
+        {"template emptied", bodyStart, std::string(bodyEnd - bodyStart, ' '),
+         "template \"AudioCodecSettings\" has no controls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string spoilt = module;
+        spoilt.replace(c.at, c.bytes.size(), c.bytes);
+        const std::string path = PathOf(std::string(c.name) + ".so");
+        WriteFileBytes(path, spoilt);
+        ProgramRun run;
+        run.args = {"--module", path, "settings"};
+        const ProgramResult result = RunProgram(run);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(std::string("the module's settings view could not be built: ") + c.reason),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
 using Unreadable = CliTest;
 
 TEST_F(Unreadable, InputIsToldInTheSystemsWords) {
