@@ -80,12 +80,9 @@ public:
     bool Enabled() const { return enabled_; }
     int32_t Minimum() const { return minimum_; }
     int32_t Maximum() const { return maximum_; }
-    float DefaultValue() const { return defaultValue_; }
-    uint32_t Flags() const { return flags_; }
     bool IsConnected() const { return listener_ != nullptr; }
     std::u16string ValueText() const;
     const std::vector<std::u16string>& Entries() const { return entries_; }
-    int32_t Selection() const { return number_; }
 
 private:
     struct Value {

@@ -54,7 +54,6 @@ public:
         Reset();
         return &ptr_;
     }
-    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
 
     T* get() const { return ptr_; }
     T* operator->() const { return ptr_; }
