@@ -9,6 +9,7 @@
 #include "codec/lame_tag.h"
 #include "reader_session.h"
 #include "tests/support/generated_audio.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -17,17 +18,6 @@ using testreader::ReaderSession;
 using testreader::StartsWithThenSilence;
 
 constexpr const char* kGaplessImportKey = "Harwendale MP3 Gapless Import";
-
-// What `mpg123 -e f32` writes: 32-bit float samples, trimmed by the file's LAME tag.
-std::vector<float> Mpg123GaplessDecode(const std::string& path) {
-    std::vector<float> samples;
-    FILE* pipe = popen(("mpg123 -q -e f32 -s '" + path + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return samples;
-    float block[4096];
-    for (size_t got; (got = std::fread(block, sizeof(float), 4096, pipe)) > 0;) samples.insert(samples.end(), block, block + got);
-    pclose(pipe);
-    return samples;
-}
 
 // The first frame's LAME tag, after an ID3v2 tag if there is one.
 std::optional<codec::FoundLameTag> LameTagOf(const std::vector<uint8_t>& bytes, size_t* frameOffset = nullptr) {
@@ -89,7 +79,7 @@ TEST(GaplessImportTest, OtherEncodersFilesImportAsMpg123DecodesThemGapless) {
         SCOPED_TRACE(c.name);
         const std::string mp3 = Make(dir, c, c.rate * 7 / 10 + 17);
         const std::vector<uint8_t> bytes = testaudio::ReadFileBytes(mp3);
-        const std::vector<float> expected = Mpg123GaplessDecode(mp3);
+        const std::vector<float> expected = testtools::Mpg123GaplessDecode(mp3);
         ASSERT_FALSE(expected.empty());
 
         const bool tagged = LameTagOf(bytes).has_value();

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -69,14 +68,6 @@ void WriteWav(const std::filesystem::path& path, const std::vector<float>& sampl
     for (const float sample : samples) PutLittleEndian(out, static_cast<uint16_t>(std::lround(sample * 32768.0)), 2);
 }
 
-// mpg123's gapless decode: both files carry the LAME tag, so both come out aligned with the source.
-std::vector<float> Decode(const std::filesystem::path& file) {
-    const std::string bytes = testtools::CommandOutput("mpg123 -q -e f32 -s '" + file.string() + "' 2>/dev/null");
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
-
 class LameQualityTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,8 +123,9 @@ TEST_F(LameQualityTest, ByQualityTheFilesAreAsLargeAndAsCloseToTheSourceAsLames)
         const double ourBytes = static_cast<double>(exported.bytes.size());
         EXPECT_NEAR(ourBytes / lameBytes, 1.0, 0.05) << ourBytes << " bytes against lame's " << lameBytes;
 
-        const std::vector<float> lameDecoded = Decode(lameFile);
-        const std::vector<float> ourDecoded = Decode(ourFile);
+        // Both files carry the LAME tag, so both come out aligned with the source.
+        const std::vector<float> lameDecoded = testtools::Mpg123GaplessDecode(lameFile.string());
+        const std::vector<float> ourDecoded = testtools::Mpg123GaplessDecode(ourFile.string());
         ASSERT_EQ(ourDecoded.size(), source.size());
         ASSERT_EQ(lameDecoded.size(), source.size());
         if (std::string(c.signal) == "silence") {
