@@ -22,6 +22,12 @@ bool SameStreamAndMode(const FrameHeader& a, const FrameHeader& b) {
 }  // namespace
 
 std::optional<LocatedFrame> FrameWalker::FrameAt(int32_t offset, SyncState state) const {
+    // Confirming never takes a free-format frame, so its length, a search through the bytes, is not sought.
+    if (state == SyncState::kSearching) {
+        const int32_t available = byteCount_ - offset;
+        const auto header = ParseFrameHeader(bytes_ + offset, static_cast<size_t>(available > 0 ? available : 0));
+        if (header && header->bitRateIndex == 0) return std::nullopt;
+    }
     const auto frame = LocateFrame(offset);
     if (!frame) return std::nullopt;
     switch (state) {
