@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "cli/console/interruption.h"
+#include "codec/decoder.h"
 #include "codec/frame_header.h"
+#include "codec/frame_walker.h"
 #include "codec/vbr_header.h"
+#include "id3/id3v2_header.h"
 
 namespace cli {
 namespace {
 
-constexpr int64_t kId3v2HeaderByteCount = 10;
 constexpr int64_t kId3v1ByteCount = 128;
 constexpr int64_t kWindowByteCount = 1 << 16;  // read at a time; more than any frame (2881 bytes at most)
 
@@ -57,29 +59,57 @@ private:
     bool failed_ = false;
 };
 
-std::optional<codec::FrameHeader> HeaderAt(FileBytes& bytes, int64_t offset) {
+// The bytes from `offset` on that the walker sees at once (fewer at the audio's end): as much as the decoder
+// sees of a stream's start, so that a frame and the two that confirm it always fit.
+struct BytesAt {
+    const uint8_t* bytes = nullptr;
+    int32_t byteCount = 0;
+};
+BytesAt LookAt(FileBytes& bytes, int64_t offset, int64_t audioEnd) {
     int64_t available = 0;
-    const uint8_t* at = bytes.At(offset, codec::kFrameHeaderByteCount, available);
-    return at ? codec::ParseFrameHeader(at, size_t(available)) : std::nullopt;
+    const uint8_t* at = bytes.At(offset, std::min<int64_t>(codec::kMaxProbeByteCount, audioEnd - offset), available);
+    return at ? BytesAt{at, int32_t(available)} : BytesAt{};
 }
 
-// A frame that the next header, where this one says it is, confirms (or that ends the file).
-bool ConfirmedFrame(FileBytes& bytes, int64_t offset, const codec::FrameHeader& header, int64_t audioEnd) {
-    const int32_t length = header.FrameByteCount();
-    if (length <= 0) return true;
-    if (offset + length >= audioEnd) return true;
-    const auto next = HeaderAt(bytes, offset + length);
-    return next && next->SameStreamAs(header);
-}
-
-// The first frame at or after `offset` that `fits` and that the next header confirms; `offset` ends where it starts.
+// The next frame at or after `offset` that the decoder would take and that `fits`: in `atOffset` right
+// there, in `later` at the places after; `offset` ends where it starts.
 template <typename Fits>
-std::optional<codec::FrameHeader> NextConfirmedFrame(FileBytes& bytes, int64_t& offset, int64_t audioEnd, Fits fits) {
-    for (; offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; ++offset) {
-        const auto header = HeaderAt(bytes, offset);
-        if (header && fits(*header) && ConfirmedFrame(bytes, offset, *header, audioEnd)) return header;
+std::optional<codec::LocatedFrame> NextFrame(FileBytes& bytes, int64_t& offset, int64_t audioEnd,
+                                             const codec::StreamSync& sync, codec::SyncState atOffset,
+                                             codec::SyncState later, Fits fits) {
+    for (codec::SyncState state = atOffset; offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd; state = later) {
+        const BytesAt at = LookAt(bytes, offset, audioEnd);
+        if (!at.bytes) break;
+        const codec::FrameWalker walker(at.bytes, at.byteCount, sync);
+        // A header that does not fit is passed over before the walker seeks a free-format frame's length.
+        const auto header = codec::ParseFrameHeader(at.bytes, size_t(at.byteCount));
+        if (header && fits(*header)) {
+            if (auto frame = walker.FrameAt(0, state)) return frame;
+        }
+        offset += walker.JunkByteCountAt(0);
     }
     return std::nullopt;
+}
+
+// Where the audio starts: after an ID3v2 tag, and after its footer where the footer's marker stands.
+int64_t AudioStart(FileBytes& bytes) {
+    int64_t available = 0;
+    const uint8_t* head = bytes.At(0, id3v2::kHeaderByteCount, available);
+    if (!head || available != int64_t(id3v2::kHeaderByteCount)) return 0;
+    uint8_t header[id3v2::kHeaderByteCount];
+    std::memcpy(header, head, sizeof header);
+    const auto parsed = id3v2::ParseHeader(header);
+    if (!parsed) return 0;
+    int64_t start = parsed->header.ByteCount();
+    uint8_t marker[3] = {};
+    if (parsed->header.AnnouncesFooter() && start + int64_t(sizeof marker) <= bytes.Size()) {
+        const uint8_t* footer = bytes.At(start, sizeof marker, available);
+        if (footer && available == int64_t(sizeof marker)) {
+            std::memcpy(marker, footer, sizeof marker);
+            if (id3v2::IsFooterMarker(marker)) start += int64_t(id3v2::kFooterByteCount);
+        }
+    }
+    return start;
 }
 
 const char* VersionName(codec::MpegVersion version) {
@@ -121,7 +151,8 @@ int64_t AudioEnd(FileBytes& bytes, int64_t start) {
             const int64_t size = int64_t(ape[12]) | int64_t(ape[13]) << 8 | int64_t(ape[14]) << 16 | int64_t(ape[15]) << 24;
             const bool hasHeader = (ape[23] & 0x80) != 0;
             const int64_t tagStart = end - size - (hasHeader ? kApeFooterByteCount : 0);
-            if (tagStart >= start) {
+            // A size that covers not even the footer strips nothing (and ends the search).
+            if (tagStart >= start && tagStart < end) {
                 end = tagStart;
                 stripped = true;
                 continue;
@@ -155,21 +186,19 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
     if (fstat(descriptor, &status) != 0) return std::nullopt;
     FileBytes bytes(descriptor, status.st_size);
 
-    int64_t start = 0;
-    int64_t available = 0;
-    if (const uint8_t* head = bytes.At(0, kId3v2HeaderByteCount, available);
-        head && available == kId3v2HeaderByteCount && std::memcmp(head, "ID3", 3) == 0) {
-        const int64_t size = int64_t(head[6] & 0x7F) << 21 | int64_t(head[7] & 0x7F) << 14 |
-                             int64_t(head[8] & 0x7F) << 7 | int64_t(head[9] & 0x7F);
-        const bool footer = (head[5] & 0x10) != 0;
-        start = kId3v2HeaderByteCount + size + (footer ? kId3v2HeaderByteCount : 0);
-    }
+    const int64_t start = AudioStart(bytes);
     const int64_t audioEnd = AudioEnd(bytes, start);
 
-    // The first frame: a header that the next one confirms.
+    // The first frame, as the decoder finds it: right at the start a header that a frame of its layer
+    // follows, anywhere later one that the next two frames confirm.
+    codec::StreamSync sync;
     int64_t offset = start;
-    const auto first = NextConfirmedFrame(bytes, offset, audioEnd, [](const codec::FrameHeader&) { return true; });
-    if (!first || bytes.Failed()) return std::nullopt;
+    const auto firstFrame = NextFrame(bytes, offset, audioEnd, sync, codec::SyncState::kLost,
+                                      codec::SyncState::kSearching, [](const codec::FrameHeader&) { return true; });
+    if (!firstFrame || bytes.Failed()) return std::nullopt;
+    const codec::FrameHeader* first = &firstFrame->header;
+    sync.layer = first->layer;
+    sync.firstHeader = *first;
 
     MpegStreamFacts facts;
     facts.version = VersionName(first->version);
@@ -182,40 +211,39 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
         return facts;
     }
     // A Xing/"Info" or VBRI header frame describes the stream and holds no audio.
-    int64_t frameLength = first->FrameByteCount();
-    const uint8_t* frame = bytes.At(offset, frameLength, available);
+    int64_t available = 0;
+    const int64_t headerFrameLength = firstFrame->byteCount;
+    const uint8_t* frame = bytes.At(offset, headerFrameLength, available);
     const int64_t tagOffset = first->SideInfoEndOffset();
     // The reader takes no Xing header below 16 kHz, but such a frame still holds no audio.
     if (frame && (codec::ParseVbrHeader(*first, frame, int32_t(available)) ||
                   (available >= tagOffset + 4 && codec::IsXingTag(frame + tagOffset))))
-        offset += frameLength;
+        offset += headerFrameLength;
 
     int32_t firstBitRate = 0;
     double bitSum = 0;
-    auto ofStream = [&first](const codec::FrameHeader& header) {
+    auto ofStream = [first](const codec::FrameHeader& header) {
         return header.SameStreamAs(*first) && header.BitRate() != 0;
     };
     while (offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd) {
-        const auto header = HeaderAt(bytes, offset);
-        if (!header || !ofStream(*header)) {
-            // Damage: look for the next frame that the one after confirms.
-            int64_t resumed = offset + 1;
-            // Bytes after the last frame that start no frame are a trailing tag or padding, not damage.
-            if (!NextConfirmedFrame(bytes, resumed, audioEnd, ofStream)) break;
-            facts.skippedByteCount += resumed - offset;
-            offset = resumed;
-            continue;
-        }
-        frameLength = header->FrameByteCount();
-        if (offset + frameLength > audioEnd) {
+        int64_t resumed = offset;
+        const auto located = NextFrame(bytes, resumed, audioEnd, sync, codec::SyncState::kInSync,
+                                       codec::SyncState::kLost, ofStream);
+        // Bytes after the last frame that start no frame are a trailing tag or padding, not damage.
+        if (!located) break;
+        // Damage: the bytes up to where the decoder finds the stream's frames again.
+        facts.skippedByteCount += resumed - offset;
+        offset = resumed;
+        const codec::FrameHeader& header = located->header;
+        if (offset + located->byteCount > audioEnd) {
             facts.truncated = true;
             break;
         }
-        if (firstBitRate == 0) firstBitRate = header->BitRate();
-        facts.variableBitRate = facts.variableBitRate || header->BitRate() != firstBitRate;
-        bitSum += double(header->BitRate()) * header->SamplesPerFrame();
+        if (firstBitRate == 0) firstBitRate = header.BitRate();
+        facts.variableBitRate = facts.variableBitRate || header.BitRate() != firstBitRate;
+        bitSum += double(header.BitRate()) * header.SamplesPerFrame();
         ++facts.audioFrameCount;
-        offset += frameLength;
+        offset += located->byteCount;
     }
     if (bytes.Failed()) return std::nullopt;
     const double sampleSum = double(facts.audioFrameCount) * first->SamplesPerFrame();
