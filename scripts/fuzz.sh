@@ -30,6 +30,8 @@ cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
 max_len_of() {
   case $1 in
     id3v2_fuzzer|reader_fuzzer) echo $((1 << 20)) ;;
+    # The stream scan reads through a window of 64 KiB; larger inputs move it.
+    stream_scan_fuzzer) echo $((1 << 18)) ;;
     *) echo 32768 ;;
   esac
 }
