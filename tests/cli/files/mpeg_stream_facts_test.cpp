@@ -51,21 +51,18 @@ Bytes Junk(size_t byteCount) {
     return junk;
 }
 
-Bytes Id3v2Tag(uint8_t majorVersion, uint8_t flags, bool withFooter) {
-    constexpr uint32_t kBodyByteCount = 200;
-    Bytes tag = {'I', 'D', '3', majorVersion, 0, flags, 0, 0, 1, kBodyByteCount - 128};
-    tag.resize(10 + kBodyByteCount, 0);
-    if (withFooter) {
-        const Bytes footer = {'3', 'D', 'I', majorVersion, 0, flags, 0, 0, 1, kBodyByteCount - 128};
-        tag.insert(tag.end(), footer.begin(), footer.end());
-    }
-    return tag;
-}
-
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes joined;
     for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
     return joined;
+}
+
+// A tag of 200 bytes after its header (the size as four 7-bit groups: 1 x 128 + 72).
+Bytes Id3v2Tag(uint8_t majorVersion, uint8_t flags, bool withFooter) {
+    const Bytes header = {'I', 'D', '3', majorVersion, 0, flags, 0, 0, 1, 72};
+    Bytes footer = header;
+    std::memcpy(footer.data(), "3DI", 3);
+    return Join({header, Bytes(200, 0), withFooter ? footer : Bytes()});
 }
 
 Bytes InfoHeaderFrame() {

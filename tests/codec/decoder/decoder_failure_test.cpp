@@ -82,7 +82,9 @@ TEST(DecoderFailure, EachRefusalKeepsItsReasonOnTheHandle) {
         SCOPED_TRACE(c.name);
         Handle decoder;
         EXPECT_EQ(GetDecoderError(decoder.handle).failure, DecoderFailure::kNone);
-        if (c.initialised) ASSERT_EQ(InitWith(decoder.handle, stream), kDecoderOk);
+        if (c.initialised) {
+            ASSERT_EQ(InitWith(decoder.handle, stream), kDecoderOk);
+        }
         EXPECT_EQ(c.call(decoder.handle), kDecoderError);
         const DecoderError error = GetDecoderError(decoder.handle);
         EXPECT_EQ(error.failure, c.reason);
