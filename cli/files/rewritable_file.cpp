@@ -108,12 +108,12 @@ bool RewritableFile::ReadAt(int64_t offset, size_t byteCount, std::string& bytes
 }
 
 bool RewritableFile::Replace(const std::string& head, int64_t oldHeadByteCount, const std::string& tail,
-                             int64_t oldTailByteCount, bool preserveTimes, bool& inPlace, std::string& error) {
+                             int64_t oldTailByteCount, bool preserveTimes, std::string& error) {
     if (oldHeadByteCount < 0 || oldTailByteCount < 0 || oldHeadByteCount + oldTailByteCount > byteCount_) {
         error = path_ + ": the parts to replace overlap";
         return false;
     }
-    inPlace = int64_t(head.size()) == oldHeadByteCount;
+    const bool inPlace = int64_t(head.size()) == oldHeadByteCount;
     const bool replaced = inPlace ? ReplaceInPlace(head, tail, oldTailByteCount, error)
                                   : ReplaceByCopy(head, oldHeadByteCount, tail, oldTailByteCount, preserveTimes, error);
     if (replaced && inPlace && preserveTimes && !KeepTimes(descriptor_, status_)) {

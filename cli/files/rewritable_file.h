@@ -28,9 +28,9 @@ public:
     // Where the head keeps its length the file is written where it is (only its end grows or shrinks with
     // the tail); otherwise a new file with the old one's owner, group and mode replaces it once complete,
     // so a failure at any point leaves the old file as it was. `preserveTimes` keeps the access and
-    // modification times. `inPlace` tells which way was taken. The object is spent afterwards.
+    // modification times. The object is spent afterwards.
     bool Replace(const std::string& head, int64_t oldHeadByteCount, const std::string& tail, int64_t oldTailByteCount,
-                 bool preserveTimes, bool& inPlace, std::string& error);
+                 bool preserveTimes, std::string& error);
 
 private:
     RewritableFile(std::string path, int descriptor, const struct stat& status);

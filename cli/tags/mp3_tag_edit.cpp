@@ -186,8 +186,7 @@ bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
     const bool tailSame = tail.size() == size_t(oldTailByteCount) &&
                           (tail.empty() || std::memcmp(tail.data(), oldID3v1_.data(), tail.size()) == 0);
     if (headSame && tailSame) return true;
-    bool inPlace = false;
-    if (!file_->Replace(head, oldHeadByteCount, tail, oldTailByteCount, options.preserveTimes, inPlace, error))
+    if (!file_->Replace(head, oldHeadByteCount, tail, oldTailByteCount, options.preserveTimes, error))
         return false;
     wrote_ = true;
     return true;
