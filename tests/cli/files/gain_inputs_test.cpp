@@ -33,6 +33,12 @@ protected:
         for (const std::string& name : names) paths.push_back(dir_.File(name));
         return paths;
     }
+    // With '/' between names, as a folder's files on Windows come with '\\'.
+    static std::vector<std::string> Generic(const std::vector<std::string>& paths) {
+        std::vector<std::string> generic;
+        for (const std::string& path : paths) generic.push_back(fs::path(path).generic_string());
+        return generic;
+    }
 
     testaudio::TempDir dir_;
     std::string root_;
@@ -87,7 +93,7 @@ TEST_F(GainInputsTest, TakesEachFileOnceWithItsFolderOrTheOneAlbum) {
     for (const auto& c : cases) {
         cli::GainInputs collected;
         ASSERT_TRUE(cli::CollectGainInputs(Under(c.inputs), c.oneAlbum, collected)) << c.what;
-        EXPECT_EQ(collected.paths, Under(c.paths)) << c.what;
+        EXPECT_EQ(Generic(collected.paths), Generic(Under(c.paths))) << c.what;
         std::vector<std::string> groupOfEach;
         for (size_t group : collected.groupOf) {
             const std::string& name = collected.groups.at(group).name;
