@@ -10,7 +10,10 @@ namespace codec {
 // main data.
 inline constexpr int32_t kMaxSideInfoEndOffset = 38;
 
-// Bytes of the bit reservoir that a Layer III frame's main data starts in; `sideInfo` holds at least two bytes.
+inline constexpr int32_t kMainDataBeginByteCount = 2;  // main_data_begin spans the side information's first two bytes
+
+// Bytes of the bit reservoir that a Layer III frame's main data starts in; `sideInfo` holds at least
+// kMainDataBeginByteCount bytes.
 int32_t MainDataBegin(const FrameHeader& header, const uint8_t* sideInfo);
 
 // Where a frame's side information starts.

@@ -443,7 +443,7 @@ FrameStep ExamineInput(DecoderHandle handle, const uint8_t* input, int32_t input
     if (step.synthesized && !(firstFrame && IsVbriFrame(input, inputByteCount)))
         step.sampleFrameCount = frame->header.SamplesPerFrame();
     const int32_t sideInfoOffset = SideInfoOffset(frame->header);
-    if (frame->header.layer == 3 && inputByteCount >= sideInfoOffset + 2) {
+    if (frame->header.layer == 3 && inputByteCount >= sideInfoOffset + kMainDataBeginByteCount) {
         step.mainDataBegin = MainDataBegin(frame->header, input + sideInfoOffset);
         step.mainDataByteCount = frame->byteCount - frame->header.SideInfoEndOffset();
     }

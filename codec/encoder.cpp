@@ -212,91 +212,132 @@ bool FixedBitRateSettings(int32_t inputSampleRate, int32_t bitRate, int32_t chan
 // The library's variable-rate coder keeps only two of its quality steps: below 5 it takes 0.
 int32_t VariableModeQuality(int32_t quality) { return quality < kNormalQuality ? 0 : quality; }
 
+// What an opening asks for.
+struct EncoderRequest {
+    int32_t inputSampleRate = 0;
+    int32_t bitRate = 0;
+    int32_t channelCount = 0;
+    int32_t highQuality = 0;
+    int32_t mode = kEncoderFixedBitRate;
+    float vbrQuality = kEncoderDefaultVbrQuality;
+};
+
+// The library's settings for a request; nothing when the encoder cannot honour it.
+std::optional<LibrarySettings> AskedSettings(const EncoderRequest& request) {
+    if (request.highQuality != 0 && request.highQuality != 1) return std::nullopt;
+    if (request.channelCount != 1 && request.channelCount != 2) return std::nullopt;
+    if (request.inputSampleRate < kEncoderMinimumInputSampleRate ||
+        request.inputSampleRate > kEncoderMaximumInputSampleRate)
+        return std::nullopt;
+    LibrarySettings asked;
+    asked.quality = request.highQuality == 1 ? kHighQuality : kNormalQuality;
+    asked.lameMode = request.channelCount == 1 ? MONO : JOINT_STEREO;
+    switch (request.mode) {
+    case kEncoderFixedBitRate:
+        if (!FixedBitRateSettings(request.inputSampleRate, request.bitRate, request.channelCount, request.highQuality,
+                                  asked))
+            return std::nullopt;
+        break;
+    case kEncoderVariableBitRate:
+        if (!(request.vbrQuality >= kEncoderBestVbrQuality && request.vbrQuality <= kEncoderSmallestVbrQuality))
+            return std::nullopt;
+        break;
+    case kEncoderAverageBitRate:
+        if (request.bitRate < kEncoderMinimumAverageBitRate || request.bitRate > kEncoderMaximumBitRate)
+            return std::nullopt;
+        asked.streamBitRate = request.bitRate / 1000 * 1000;  // the library takes whole kbit/s
+        break;
+    default: return std::nullopt;
+    }
+    if (request.mode != kEncoderFixedBitRate && SampleRateCodeFor(request.inputSampleRate))
+        asked.outputSampleRate = request.inputSampleRate;
+    return asked;
+}
+
+vbr_mode LibraryVbrMode(int32_t mode) {
+    return mode == kEncoderVariableBitRate ? vbr_default : mode == kEncoderAverageBitRate ? vbr_abr : vbr_off;
+}
+
+void ConfigureLibrary(lame_global_flags* lame, const EncoderRequest& request, const LibrarySettings& asked) {
+    lame_set_errorf(lame, Silent);
+    lame_set_debugf(lame, Silent);
+    lame_set_msgf(lame, Silent);
+    lame_set_num_channels(lame, request.channelCount);
+    lame_set_in_samplerate(lame, request.inputSampleRate);
+    lame_set_out_samplerate(lame, asked.outputSampleRate);
+    lame_set_VBR(lame, LibraryVbrMode(request.mode));
+    if (request.mode == kEncoderFixedBitRate) lame_set_brate(lame, asked.streamBitRate / 1000);
+    if (request.mode == kEncoderVariableBitRate) lame_set_VBR_quality(lame, request.vbrQuality);
+    if (request.mode == kEncoderAverageBitRate) lame_set_VBR_mean_bitrate_kbps(lame, asked.streamBitRate / 1000);
+    lame_set_mode(lame, asked.lameMode);
+    lame_set_quality(lame, asked.quality);
+    lame_set_bWriteVbrTag(lame, 0);  // the header frame is ours
+    lame_set_write_id3tag_automatic(lame, 0);
+}
+
+int32_t ExpectedQuality(const EncoderRequest& request, const LibrarySettings& asked) {
+    return request.mode == kEncoderVariableBitRate ? VariableModeQuality(asked.quality) : asked.quality;
+}
+
+// The library quietly substitutes what it cannot do; encoding something else than asked is a refusal.
+bool LibraryDoesAsAsked(lame_global_flags* lame, const EncoderRequest& request, const LibrarySettings& asked) {
+    const int32_t outputSampleRate = lame_get_out_samplerate(lame);
+    if ((asked.outputSampleRate != 0 && outputSampleRate != asked.outputSampleRate) ||
+        !SampleRateCodeFor(outputSampleRate) || lame_get_mode(lame) != asked.lameMode ||
+        lame_get_quality(lame) != ExpectedQuality(request, asked) || lame_get_VBR(lame) != LibraryVbrMode(request.mode) ||
+        lame_get_num_channels(lame) != request.channelCount || lame_get_in_samplerate(lame) != request.inputSampleRate)
+        return false;
+    if (request.mode == kEncoderFixedBitRate && lame_get_brate(lame) * 1000 != asked.streamBitRate) return false;
+    if (request.mode == kEncoderAverageBitRate && lame_get_VBR_mean_bitrate_kbps(lame) * 1000 != asked.streamBitRate)
+        return false;
+    return true;
+}
+
+// The format the encoder reports and the header frame it writes; false when either cannot be.
+bool PlanStream(Encoder& encoder, const EncoderRequest& request, const LibrarySettings& asked) {
+    lame_global_flags* lame = encoder.lame;
+    const int32_t outputSampleRate = lame_get_out_samplerate(lame);
+    EncoderFormat& format = encoder.format;
+    format.inputSampleRate = request.inputSampleRate;
+    format.outputSampleRate = outputSampleRate;
+    format.mode = request.mode;
+    format.bitRate = asked.streamBitRate;
+    format.channelCount = request.channelCount;
+    format.quality = ExpectedQuality(request, asked);
+    format.frameSampleCount = lame_get_framesize(lame);
+    if (format.frameSampleCount <= 0) return false;
+    const bool variable = request.mode != kEncoderFixedBitRate;
+    const std::optional<HeaderFrameLayout> layout =
+        PlanHeaderFrame(outputSampleRate, request.channelCount == 1 ? ChannelMode::kMono : ChannelMode::kJointStereo,
+                        variable ? VariableHeaderFrameBitRate(outputSampleRate) : asked.streamBitRate, variable);
+    if (!layout) return false;
+    encoder.headerFrame = *layout;
+    format.headerFrameByteCount = layout->frameByteCount;
+    encoder.lameTag = EncoderSettingsLameTag(lame);
+    encoder.seekQuality = EncoderSeekQuality(lame);
+    return true;
+}
+
 }  // namespace
 
 int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitRate, int32_t channelCount,
                     int32_t highQuality, int32_t mode, float vbrQuality) {
     if (!handle) return kEncoderRefused;
     *handle = nullptr;
-    if (highQuality != 0 && highQuality != 1) return kEncoderRefused;
-    if (channelCount != 1 && channelCount != 2) return kEncoderRefused;
-    if (inputSampleRate < kEncoderMinimumInputSampleRate || inputSampleRate > kEncoderMaximumInputSampleRate)
-        return kEncoderRefused;
+    const EncoderRequest request{inputSampleRate, bitRate, channelCount, highQuality, mode, vbrQuality};
+    const std::optional<LibrarySettings> asked = AskedSettings(request);
+    if (!asked) return kEncoderRefused;
 
-    LibrarySettings asked;
-    asked.quality = highQuality == 1 ? kHighQuality : kNormalQuality;
-    asked.lameMode = channelCount == 1 ? MONO : JOINT_STEREO;
-    switch (mode) {
-    case kEncoderFixedBitRate:
-        if (!FixedBitRateSettings(inputSampleRate, bitRate, channelCount, highQuality, asked)) return kEncoderRefused;
-        break;
-    case kEncoderVariableBitRate:
-        if (!(vbrQuality >= kEncoderBestVbrQuality && vbrQuality <= kEncoderSmallestVbrQuality)) return kEncoderRefused;
-        break;
-    case kEncoderAverageBitRate:
-        if (bitRate < kEncoderMinimumAverageBitRate || bitRate > kEncoderMaximumBitRate) return kEncoderRefused;
-        asked.streamBitRate = bitRate / 1000 * 1000;  // the library takes whole kbit/s
-        break;
-    default: return kEncoderRefused;
-    }
-    if (mode != kEncoderFixedBitRate && SampleRateCodeFor(inputSampleRate)) asked.outputSampleRate = inputSampleRate;
-
-    Encoder* encoder = new (std::nothrow) Encoder;
+    std::unique_ptr<Encoder> encoder(new (std::nothrow) Encoder);
     if (!encoder) return kEncoderFailed;
-    std::unique_ptr<Encoder> owner(encoder);
     InitialiseLibraryOnce();
     encoder->lame = lame_init();
     if (!encoder->lame) return kEncoderFailed;
-    lame_global_flags* lame = encoder->lame;
-    lame_set_errorf(lame, Silent);
-    lame_set_debugf(lame, Silent);
-    lame_set_msgf(lame, Silent);
-    lame_set_num_channels(lame, channelCount);
-    lame_set_in_samplerate(lame, inputSampleRate);
-    lame_set_out_samplerate(lame, asked.outputSampleRate);
-    const vbr_mode lameVbrMode = mode == kEncoderVariableBitRate ? vbr_default
-                                 : mode == kEncoderAverageBitRate ? vbr_abr
-                                                                  : vbr_off;
-    lame_set_VBR(lame, lameVbrMode);
-    if (mode == kEncoderFixedBitRate) lame_set_brate(lame, asked.streamBitRate / 1000);
-    if (mode == kEncoderVariableBitRate) lame_set_VBR_quality(lame, vbrQuality);
-    if (mode == kEncoderAverageBitRate) lame_set_VBR_mean_bitrate_kbps(lame, asked.streamBitRate / 1000);
-    lame_set_mode(lame, asked.lameMode);
-    lame_set_quality(lame, asked.quality);
-    lame_set_bWriteVbrTag(lame, 0);  // the header frame is ours
-    lame_set_write_id3tag_automatic(lame, 0);
-    if (lame_init_params(lame) < 0) return kEncoderRefused;
-    // The library quietly substitutes what it cannot do; encoding something else than asked is a refusal.
-    const int32_t outputSampleRate = lame_get_out_samplerate(lame);
-    const int32_t expectedQuality = mode == kEncoderVariableBitRate ? VariableModeQuality(asked.quality) : asked.quality;
-    if ((asked.outputSampleRate != 0 && outputSampleRate != asked.outputSampleRate) ||
-        !SampleRateCodeFor(outputSampleRate) || lame_get_mode(lame) != asked.lameMode ||
-        lame_get_quality(lame) != expectedQuality || lame_get_VBR(lame) != lameVbrMode ||
-        lame_get_num_channels(lame) != channelCount || lame_get_in_samplerate(lame) != inputSampleRate)
+    ConfigureLibrary(encoder->lame, request, *asked);
+    if (lame_init_params(encoder->lame) < 0) return kEncoderRefused;
+    if (!LibraryDoesAsAsked(encoder->lame, request, *asked) || !PlanStream(*encoder, request, *asked))
         return kEncoderRefused;
-    if (mode == kEncoderFixedBitRate && lame_get_brate(lame) * 1000 != asked.streamBitRate) return kEncoderRefused;
-    if (mode == kEncoderAverageBitRate && lame_get_VBR_mean_bitrate_kbps(lame) * 1000 != asked.streamBitRate)
-        return kEncoderRefused;
-
-    EncoderFormat& format = encoder->format;
-    format.inputSampleRate = inputSampleRate;
-    format.outputSampleRate = outputSampleRate;
-    format.mode = mode;
-    format.bitRate = asked.streamBitRate;
-    format.channelCount = channelCount;
-    format.quality = expectedQuality;
-    format.frameSampleCount = lame_get_framesize(lame);
-    if (format.frameSampleCount <= 0) return kEncoderRefused;
-    const bool variable = mode != kEncoderFixedBitRate;
-    const std::optional<HeaderFrameLayout> layout =
-        PlanHeaderFrame(outputSampleRate, channelCount == 1 ? ChannelMode::kMono : ChannelMode::kJointStereo,
-                        variable ? VariableHeaderFrameBitRate(outputSampleRate) : asked.streamBitRate, variable);
-    if (!layout) return kEncoderRefused;
-    encoder->headerFrame = *layout;
-    format.headerFrameByteCount = layout->frameByteCount;
-    encoder->lameTag = EncoderSettingsLameTag(lame);
-    encoder->seekQuality = EncoderSeekQuality(lame);
-    *handle = owner.release();
+    *handle = encoder.release();
     return kEncoderOk;
 }
 

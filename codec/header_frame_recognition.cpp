@@ -13,6 +13,8 @@ namespace {
 
 constexpr int32_t kXingNameByteCount = 4;    // "Xing" or "Info"
 constexpr int32_t kXingFieldsByteCount = 8;  // the name and its flags
+// The library's test for a Xing frame leaves the side information's first two bytes out.
+constexpr int32_t kUncheckedSideInfoByteCount = 2;
 
 bool SideInfoIsZero(const FrameHeader& header, const uint8_t* frame) {
     return std::all_of(frame + SideInfoOffset(header), frame + header.SideInfoEndOffset(),
@@ -62,7 +64,7 @@ bool LibrarySwallowsFirstFrame(const LocatedFrame& frame, const uint8_t* input, 
     if (header.layer != 3 || frame.byteCount < tagOffset + kXingFieldsByteCount ||
         inputByteCount < tagOffset + kXingNameByteCount)
         return false;
-    return std::all_of(input + kFrameHeaderByteCount + 2, input + tagOffset, [](uint8_t b) { return b == 0; }) &&
+    return std::all_of(input + kFrameHeaderByteCount + kUncheckedSideInfoByteCount, input + tagOffset, [](uint8_t b) { return b == 0; }) &&
            IsXingTag(input + tagOffset);
 }
 
