@@ -85,6 +85,7 @@ TEST_F(Streams, WaitingForAFifoEndsOnASignal) {
     const std::vector<std::string> before = FolderNames(folder_);
     ProgramRun run;
     run.args = {"export", PathOf("silent.wav"), PathOf("out.mp3")};
+    std::chrono::steady_clock::time_point signalled;
     run.whileRunning = [&](pid_t child) {
         const auto waiting = [&] {
             if (!CatchesSignal(child, SIGTERM)) return false;
@@ -92,11 +93,12 @@ TEST_F(Streams, WaitingForAFifoEndsOnASignal) {
             return std::find(paths.begin(), paths.end(), PathOf("silent.wav")) != paths.end();
         };
         EXPECT_TRUE(WaitUntil([&] { return HasEnded(child) || waiting(); })) << "never waited for a writer";
+        signalled = std::chrono::steady_clock::now();
         kill(child, SIGTERM);
     };
-    const auto start = std::chrono::steady_clock::now();
     const ProgramResult result = Run(run);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Bounded from the signal on, so that a slow start under load does not count.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
     EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
     EXPECT_EQ(FolderNames(folder_), before);
 }
