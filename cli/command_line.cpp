@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/console/command_suggestion.h"
-#include "cli/docs/docs_writer.h"
 #include "cli/commands/module_command.h"
-#include "cli/session/module_path.h"
-#include "cli/console/plain_help_formatter.h"
 #include "cli/commands/tag_command.h"
 #include "cli/commands/version_command.h"
+#include "cli/console/command_suggestion.h"
+#include "cli/console/plain_help_formatter.h"
+#include "cli/docs/docs_writer.h"
+#include "cli/session/module_path.h"
 
 namespace cli {
 namespace {

@@ -10,12 +10,12 @@
 #ifdef MP3HOST_GUI
 #include "cli/gui/gui_command.h"
 #endif
-#include "cli/session/host_session.h"
 #include "cli/commands/import_command.h"
 #include "cli/commands/info_command.h"
+#include "cli/commands/settings_command.h"
 #include "cli/commands/tag_command.h"
 #include "cli/console/run_options.h"
-#include "cli/commands/settings_command.h"
+#include "cli/session/host_session.h"
 #include "cli/tags/tag_fields.h"
 
 namespace cli {

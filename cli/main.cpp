@@ -2,9 +2,9 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "cli/session/host_session.h"
 #include "cli/console/interruption.h"
 #include "cli/console/run_options.h"
+#include "cli/session/host_session.h"
 
 int main(int argc, char** argv) {
     cli::InstallInterruptionHandlers();

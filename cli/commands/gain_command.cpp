@@ -16,17 +16,17 @@
 #include <optional>
 
 #include "cli/audio/replay_gain.h"
-#include "cli/convert/batch.h"
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
 #include "cli/console/progress_bar.h"
+#include "cli/console/text_convert.h"
+#include "cli/convert/batch.h"
 #include "cli/files/gain_inputs.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/session/mp3_source.h"
 #include "cli/tags/mp3_tag_edit.h"
 #include "cli/tags/replay_gain_frames.h"
-#include "cli/console/text_convert.h"
 
 namespace cli {
 namespace {

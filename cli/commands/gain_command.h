@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "cli/audio/loudness_meter.h"
-#include "cli/session/host_session.h"
 #include "cli/console/run_options.h"
+#include "cli/session/host_session.h"
 
 namespace cli {
 

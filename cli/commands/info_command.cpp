@@ -4,16 +4,16 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "cli/convert/batch.h"
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
+#include "cli/console/text_convert.h"
+#include "cli/convert/batch.h"
+#include "cli/files/mpeg_stream_facts.h"
 #include "cli/files/output_targets.h"
+#include "cli/session/mp3_source.h"
 #include "cli/tags/file_tags.h"
 #include "cli/tags/replay_gain_frames.h"
-#include "cli/session/mp3_source.h"
-#include "cli/files/mpeg_stream_facts.h"
 #include "cli/tags/tag_fields.h"
-#include "cli/console/text_convert.h"
 #include "host/attribute_keys.h"
 #include "host/media_date.h"
 

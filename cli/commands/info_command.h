@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/session/host_session.h"
 #include "cli/console/run_options.h"
+#include "cli/session/host_session.h"
 
 namespace cli {
 

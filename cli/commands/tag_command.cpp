@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "apphost/memory_stream.h"
-#include "cli/convert/batch.h"
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
-#include "cli/session/export_settings.h"
+#include "cli/convert/batch.h"
 #include "cli/files/output_targets.h"
+#include "cli/session/export_settings.h"
 #include "cli/session/mp3_source.h"
 #include "cli/tags/file_tags.h"
 #include "cli/tags/id3v1_block_edit.h"

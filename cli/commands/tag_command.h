@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/session/host_session.h"
 #include "cli/console/run_options.h"
+#include "cli/session/host_session.h"
 #include "cli/tags/tag_changes.h"
 
 namespace cli {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "cli/console/batch_report.h"
-#include "cli/files/input_file.h"
 #include "cli/console/interruption.h"
-#include "cli/session/mp3_source.h"
+#include "cli/console/progress_bar.h"
+#include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/files/output_file.h"
 #include "cli/files/output_targets.h"
-#include "cli/console/progress_bar.h"
+#include "cli/session/mp3_source.h"
 
 namespace cli {
 namespace {

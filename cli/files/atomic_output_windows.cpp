@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/files/atomic_output.h"
 #include "cli/console/interruption.h"
+#include "cli/files/atomic_output.h"
 
 namespace cli {
 namespace {

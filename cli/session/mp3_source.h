@@ -8,8 +8,8 @@
 #include "base/ref_ptr.h"
 #include "cli/files/descriptor_stream.h"
 #include "cli/files/failure.h"
-#include "cli/session/host_session.h"
 #include "cli/files/input_file.h"
+#include "cli/session/host_session.h"
 #include "plugin/audio_file_reader.h"
 
 namespace cli {

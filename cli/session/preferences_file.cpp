@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cli/files/atomic_output.h"
 #include "cli/console/text_convert.h"
+#include "cli/files/atomic_output.h"
 #include "cli/files/write_fully.h"
 
 namespace cli {

@@ -27,11 +27,11 @@
 #include <cstring>
 #include <exception>
 
+#include "cli/console/text_convert.h"
+#include "cli/files/write_fully.h"
 #include "cli/tags/descriptor_tag_stream.h"
 #include "cli/tags/id3v2_tag_changes.h"
 #include "cli/tags/picture_file.h"
-#include "cli/console/text_convert.h"
-#include "cli/files/write_fully.h"
 
 namespace cli {
 namespace {
