@@ -9,8 +9,10 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "base/platform/platform.h"
 #include "codec/decoder_delay.h"
 #include "codec/encoded_sample_rate.h"
 #include "codec/encoder_lame_tag.h"
@@ -38,6 +40,16 @@ void CleanSamples(float* samples, size_t count) {
 }
 
 void Silent(const char*, va_list) {}  // the module keeps no log
+
+const char* FailureText(EncoderFailure failure) {
+    switch (failure) {
+        case EncoderFailure::kNone: return "no failure";
+        case EncoderFailure::kOutOfMemory: return "out of memory";
+        case EncoderFailure::kLibraryError: return "libmp3lame failed";
+        case EncoderFailure::kCountOutOfRange: return "a count does not fit the header frame";
+    }
+    return "unknown failure";
+}
 
 // The library fills a table shared by all instances on its first initialisation, unguarded: the first
 // one happens once, before instances on several threads.
@@ -97,12 +109,23 @@ struct Encoder {
     std::vector<uint8_t> libraryOutput;
     std::vector<uint8_t> pending;  // produced, not yet handed out, from pendingStart on
     size_t pendingStart = 0;
+    EncoderError error;
 
     ~Encoder() {
         if (lame) lame_close(lame);
     }
 
     size_t PendingByteCount() const { return pending.size() - pendingStart; }
+
+    // Records why the call fails, and fails it.
+    int32_t Fail(EncoderFailure failure, int32_t libraryResult = 0) {
+        error = EncoderError{failure, failure == EncoderFailure::kLibraryError ? libraryResult : 0};
+        std::string line = std::string("mp3handler encoder: ") + FailureText(failure);
+        if (failure == EncoderFailure::kLibraryError) line += " (" + std::to_string(libraryResult) + ")";
+        line += "\n";
+        platform::DebugOutput(line.c_str());
+        return kEncoderFailed;
+    }
 
     uint32_t NeededSampleCount() const {
         const int64_t frameSamples = format.frameSampleCount;
@@ -149,12 +172,12 @@ struct Encoder {
     int32_t Take(int result) {
         if (result < 0) {
             failed = true;
-            return kEncoderFailed;
+            return Fail(EncoderFailure::kLibraryError, result);
         }
         libraryByteCount += static_cast<uint64_t>(result);
         if (!AppendPending(libraryOutput.data(), static_cast<size_t>(result))) {
             failed = true;  // the stream would miss bytes
-            return kEncoderFailed;
+            return Fail(EncoderFailure::kOutOfMemory);
         }
         return kEncoderOk;
     }
@@ -166,7 +189,7 @@ struct Encoder {
             const double expansion = std::max(1.0, static_cast<double>(format.outputSampleRate) / format.inputSampleRate);
             const size_t capacity =
                 static_cast<size_t>(std::ceil(kOutputBytesPerSampleFrame * callFrames * expansion)) + kOutputSlackByteCount;
-            if (!ReserveLibraryOutput(capacity)) return kEncoderFailed;
+            if (!ReserveLibraryOutput(capacity)) return Fail(EncoderFailure::kOutOfMemory);
             const int outputSize = static_cast<int>(libraryOutput.size());
             CleanSamples(samples, static_cast<size_t>(callFrames) * static_cast<size_t>(format.channelCount));
             const int result =
@@ -182,7 +205,7 @@ struct Encoder {
     }
 
     int32_t Flush() {
-        if (!ReserveLibraryOutput(kFlushOutputByteCount)) return kEncoderFailed;
+        if (!ReserveLibraryOutput(kFlushOutputByteCount)) return Fail(EncoderFailure::kOutOfMemory);
         ended = true;
         return Take(lame_encode_flush(lame, libraryOutput.data(), static_cast<int>(libraryOutput.size())));
     }
@@ -343,6 +366,8 @@ int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitR
 
 EncoderFormat GetEncoderFormat(EncoderHandle handle) { return handle ? handle->format : EncoderFormat{}; }
 
+EncoderError GetEncoderError(EncoderHandle handle) { return handle ? handle->error : EncoderError{}; }
+
 int32_t GetEncoderBlockSize(EncoderHandle handle, uint32_t* neededSampleCount) {
     if (!handle || !neededSampleCount) return kEncoderRefused;
     *neededSampleCount = handle->NeededSampleCount();
@@ -359,7 +384,7 @@ int32_t EnableEncoderLengthInfo(EncoderHandle handle, int32_t enable) {
     try {
         handle->pending = BuildHeaderFrame(handle->headerFrame);
     } catch (const std::bad_alloc&) {
-        return kEncoderFailed;
+        return handle->Fail(EncoderFailure::kOutOfMemory);
     }
     handle->lengthInfoEnabled = true;
     return kEncoderOk;
@@ -412,7 +437,8 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
     const uint64_t streamByteCount = handle->libraryByteCount + static_cast<uint64_t>(handle->headerFrame.frameByteCount);
     const uint32_t byteCountField = static_cast<uint32_t>(std::min<uint64_t>(streamByteCount, UINT32_MAX));
     const int64_t frameNumber = handle->joinedFrameCount >= 0 ? handle->joinedFrameCount : lame_get_frameNum(handle->lame);
-    if (encoderDelay < 0 || delay > UINT16_MAX || frameNumber < 0 || frameNumber > UINT32_MAX) return kEncoderFailed;
+    if (encoderDelay < 0 || delay > UINT16_MAX || frameNumber < 0 || frameNumber > UINT32_MAX)
+        return handle->Fail(EncoderFailure::kCountOutOfRange);
 
     LameTag tag = handle->lameTag;
     tag.encoderDelay = static_cast<uint16_t>(encoderDelay);
@@ -425,7 +451,7 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
     tag.musicCrc = musicCrc;
 
     LengthInfoPatch* result = new (std::nothrow) LengthInfoPatch;
-    if (!result) return kEncoderFailed;
+    if (!result) return handle->Fail(EncoderFailure::kOutOfMemory);
     const HeaderFramePatch bytes =
         BuildHeaderFramePatch(handle->headerFrame, static_cast<uint32_t>(frameNumber), byteCountField,
                               {seekTable, handle->seekQuality}, tag,

@@ -62,6 +62,21 @@ int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitR
 
 EncoderFormat GetEncoderFormat(EncoderHandle handle);
 
+// Why a call on the handle last returned kEncoderFailed; the result itself stays kEncoderFailed. Each reason
+// also goes to the platform's debug output.
+enum class EncoderFailure : int32_t {
+    kNone = 0,
+    kOutOfMemory,
+    kLibraryError,     // libmp3lame returned a negative result, kept beside
+    kCountOutOfRange,  // the stream's delay or frame count does not fit the header frame's fields
+};
+struct EncoderError {
+    EncoderFailure failure = EncoderFailure::kNone;
+    int32_t libraryResult = 0;  // with kLibraryError
+};
+// Nothing for a null handle.
+EncoderError GetEncoderError(EncoderHandle handle);
+
 // Interleaved samples that complete the next encoded frame from the start of the stream.
 int32_t GetEncoderBlockSize(EncoderHandle handle, uint32_t* neededSampleCount);
 
