@@ -14,7 +14,8 @@ using DecoderHandle = Decoder*;
 
 enum DecoderStatus : int32_t {
     kDecoderOk = 0,
-    kDecoderError = 1,      // a bad argument, an undecodable stream or a fatal error (the handle is then dead)
+    kDecoderError = 1,      // a bad argument, an undecodable stream or a fatal error (the handle is then dead):
+                            // GetDecoderError tells which
     kDecoderWarning = 2,    // the library complained about a frame; samples may still have come
     kDecoderEndOfData = 3,  // all input was used after SignalEndOfInput
 };

@@ -64,7 +64,16 @@ bool Mpg123Feed::Succeeded(int result) {
 
 const char* Mpg123Feed::ErrorText(int32_t errorCode) { return mpg123_plain_strerror(errorCode); }
 
-int32_t Mpg123Feed::GenericErrorCode() { return MPG123_ERR; }
+std::string Mpg123Feed::LibraryVersion() {
+#if defined(MP3_HAVE_MPG123_DISTVERSION)
+    unsigned int major = 0, minor = 0, patch = 0;
+    const char* version = mpg123_distversion(&major, &minor, &patch);
+    return version ? version : "";
+#else
+    // Before 1.32 the library has no version query: its build-time version stands in.
+    return MP3_MPG123_VERSION;
+#endif
+}
 
 bool Mpg123Feed::Reopen() {
     mpg123_close(library_->handle);

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // libmpg123 in feed mode as the decoder drives it: one frame's bytes in, that frame's 32-bit float samples
 // out. The only place that sees the library.
@@ -37,8 +38,8 @@ public:
     // The library's code of the last failure reported by a call above, and its text.
     int32_t LastErrorCode() const { return lastErrorCode_; }
     static const char* ErrorText(int32_t errorCode);
-    // The code libmpg123 uses for a failure it gives no code of its own.
-    static int32_t GenericErrorCode();
+    // The library's version, as it tells it at run time where it can.
+    static std::string LibraryVersion();
 
 private:
     struct Library;
