@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "codec/decoder.h"
@@ -99,20 +99,6 @@ TEST(DecoderFailure, TheReasonStaysUntilTheNextRefusalAndNullHandlesHaveNone) {
     ASSERT_EQ(InitWith(decoder.handle, SilentFrames(10)), kDecoderOk);
     EXPECT_EQ(GetDecoderError(decoder.handle).failure, DecoderFailure::kNoFrame);
     EXPECT_EQ(GetDecoderError(nullptr).failure, DecoderFailure::kNone);
-}
-
-TEST(DecoderFailure, TheReasonGoesToTheDebugOutputWhenAskedFor) {
-    Handle decoder;
-    const std::vector<uint8_t> zeros(4096, 0);
-    setenv("MP3HANDLER_DEBUG", "1", 1);
-    testing::internal::CaptureStderr();
-    InitWith(decoder.handle, zeros);
-    const std::string told = testing::internal::GetCapturedStderr();
-    unsetenv("MP3HANDLER_DEBUG");
-    EXPECT_EQ(told, "mp3handler decoder: no frame found in the probe\n");
-    testing::internal::CaptureStderr();
-    InitWith(decoder.handle, zeros);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

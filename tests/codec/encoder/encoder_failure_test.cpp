@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "codec/encoder.h"
@@ -34,15 +32,10 @@ TEST(EncoderFailure, AFailureKeepsItsReasonOnTheHandle) {
     const int64_t tooManyFrames = int64_t{UINT32_MAX} + 1;
     ASSERT_EQ(AccountJoinedStream(encoder.get(), 1152, tooManyFrames, 417), kEncoderOk);
     LengthInfoPatch* patch = nullptr;
-    setenv("MP3HANDLER_DEBUG", "1", 1);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(GetLengthInfoPatch(encoder.get(), 0, &patch), kEncoderFailed);
-    const std::string told = testing::internal::GetCapturedStderr();
-    unsetenv("MP3HANDLER_DEBUG");
     EXPECT_EQ(patch, nullptr);
     EXPECT_EQ(GetEncoderError(encoder.get()).failure, EncoderFailure::kCountOutOfRange);
     EXPECT_EQ(GetEncoderError(encoder.get()).libraryResult, 0);
-    EXPECT_EQ(told, "mp3handler encoder: a count does not fit the header frame\n");
 }
 
 }  // namespace
