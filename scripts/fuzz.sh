@@ -17,7 +17,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 mkdir -p build
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMP3_FUZZ=ON -DMP3_TESTS=OFF -DMP3_BENCH=OFF > build/fuzz.configure.log 2>&1 || { cat build/fuzz.configure.log; exit 1; }
+  -DMP3_FUZZ=ON -DMP3_TESTS=OFF -DMP3_BENCH=OFF -DMP3_WERROR=ON > build/fuzz.configure.log 2>&1 || { cat build/fuzz.configure.log; exit 1; }
 targets=()
 for source in fuzz/*_fuzzer.cpp; do
   [ -f "$source" ] && targets+=("$(basename "$source" .cpp)")

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev libmp3lame-dev
   libsndfile1-dev libcli11-dev nlohmann-json3-dev libpugixml-dev

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Includes against the layers of scripts/layers.txt: an upward include fails before anything is built.
 bash scripts/check-layers.sh
+# The layout of .clang-format.
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 run_suite() {
@@ -19,14 +21,15 @@ run_suite() {
 }
 
 mkdir -p build
-run_suite release -DCMAKE_BUILD_TYPE=Release
+# Every build of CI fails on a warning (-Wall -Wextra -Wshadow).
+run_suite release -DCMAKE_BUILD_TYPE=Release -DMP3_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE=ON -DMP3_BENCH=OFF
+  run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE=ON -DMP3_BENCH=OFF -DMP3_WERROR=ON
 # The writer's encoder threads under ThreadSanitizer: only the writer's tests, only those with threads;
 # mp3host gui (its server's, event streams' and conversions' threads) driven by the browser test;
 # mp3host gain on a folder; and batches of export and import.
 echo "== tsan build"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE_THREAD=ON -DMP3_BENCH=OFF \
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE_THREAD=ON -DMP3_BENCH=OFF -DMP3_WERROR=ON \
   > build/tsan.configure.log 2>&1 || { cat build/tsan.configure.log; exit 1; }
 cmake --build build/tsan -j "$jobs" --target test_mp3_writer mp3host mp3handler
 echo "== tsan tests"
