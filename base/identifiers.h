@@ -4,6 +4,7 @@
 // Every identifier the module answers or asks for, fixed at build time.
 // The comment gives the registry text form.
 
+// clang-format off
 inline constexpr InterfaceId kIUnknownBaseId = MakeInterfaceId(0x00000000, 0x00000000, 0xC0000000, 0x00000046);  // 00000000-0000-0000-C000-000000000046: base interface
 inline constexpr InterfaceId kIChangeReceiverId = MakeInterfaceId(0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E);  // F52B7AAE-DE72-416D-8AF1-8ACE9DD7BD5E: answered by every FObject
 inline constexpr InterfaceId kIPluginFactoryId = MakeInterfaceId(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);  // 7A4D811C-5211-4A1F-AED9-D2EE0B43BF9F: class factory, version 1
@@ -31,3 +32,4 @@ inline constexpr InterfaceId kIntegerParameterClassId = MakeInterfaceId(0x037B1E
 inline constexpr InterfaceId kTextParameterClassId = MakeInterfaceId(0x96512EB9, 0x2DE84960, 0xB2684A13, 0x1CF7C5F8);  // 96512EB9-2DE8-4960-B268-4A131CF7C5F8: text parameter kind
 inline constexpr InterfaceId kListParameterClassId = MakeInterfaceId(0x5730772A, 0x32DA4950, 0xBD57EC7C, 0x821EDC4E);  // 5730772A-32DA-4950-BD57-EC7C821EDC4E: list parameter kind
 inline constexpr InterfaceId kMP3FileHandlerClassId = MakeInterfaceId(0xBA89694A, 0x489C4E4D, 0x83001D7A, 0xEA93B674);  // BA89694A-489C-4E4D-8300-1D7AEA93B674: the module's one class
+// clang-format on

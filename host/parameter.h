@@ -55,6 +55,8 @@ protected:
     ~IParameter() = default;
 };
 
+// Four slots a line.
+// clang-format off
 #define HOST_RESERVED_SLOTS_3_TO_31                                                                        \
     HOST_RESERVED_SLOT(3) HOST_RESERVED_SLOT(4) HOST_RESERVED_SLOT(5) HOST_RESERVED_SLOT(6)                \
     HOST_RESERVED_SLOT(7) HOST_RESERVED_SLOT(8) HOST_RESERVED_SLOT(9) HOST_RESERVED_SLOT(10)               \
@@ -64,6 +66,7 @@ protected:
     HOST_RESERVED_SLOT(23) HOST_RESERVED_SLOT(24) HOST_RESERVED_SLOT(25) HOST_RESERVED_SLOT(26)            \
     HOST_RESERVED_SLOT(27) HOST_RESERVED_SLOT(28) HOST_RESERVED_SLOT(29) HOST_RESERVED_SLOT(30)            \
     HOST_RESERVED_SLOT(31)
+// clang-format on
 
 // Queried on every parameter right after creation.
 class IParameterOptions : public IUnknownBase {
