@@ -15,12 +15,12 @@ namespace {
 // Paths are UTF-8; the system takes them as UTF-16.
 bool WidePath(const std::string& path, std::wstring& wide) {
     if (path.empty()) return false;
-    const int unitCount = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                              static_cast<int>(path.size()), nullptr, 0);
+    const int unitCount =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
     if (unitCount <= 0) return false;
     wide.assign(static_cast<size_t>(unitCount), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                               wide.data(), unitCount) == unitCount;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), wide.data(),
+                               unitCount) == unitCount;
 }
 
 }  // namespace

@@ -63,8 +63,7 @@ tresult FileStream::Write(const void* buffer, int32_t byteCount, int32_t* bytesW
 
 tresult FileStream::Seek(int64_t offset, int32_t origin, int64_t* position) {
     if (origin != kFromStart && origin != kFromCurrent && origin != kFromEnd) return kInvalidArgument;
-    const int64_t landed =
-        file_descriptor::Seek(descriptor_, offset, static_cast<file_descriptor::Whence>(origin));
+    const int64_t landed = file_descriptor::Seek(descriptor_, offset, static_cast<file_descriptor::Whence>(origin));
     if (landed < 0) return kInvalidArgument;
     if (position) *position = landed;
     return kResultOk;

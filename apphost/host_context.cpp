@@ -9,10 +9,14 @@
 
 namespace apphost {
 
-HostContext::HostContext() : HostObject(kIHostContextId), preferences_(RefPtr<PreferenceStore>::Adopt(new PreferenceStore())) {
+HostContext::HostContext()
+    : HostObject(kIHostContextId), preferences_(RefPtr<PreferenceStore>::Adopt(new PreferenceStore())) {
     Provide(kIHostTextId, [] { return static_cast<IHostText*>(new (std::nothrow) HostText()); });
     for (const InterfaceId& id : {kIPreferenceTextStoreId, kIPreferenceStoreId})
-        Provide(id, [store = preferences_] { store->AddRef(); return static_cast<IPreferenceTextStore*>(store.get()); });
+        Provide(id, [store = preferences_] {
+            store->AddRef();
+            return static_cast<IPreferenceTextStore*>(store.get());
+        });
     Provide(kIMediaDateId, [] { return static_cast<IMediaDate*>(new (std::nothrow) MediaDate()); });
     for (ParameterKind kind :
          {ParameterKind::kToggle, ParameterKind::kInteger, ParameterKind::kText, ParameterKind::kList}) {

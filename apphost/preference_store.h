@@ -26,11 +26,11 @@ public:
     PreferenceStore();
 
     tresult WriteInt(const char* section, const char* key, int32_t value) override;
-    bool ReadInt(const char* section, const char* key, int32_t* value) override;      // integers only
+    bool ReadInt(const char* section, const char* key, int32_t* value) override;  // integers only
     tresult WriteFloat(const char* section, const char* key, double value) override;
-    bool ReadFloat(const char* section, const char* key, double* value) override;     // numbers of either kind
+    bool ReadFloat(const char* section, const char* key, double* value) override;            // numbers of either kind
     tresult WriteText(const char* section, const char* key, const char16_t* text) override;  // null stores ""
-    const char16_t* ReadText(const char* section, const char* key) override;          // texts only
+    const char16_t* ReadText(const char* section, const char* key) override;                 // texts only
 
     // Every entry, sorted by section, then key.
     std::vector<Entry> Entries() const;

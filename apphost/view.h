@@ -25,11 +25,11 @@ struct ControlState {
     std::string element;  // the template's element name ("slider", "text-entry", ...)
     std::string name;     // the parameter it shows; empty for captions
     std::string title;
-    bool bound = false;   // the controller gave a parameter for the name
+    bool bound = false;  // the controller gave a parameter for the name
     bool enabled = true;
-    std::string value;    // the parameter's value text
-    std::vector<std::string> entries;  // list parameters
-    int32_t selection = -1;            // list parameters: the selected entry, -1 for none
+    std::string value;                                 // the parameter's value text
+    std::vector<std::string> entries;                  // list parameters
+    int32_t selection = -1;                            // list parameters: the selected entry, -1 for none
     std::optional<std::pair<int32_t, int32_t>> range;  // integer parameters: the lowest and highest value
 };
 
@@ -38,7 +38,7 @@ struct ControlState {
 struct ViewElement {
     std::string element;
     std::vector<std::pair<std::string, std::string>> attributes;  // as the template gives them, in its order
-    std::optional<ControlState> state;  // what a control shows now; none for layout elements
+    std::optional<ControlState> state;                            // what a control shows now; none for layout elements
     std::vector<ViewElement> children;
 
     // The attribute's value, empty when the template does not give it.
@@ -52,8 +52,7 @@ struct ViewElement {
 class View final : public HostObject<IUnknownBase> {
 public:
     // Null with a reason in `error` when the template holds nothing to show.
-    static RefPtr<View> Build(const pugi::xml_node& templateNode, IParameterController* controller,
-                              std::string& error);
+    static RefPtr<View> Build(const pugi::xml_node& templateNode, IParameterController* controller, std::string& error);
     // The host's view behind `object` (borrowed), or null when it is none.
     static View* From(IUnknownBase* object);
 

@@ -147,8 +147,7 @@ private:
             case Markup::kNumber: {
                 const auto& range = element.state->range;
                 out_ += "<input type=\"number\" step=\"1\" min=\"" + std::to_string(range->first) + "\" max=\"" +
-                        std::to_string(range->second) + "\" value=\"" + value + "\"" + Binding(element, "number") +
-                        ">";
+                        std::to_string(range->second) + "\" value=\"" + value + "\"" + Binding(element, "number") + ">";
                 break;
             }
             case Markup::kText:
@@ -161,9 +160,8 @@ private:
                         Binding(element, "menu") + ">";
                 if (element.state) {
                     for (size_t i = 0; i < element.state->entries.size(); ++i) {
-                        out_ += std::string("<option") +
-                                (int32_t(i) == element.state->selection ? " selected" : "") + ">" +
-                                EscapeHtml(element.state->entries[i]) + "</option>";
+                        out_ += std::string("<option") + (int32_t(i) == element.state->selection ? " selected" : "") +
+                                ">" + EscapeHtml(element.state->entries[i]) + "</option>";
                     }
                 }
                 out_ += "</select>";

@@ -48,7 +48,7 @@ public:
     tresult QueryInterface(const InterfaceId& id, void** object) override;  // slot 0
     int32_t AddRef() override;                                              // slot 1
     int32_t Release() override;                                             // slot 2
-    void ReceiveChange(IUnknownBase* sender, int32_t message) override;    // slot 3
+    void ReceiveChange(IUnknownBase* sender, int32_t message) override;     // slot 3
     virtual void Destroy(uint32_t flags);                                   // slot 4
     virtual bool IsClass(const char* name);                                 // slot 5
     virtual const char* GetClassName();                                     // slot 6

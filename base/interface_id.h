@@ -18,13 +18,21 @@ static_assert(sizeof(InterfaceId) == 16);
 // w3 and w4 big-endian in 8-11 and 12-15.
 constexpr InterfaceId MakeInterfaceId(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) {
     return InterfaceId{{
-        static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8), static_cast<uint8_t>(w1 >> 16),
+        static_cast<uint8_t>(w1),
+        static_cast<uint8_t>(w1 >> 8),
+        static_cast<uint8_t>(w1 >> 16),
         static_cast<uint8_t>(w1 >> 24),
-        static_cast<uint8_t>(w2 >> 16), static_cast<uint8_t>(w2 >> 24),
-        static_cast<uint8_t>(w2), static_cast<uint8_t>(w2 >> 8),
-        static_cast<uint8_t>(w3 >> 24), static_cast<uint8_t>(w3 >> 16), static_cast<uint8_t>(w3 >> 8),
+        static_cast<uint8_t>(w2 >> 16),
+        static_cast<uint8_t>(w2 >> 24),
+        static_cast<uint8_t>(w2),
+        static_cast<uint8_t>(w2 >> 8),
+        static_cast<uint8_t>(w3 >> 24),
+        static_cast<uint8_t>(w3 >> 16),
+        static_cast<uint8_t>(w3 >> 8),
         static_cast<uint8_t>(w3),
-        static_cast<uint8_t>(w4 >> 24), static_cast<uint8_t>(w4 >> 16), static_cast<uint8_t>(w4 >> 8),
+        static_cast<uint8_t>(w4 >> 24),
+        static_cast<uint8_t>(w4 >> 16),
+        static_cast<uint8_t>(w4 >> 8),
         static_cast<uint8_t>(w4),
     }};
 }

@@ -64,7 +64,7 @@ void KeptRange(const Char* text, int32_t mode, uint32_t& first, uint32_t& end) {
 
 // The decimal text of a number as the string value writes it; ASCII only.
 std::string NumberText(double number, uint32_t decimalLimit) {
-    char text[kAsciiCapacity];  // the longest fixed-point double with 16 decimals fits
+    char text[kAsciiCapacity];                             // the longest fixed-point double with 16 decimals fits
     constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63
     if (number >= -kInt64Bound && number < kInt64Bound) {
         const auto whole = static_cast<int64_t>(number);
@@ -185,9 +185,7 @@ void TextValue::AssignUnits(const Char* text, int32_t count, bool terminated) {
 
 void TextValue::Assign8(const char* text, int32_t count, bool terminated) { AssignUnits(text, count, terminated); }
 
-void TextValue::Assign16(const char16_t* text, int32_t count, bool terminated) {
-    AssignUnits(text, count, terminated);
-}
+void TextValue::Assign16(const char16_t* text, int32_t count, bool terminated) { AssignUnits(text, count, terminated); }
 
 void TextValue::Assign(const TextView& other, int32_t count) {
     const void* text = other.GetBuffer();
@@ -281,9 +279,7 @@ void TextValue::Format16(const char16_t* format, ...) {
     AssignWide(wide.data(), length);
 }
 
-void TextValue::AssignWide(const char16_t* text, size_t length) {
-    Take(text, static_cast<uint32_t>(length), true);
-}
+void TextValue::AssignWide(const char16_t* text, size_t length) { Take(text, static_cast<uint32_t>(length), true); }
 
 void TextValue::AssignNarrow(const char* text, size_t length) { Take(text, static_cast<uint32_t>(length), false); }
 

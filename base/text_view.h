@@ -13,16 +13,16 @@ public:
     TextView(const TextView&) = default;
     TextView& operator=(const TextView&) = default;
 
-    virtual ~TextView() = default;                           // slot 0
-    virtual uint32_t GetLength() const;                      // slot 1
+    virtual ~TextView() = default;       // slot 0
+    virtual uint32_t GetLength() const;  // slot 1
     // Never null: an empty text of the asked width when the text is of the other width or null.
-    virtual const char* GetText8();                          // slot 2
-    virtual const char16_t* GetText16();                     // slot 3
-    virtual const char16_t* GetText();                       // slot 4: the platform's text
-    virtual const void* GetBuffer() const;                   // slot 5: either width, may be null
+    virtual const char* GetText8();         // slot 2
+    virtual const char16_t* GetText16();    // slot 3
+    virtual const char16_t* GetText();      // slot 4: the platform's text
+    virtual const void* GetBuffer() const;  // slot 5: either width, may be null
     // 0 outside the text or for the other width.
-    virtual char GetChar8(uint32_t index);                   // slot 6
-    virtual char16_t GetChar16(uint32_t index);              // slot 7
+    virtual char GetChar8(uint32_t index);       // slot 6
+    virtual char16_t GetChar16(uint32_t index);  // slot 7
 
     bool IsWide() const { return (bits_ & kWideBit) != 0; }
     bool IsEmpty() const { return !text_ || Length() == 0; }

@@ -58,8 +58,8 @@ double EncodeRaw(bool highQuality, int64_t frameCount, size_t& byteCount, double
     std::vector<unsigned char> stream;
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
         const int count = static_cast<int>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));
-        const int produced = lame_encode_buffer_interleaved_ieee_float(
-            lame, pcm.data() + frame * kChannels, count, buffer.data(), static_cast<int>(buffer.size()));
+        const int produced = lame_encode_buffer_interleaved_ieee_float(lame, pcm.data() + frame * kChannels, count,
+                                                                       buffer.data(), static_cast<int>(buffer.size()));
         if (produced < 0) std::abort();
         stream.insert(stream.end(), buffer.begin(), buffer.begin() + produced);
     }

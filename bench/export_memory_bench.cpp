@@ -123,8 +123,7 @@ int64_t EncodeWithWriter(int64_t frameCount, int64_t threads) {
     for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));
         if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();
-        if (framesBeforeFirstByte < 0 && stream->Size() > 0)
-            framesBeforeFirstByte = frame + count;
+        if (framesBeforeFirstByte < 0 && stream->Size() > 0) framesBeforeFirstByte = frame + count;
     }
     if (writer->Close() != 0) std::abort();
     return framesBeforeFirstByte < 0 ? frameCount : framesBeforeFirstByte;

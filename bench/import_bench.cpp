@@ -120,7 +120,9 @@ public:
     tresult Write(const void* buffer, int32_t byteCount, int32_t* bytesWritten) override {
         return inner_->Write(buffer, byteCount, bytesWritten);
     }
-    tresult Seek(int64_t offset, int32_t origin, int64_t* position) override { return inner_->Seek(offset, origin, position); }
+    tresult Seek(int64_t offset, int32_t origin, int64_t* position) override {
+        return inner_->Seek(offset, origin, position);
+    }
     tresult Tell(int64_t* position) override { return inner_->Tell(position); }
 
 private:
@@ -230,8 +232,7 @@ void BM_ReaderPeakHeap(benchmark::State& state) {
     off_t number = 0;
     unsigned char* audio = nullptr;
     size_t audioByteCount = 0;
-    while (mpg123_decode_frame(handle, &number, &audio, &audioByteCount) == MPG123_NEW_FORMAT) {
-    }
+    while (mpg123_decode_frame(handle, &number, &audio, &audioByteCount) == MPG123_NEW_FORMAT) {}
     const size_t libraryState = HeapInUse() - before;
     mpg123_delete(handle);
 
@@ -272,7 +273,8 @@ void BM_FirstSeekWalksTheFile(benchmark::State& state) {
         heapGrowth = HeapInUse() - heapBefore;
         state.ResumeTiming();
     }
-    state.counters["walk_bytes_per_file_byte"] = static_cast<double>(walkBytesRead) / static_cast<double>(fileByteCount);
+    state.counters["walk_bytes_per_file_byte"] =
+        static_cast<double>(walkBytesRead) / static_cast<double>(fileByteCount);
     state.counters["kept_after_seek_KiB"] = static_cast<double>(heapGrowth) / 1024.0;
 }
 

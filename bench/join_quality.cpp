@@ -61,7 +61,8 @@ struct Music {
         value += 0.15 * std::sin(2 * std::numbers::pi * (pitch / 4) * t);
         // A shimmer of many partials, noise-like in effect.
         for (int32_t partial = 0; partial < 12; ++partial)
-            value += 0.004 * std::sin(2 * std::numbers::pi * (1000.0 + 613.0 * partial + 7 * channel) * t + partial * partial);
+            value += 0.004 *
+                     std::sin(2 * std::numbers::pi * (1000.0 + 613.0 * partial + 7 * channel) * t + partial * partial);
         for (size_t i = 0; i < transientSeconds.size(); ++i) {
             const double d = t - transientSeconds[i];
             if (d < -0.002 || d > 0.3) continue;
@@ -69,7 +70,8 @@ struct Music {
                 value += 0.6 * std::exp(-d * d / (2 * 0.0004 * 0.0004)) * std::sin(2 * std::numbers::pi * 3000 * d);
             } else if (d >= 0) {  // drum hit: a falling low tone and a brief rattle
                 value += 0.7 * std::exp(-d * 18) * std::sin(2 * std::numbers::pi * (60 + 90 * std::exp(-d * 30)) * d);
-                value += 0.2 * std::exp(-d * 60) * std::sin(2 * std::numbers::pi * 1800 * d + std::sin(2 * std::numbers::pi * 470 * d) * 9);
+                value += 0.2 * std::exp(-d * 60) *
+                         std::sin(2 * std::numbers::pi * 1800 * d + std::sin(2 * std::numbers::pi * 470 * d) * 9);
             }
         }
         return value;
@@ -92,7 +94,8 @@ FrameErrors Measure(const std::vector<float>& decoded, const std::vector<float>&
     const int64_t frames = static_cast<int64_t>(reference.size()) / channelCount / frameSampleCount;
     for (int64_t frame = 0; frame < frames; ++frame) {
         double signal = 0, noise = 0, peak = 0;
-        for (int64_t i = frame * frameSampleCount * channelCount; i < (frame + 1) * frameSampleCount * channelCount; ++i) {
+        for (int64_t i = frame * frameSampleCount * channelCount; i < (frame + 1) * frameSampleCount * channelCount;
+             ++i) {
             const size_t at = static_cast<size_t>(i + int64_t{kDecoderDelay} * channelCount);
             const double got = at < decoded.size() ? decoded[at] : 0.0;
             const double error = got - reference[static_cast<size_t>(i)];
@@ -113,11 +116,13 @@ double Median(std::vector<double> values) {
 
 bool Run(const Case& c, double seconds, int32_t threadCount) {
     codec::EncoderHandle probe = nullptr;
-    if (codec::OpenEncoder(&probe, c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality) != 0)
+    if (codec::OpenEncoder(&probe, c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality) !=
+        0)
         return true;
     const codec::EncoderFormat format = codec::GetEncoderFormat(probe);
     codec::CloseEncoder(probe);
-    const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount, c.joinWindowFrameCount);
+    const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount,
+                           c.joinWindowFrameCount);
     if (!plan.Segmented()) {
         std::printf("%6d %d %6d->%-6d hq%d  not segmented\n", c.bitRate / 1000, c.channelCount, c.inputSampleRate,
                     format.outputSampleRate, c.highQuality);
@@ -135,8 +140,8 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
     }
     const int64_t inputFrames = static_cast<int64_t>(seconds * c.inputSampleRate);
     const std::vector<float> input = music.Make(inputFrames, c.channelCount, c.inputSampleRate);
-    const std::vector<float> reference = music.Make(
-        static_cast<int64_t>(seconds * format.outputSampleRate), c.channelCount, format.outputSampleRate);
+    const std::vector<float> reference =
+        music.Make(static_cast<int64_t>(seconds * format.outputSampleRate), c.channelCount, format.outputSampleRate);
 
     std::vector<uint8_t> single;
     codec::EncoderHandle handle = nullptr;
@@ -146,17 +151,20 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
     codec::CloseEncoder(handle);
 
     std::vector<uint8_t> joined;
-    auto encoding = SegmentedEncoding::Create({c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality}, plan,
-                                              threadCount, [&](const uint8_t* bytes, size_t count) {
-                                                  joined.insert(joined.end(), bytes, bytes + count);
-                                                  return true;
-                                              });
+    auto encoding =
+        SegmentedEncoding::Create({c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality},
+                                  plan, threadCount, [&](const uint8_t* bytes, size_t count) {
+                                      joined.insert(joined.end(), bytes, bytes + count);
+                                      return true;
+                                  });
     if (!encoding || !encoding->Push(input.data(), inputFrames) || !encoding->Finish()) {
         std::printf("encode failed\n");
         return false;
     }
-    const FrameErrors one = Measure(testdecode::DecodeWithMpg123(single).samples, reference, c.channelCount, format.frameSampleCount);
-    const FrameErrors many = Measure(testdecode::DecodeWithMpg123(joined).samples, reference, c.channelCount, format.frameSampleCount);
+    const FrameErrors one =
+        Measure(testdecode::DecodeWithMpg123(single).samples, reference, c.channelCount, format.frameSampleCount);
+    const FrameErrors many =
+        Measure(testdecode::DecodeWithMpg123(joined).samples, reference, c.channelCount, format.frameSampleCount);
     std::set<int64_t> nearJoin;
     int64_t latestJoin = 0;  // frames after the segment start
     for (int64_t join : encoding->JoinFrames()) latestJoin = std::max(latestJoin, join % plan.SegmentFrameCount());
@@ -174,14 +182,14 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
         }
     }
     const double medianOne = Median(one.snr), medianMany = Median(many.snr);
-    std::printf("%6d %d %6d->%-6d hq%d  median %6.2f / %6.2f dB (%+.2f)  joins %3zu worst %6.2f dB (%+.2f vs same frame single)"
-                "  peak join %.4f (single %.4f) other %.4f  latest join +%lld  continued %lld segments %lld input frames  bytes %zu/%zu\n",
-                c.bitRate / 1000, c.channelCount, c.inputSampleRate, format.outputSampleRate, c.highQuality, medianOne,
-                medianMany, medianMany - medianOne, encoding->JoinFrames().size(), worstJoinSnr, worstJoinDelta,
-                joinPeak, singleJoinPeak, otherPeak, static_cast<long long>(latestJoin),
-                static_cast<long long>(encoding->ContinuedSegmentCount()),
-                static_cast<long long>(encoding->ContinuedInputFrameCount()), single.size(),
-                joined.size());
+    std::printf(
+        "%6d %d %6d->%-6d hq%d  median %6.2f / %6.2f dB (%+.2f)  joins %3zu worst %6.2f dB (%+.2f vs same frame single)"
+        "  peak join %.4f (single %.4f) other %.4f  latest join +%lld  continued %lld segments %lld input frames  bytes %zu/%zu\n",
+        c.bitRate / 1000, c.channelCount, c.inputSampleRate, format.outputSampleRate, c.highQuality, medianOne,
+        medianMany, medianMany - medianOne, encoding->JoinFrames().size(), worstJoinSnr, worstJoinDelta, joinPeak,
+        singleJoinPeak, otherPeak, static_cast<long long>(latestJoin),
+        static_cast<long long>(encoding->ContinuedSegmentCount()),
+        static_cast<long long>(encoding->ContinuedInputFrameCount()), single.size(), joined.size());
     std::fflush(stdout);
     return true;
 }
@@ -210,7 +218,8 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--abr")) mode = codec::kEncoderAverageBitRate;
         if (!std::strcmp(argv[i], "--window") && i + 1 < argc) window = std::atoi(argv[++i]);
     }
-    static constexpr int32_t kBitRates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320};
+    static constexpr int32_t kBitRates[] = {8,  16,  24,  32,  40,  48,  56,  64,  80,
+                                            96, 112, 128, 144, 160, 192, 224, 256, 320};
     static constexpr int32_t kInputRates[] = {44100, 48000, 32000, 22050, 16000, 11025, 8000, 96000};
     mpg123_init();
     bool ok = true;

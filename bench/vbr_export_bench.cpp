@@ -50,7 +50,8 @@ const std::vector<int16_t>& Pcm16() {
                 const double base = 220.0 * (1 + channel) * (1 + 0.05 * std::sin(2 * std::numbers::pi * 0.1 * t));
                 const double value = 0.3 * std::sin(2 * std::numbers::pi * base * t) +
                                      0.15 * std::sin(2 * std::numbers::pi * 3.01 * base * t) + hiss;
-                samples[static_cast<size_t>(frame * kChannels + channel)] = static_cast<int16_t>(std::lround(value * 32767));
+                samples[static_cast<size_t>(frame * kChannels + channel)] =
+                    static_cast<int16_t>(std::lround(value * 32767));
             }
         }
         return samples;
@@ -74,7 +75,8 @@ void PutLittleEndian(std::ofstream& out, uint32_t value, int byteCount) {
 // The PCM as a 16-bit WAV file for lame, written once.
 const std::filesystem::path& WavFile() {
     static const std::filesystem::path path = [] {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() / ("vbr_bench_" + std::to_string(getpid()) + ".wav");
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("vbr_bench_" + std::to_string(getpid()) + ".wav");
         std::ofstream out(file, std::ios::binary);
         const uint32_t dataBytes = static_cast<uint32_t>(Pcm16().size() * 2);
         out.write("RIFF", 4);
@@ -114,8 +116,8 @@ double ChildCpuSeconds() {
 // Processor time spent while the machine is shared says what the wall time would be on free cores.
 struct Times {
     double wall = 0;
-    double cpu = 0;        // every thread
-    double hostCpu = 0;    // the host's thread, which writes and joins while the workers encode
+    double cpu = 0;      // every thread
+    double hostCpu = 0;  // the host's thread, which writes and joins while the workers encode
 };
 
 Times EncodeWithLameProgram(size_t& byteCount) {

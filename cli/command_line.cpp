@@ -25,9 +25,9 @@ struct TagNumberOptions {
     const char* trackHelp;
 };
 constexpr TagNumberOptions kExportTagNumbers{"YEAR", "year, 0 to 9999", "N", "track number, 1 to 255 (0: none)"};
-constexpr TagNumberOptions kTagCommandNumbers{
-    "DATE", "year, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)", "N[/TOTAL]",
-    "track number, 1 to 255, with its total: 3 or 3/12 (0: none)"};
+constexpr TagNumberOptions kTagCommandNumbers{"DATE", "year, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)",
+                                              "N[/TOTAL]",
+                                              "track number, 1 to 255, with its total: 3 or 3/12 (0: none)"};
 
 // The tag fields of every command that writes a tag, declared once so that their help, the manual page and the
 // completions say the same; `afterTrack` adds a command's own fields where they belong in the list.
@@ -40,7 +40,9 @@ void AddTagOptions(CLI::App& command, TagFields& texts, Number& year, Number& tr
     command.add_option("--year", year, numbers.yearHelp)->option_text(numbers.yearValue)->group("Tag");
     command.add_option("--track", track, numbers.trackHelp)->option_text(numbers.trackValue)->group("Tag");
     if (afterTrack) afterTrack();
-    command.add_option("--genre", texts.genre, "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
+    command
+        .add_option("--genre", texts.genre,
+                    "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
         ->option_text("NAME")
         ->group("Tag");
     command.add_option("--comment", texts.comment, "comment")->option_text("TEXT")->group("Tag");
@@ -51,19 +53,21 @@ void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
     CLI::Option* bitRate = command.add_option("--bitrate", choices.bitRateKbps, "bit rate in kbit/s (default 128)")
                                ->option_text("K")
                                ->group("Settings");
-    CLI::Option* vbr = command.add_option("-V,--vbr", choices.encoding.vbrQuality,
-                                          "variable bit rate by quality, 0 (best) to 9.999 (smallest), as lame's -V")
-                           ->option_text("Q")
-                           ->check(CLI::Validator(
-                               [](std::string& text) {
-                                   char* end = nullptr;
-                                   const double quality = std::strtod(text.c_str(), &end);
-                                   const bool valid = end && *end == '\0' && end != text.c_str() &&
-                                                      quality >= kBestVbrQuality && quality <= kSmallestVbrQuality;
-                                   return valid ? std::string() : "the quality is 0 (best) to 9.999 (smallest), not " + text;
-                               },
-                               ""))
-                           ->group("Settings");
+    CLI::Option* vbr =
+        command
+            .add_option("-V,--vbr", choices.encoding.vbrQuality,
+                        "variable bit rate by quality, 0 (best) to 9.999 (smallest), as lame's -V")
+            ->option_text("Q")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    char* end = nullptr;
+                    const double quality = std::strtod(text.c_str(), &end);
+                    const bool valid = end && *end == '\0' && end != text.c_str() && quality >= kBestVbrQuality &&
+                                       quality <= kSmallestVbrQuality;
+                    return valid ? std::string() : "the quality is 0 (best) to 9.999 (smallest), not " + text;
+                },
+                ""))
+            ->group("Settings");
     CLI::Option* abr = command.add_option("--abr", choices.encoding.abrKbps, "average bit rate in kbit/s, 8 to 320")
                            ->option_text("K")
                            ->check(CLI::Range(kLowestAverageKbps, kHighestAverageKbps).description(""))
@@ -76,30 +80,41 @@ void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
                     "MP3 sample rate in Hz (default: the source's, or the nearest one the bit rate offers)")
         ->option_text("HZ")
         ->group("Settings");
-    command.add_flag_callback("--hq", [&choices] { choices.highQuality = true; },
-                              "high quality mode (slower; the bit rate decides the sample rate)")
+    command
+        .add_flag_callback(
+            "--hq", [&choices] { choices.highQuality = true; },
+            "high quality mode (slower; the bit rate decides the sample rate)")
         ->group("Settings");
-    command.add_flag_callback("--no-hq", [&choices] { choices.highQuality = false; }, "normal quality mode (default)")
+    command
+        .add_flag_callback(
+            "--no-hq", [&choices] { choices.highQuality = false; }, "normal quality mode (default)")
         ->group("Settings");
-    command.add_flag_callback("--tag", [&choices] { choices.addTag = true; },
-                              "append an ID3v1 tag (any tag option, or an input with tags of its own, does that too)")
+    command
+        .add_flag_callback(
+            "--tag", [&choices] { choices.addTag = true; },
+            "append an ID3v1 tag (any tag option, or an input with tags of its own, does that too)")
         ->group("Settings");
-    command.add_flag_callback("--no-tag", [&choices] { choices.addTag = false; }, "no ID3v1 tag, even for an input with tags or with tag options")
+    command
+        .add_flag_callback(
+            "--no-tag", [&choices] { choices.addTag = false; },
+            "no ID3v1 tag, even for an input with tags or with tag options")
         ->group("Settings");
     AddTagOptions(command, choices.tag, choices.tag.year, choices.tag.track, kExportTagNumbers);
 }
 
 // On by default, as mpg123 and ffmpeg decode; a host keeps the module's earlier samples by not asking.
 void AddGaplessOption(CLI::App& command, bool& gapless) {
-    command.add_flag_callback("--no-gapless", [&gapless] { gapless = false; },
-                              "keep other encoders' delay and padding (default: trimmed by their LAME tag)");
+    command.add_flag_callback(
+        "--no-gapless", [&gapless] { gapless = false; },
+        "keep other encoders' delay and padding (default: trimmed by their LAME tag)");
 }
 
 }  // namespace
 
 CommandLine::CommandLine()
-    : app_("mp3host converts sound files to MP3 and back, writes ID3v1 tags and shows what an MP3 file holds,\n"
-           "through the MP3 module, loaded as a host application loads it."),
+    : app_(
+          "mp3host converts sound files to MP3 and back, writes ID3v1 tags and shows what an MP3 file holds,\n"
+          "through the MP3 module, loaded as a host application loads it."),
       help_(std::make_shared<PlainHelpFormatter>()) {
     app_.formatter(help_);
     app_.name("mp3host");
@@ -132,15 +147,18 @@ CommandLine::CommandLine()
 void CommandLine::AddGlobalOptions() {
     modulePath_ = DefaultModulePath();
     app_.add_flag("--version", versionAsked_, "show the versions of mp3host, the module and its codec libraries");
-    app_.add_flag_callback("-y,--overwrite", [this] { runOptions_.overwrite = OverwritePolicy::kReplace; },
-                           "replace output files that exist");
-    app_.add_flag_callback("-n,--no-overwrite", [this] { runOptions_.overwrite = OverwritePolicy::kKeep; },
-                           "never replace an output file; skip the input instead (without -y or -n, mp3host asks "
-                           "on a terminal and refuses otherwise)");
+    app_.add_flag_callback(
+        "-y,--overwrite", [this] { runOptions_.overwrite = OverwritePolicy::kReplace; },
+        "replace output files that exist");
+    app_.add_flag_callback(
+        "-n,--no-overwrite", [this] { runOptions_.overwrite = OverwritePolicy::kKeep; },
+        "never replace an output file; skip the input instead (without -y or -n, mp3host asks "
+        "on a terminal and refuses otherwise)");
     app_.add_flag("-q,--quiet", runOptions_.quiet, "no summaries and no progress bar");
     app_.add_flag("--json", runOptions_.json,
                   "one JSON object per file on standard output, one line each; summaries stay on standard error");
-    app_.add_option("-j,--jobs", runOptions_.threadCount, "files converted at once (default: one per core; with export --threads, the cores shared)")
+    app_.add_option("-j,--jobs", runOptions_.threadCount,
+                    "files converted at once (default: one per core; with export --threads, the cores shared)")
         ->option_text("N")
         ->check(CLI::Range(1u, 1024u).description(""));
     app_.add_flag("--strict", runOptions_.strict, "fail (exit 1) on a damaged or truncated input instead of a warning");
@@ -188,26 +206,32 @@ void CommandLine::AddExport() {
         "ID3 in WAV and AIFF), and holds only what is given or the input has; the command line wins.",
         "  mp3host export song.wav song.mp3 --bitrate 192 --title \"Morning\" --genre jazz\n"
         "  mp3host export recordings/ mp3/ --bitrate 128");
-    command->add_option("files", files_, "the inputs, then the output")->option_text("IN... OUT")->required()->expected(2, -1);
+    command->add_option("files", files_, "the inputs, then the output")
+        ->option_text("IN... OUT")
+        ->required()
+        ->expected(2, -1);
     AddChoiceOptions(*command, export_.choices);
-    command->add_flag("--id3v2", export_.addID3v2,
-                      "also an ID3v2 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes); "
-                      "written without it too where the input has what ID3v1 cannot hold (pictures, lyrics, "
-                      "ReplayGain, ...)")
+    command
+        ->add_flag("--id3v2", export_.addID3v2,
+                   "also an ID3v2 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes); "
+                   "written without it too where the input has what ID3v1 cannot hold (pictures, lyrics, "
+                   "ReplayGain, ...)")
         ->group("Settings");
     command->add_option("--id3v2-version", export_.id3v2Version, "the ID3v2 tag as 2.3 or 2.4 (default 2.4)")
         ->option_text("3|4")
         ->check(CLI::IsMember({3, 4}).description(""))
         ->group("Settings");
-    command->add_option("--channels", export_.channelCount,
-                        "channels of the MP3: 1 mixes the source down (the mean of its channels), 2 doubles a mono "
-                        "source (default: the source's)")
+    command
+        ->add_option("--channels", export_.channelCount,
+                     "channels of the MP3: 1 mixes the source down (the mean of its channels), 2 doubles a mono "
+                     "source (default: the source's)")
         ->option_text("N")
         ->check(CLI::PositiveNumber.description(""))
         ->group("Settings");
-    command->add_option("--threads", export_.encoderThreadCount,
-                        "encoder threads per file; the output is the same for any number (default: the cores "
-                        "shared among the files encoded at once)")
+    command
+        ->add_option("--threads", export_.encoderThreadCount,
+                     "encoder threads per file; the output is the same for any number (default: the cores "
+                     "shared among the files encoded at once)")
         ->option_text("N")
         ->check(CLI::Range(1u, 64u).description(""));
     command->callback([this] {
@@ -226,7 +250,10 @@ void CommandLine::AddImport() {
         "their subfolders mirrored. A damaged or truncated input gives what can be read, with a warning.",
         "  mp3host import song.mp3 song.wav\n"
         "  mp3host import song.mp3 part.flac --start 44100 --length 22050 --format s24");
-    command->add_option("files", files_, "the inputs, then the output")->option_text("IN... OUT")->required()->expected(2, -1);
+    command->add_option("files", files_, "the inputs, then the output")
+        ->option_text("IN... OUT")
+        ->required()
+        ->expected(2, -1);
     command->add_option("--start", import_.startFrame, "first frame to decode (the reader seeks to it)")
         ->option_text("FRAME");
     command->add_option("--length", import_.frameCount, "frames to decode at most")->option_text("FRAMES");
@@ -236,7 +263,8 @@ void CommandLine::AddImport() {
         ->check(CLI::IsMember({"s16", "s24", "float"}).description(""));
     command->add_flag("--dither", import_.dither,
                       "add triangular (TPDF) dither before s16 and s24 samples are rounded, as sox does");
-    command->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
+    command
+        ->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
         ->option_text("wav|flac|aiff")
         ->check(CLI::IsMember({"wav", "flac", "aiff"}).description(""));
     command->callback([this] {
@@ -269,9 +297,10 @@ void CommandLine::AddTag() {
             ->option_text("N[/TOTAL]")
             ->group("Tag");
     });
-    command->add_option("--picture", tag.pictures,
-                        "add a JPEG or PNG picture to the ID3v2 tag, replacing one of its type; TYPE: front (default), "
-                        "back, artist, media, ... or the number")
+    command
+        ->add_option("--picture", tag.pictures,
+                     "add a JPEG or PNG picture to the ID3v2 tag, replacing one of its type; TYPE: front (default), "
+                     "back, artist, media, ... or the number")
         ->option_text("FILE[:TYPE]")
         ->group("Tag");
     command->add_flag("--remove-pictures", tag.removePictures, "remove the ID3v2 tag's pictures")->group("Tag");
@@ -280,15 +309,15 @@ void CommandLine::AddTag() {
         ->check(CLI::IsMember({"v1", "v2", "all"}).description(""))
         ->group("Tag");
     command->add_flag("--id3v2", tag_.addID3v2, "add an ID3v2 tag where a file has none")->group("Tag");
-    command->add_option("--id3v2-version", tag_.id3v2Version,
-                        "write the ID3v2 tag as 2.3 or 2.4 (default: the tag's own; 2.4 for a new tag)")
+    command
+        ->add_option("--id3v2-version", tag_.id3v2Version,
+                     "write the ID3v2 tag as 2.3 or 2.4 (default: the tag's own; 2.4 for a new tag)")
         ->option_text("3|4")
         ->check(CLI::IsMember({3, 4}).description(""))
         ->group("Tag");
     command->add_flag("--preserve-times", tag_.preserveTimes, "keep the files' modification times");
-    command->callback([this] {
-        Select([this](HostSession& session) { return RunTag(session, tag_, runOptions_); }, false);
-    });
+    command->callback(
+        [this] { Select([this](HostSession& session) { return RunTag(session, tag_, runOptions_); }, false); });
 }
 
 void CommandLine::AddInfo() {
@@ -307,10 +336,12 @@ void CommandLine::AddInfo() {
                       "the attributes the module's reader publishes, as it publishes them");
     AddGaplessOption(*command, info_.gapless);
     command->callback([this] {
-        Select([this](HostSession& session) {
-            info_.asJson = runOptions_.json;
-            return RunInfo(session, info_, runOptions_);
-        }, false);
+        Select(
+            [this](HostSession& session) {
+                info_.asJson = runOptions_.json;
+                return RunInfo(session, info_, runOptions_);
+            },
+            false);
     });
 }
 
@@ -328,11 +359,13 @@ void CommandLine::AddGain() {
     CLI::Option* album = command->add_flag_callback(
         "--album", [this] { gain_.albums = GainRequest::Albums::kAll; }, "all files named are one album");
     command
-        ->add_flag_callback("--track-only", [this] { gain_.albums = GainRequest::Albums::kNone; },
-                            "track values only, no album (album frames the files have are removed)")
+        ->add_flag_callback(
+            "--track-only", [this] { gain_.albums = GainRequest::Albums::kNone; },
+            "track values only, no album (album frames the files have are removed)")
         ->excludes(album);
-    command->add_flag_callback("--true-peak", [this] { gain_.peakKind = LoudnessMeter::PeakKind::kTrue; },
-                               "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
+    command->add_flag_callback(
+        "--true-peak", [this] { gain_.peakKind = LoudnessMeter::PeakKind::kTrue; },
+        "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
     command->add_flag("--remove", gain_.remove, "delete the ReplayGain frames instead of measuring");
     command->add_flag("--dry-run", gain_.dryRun, "measure and show; write nothing");
     command->callback([this] {
@@ -342,20 +375,22 @@ void CommandLine::AddGain() {
 }
 
 void CommandLine::AddSettings() {
-    CLI::App* command = AddCommand(
-        "settings", "show the module's settings view for a source",
-        "mp3host settings [options]\n\n"
-        "Shows the settings view as an export of such a source sees it, after the choices given; with\n"
-        "--edit-tag also the tag editor. With --prefs the choices are kept for the next run.",
-        "  mp3host settings --channels 1 --rate 22050 --bitrate 64\n"
-        "  mp3host settings --edit-tag");
+    CLI::App* command =
+        AddCommand("settings", "show the module's settings view for a source",
+                   "mp3host settings [options]\n\n"
+                   "Shows the settings view as an export of such a source sees it, after the choices given; with\n"
+                   "--edit-tag also the tag editor. With --prefs the choices are kept for the next run.",
+                   "  mp3host settings --channels 1 --rate 22050 --bitrate 64\n"
+                   "  mp3host settings --edit-tag");
     command->add_option("--channels", settings_.source.channelCount, "source channels (default 2)")->option_text("N");
     command->add_option("--rate", settings_.source.sampleRate, "source sample rate in Hz (default 44100)")
         ->option_text("HZ")
         ->check(CLI::PositiveNumber.description(""));
     command->add_flag("--edit-tag", settings_.editTag, "press Edit ID3 Tag and show the editor dialog");
     AddChoiceOptions(*command, settings_.choices);
-    command->callback([this] { Select([this](HostSession& session) { return RunSettings(session, settings_, runOptions_.json); }, true); });
+    command->callback([this] {
+        Select([this](HostSession& session) { return RunSettings(session, settings_, runOptions_.json); }, true);
+    });
 }
 
 void CommandLine::AddModule() {
@@ -380,7 +415,8 @@ void CommandLine::AddGui() {
         ->option_text("N")
         ->check(CLI::Range(0, 65535).description(""));
     command->add_flag("--no-browser", gui_.noBrowser, "only print the address");
-    command->callback([this] { Select([this](HostSession& session) { return RunGui(session, gui_, runOptions_); }, true); });
+    command->callback(
+        [this] { Select([this](HostSession& session) { return RunGui(session, gui_, runOptions_); }, true); });
 #endif
 }
 
@@ -441,7 +477,8 @@ std::optional<std::string> CommandLine::UnknownOptionMessage(int argc, char** ar
     if (command) scopes.push_back(command);
     std::vector<std::string> known;
     for (const CLI::App* scope : scopes)
-        for (const CLI::Option* option : scope->get_options([](const CLI::Option* o) { return !o->get_group().empty(); })) {
+        for (const CLI::Option* option :
+             scope->get_options([](const CLI::Option* o) { return !o->get_group().empty(); })) {
             for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
             for (const std::string& name : option->get_snames()) known.push_back("-" + name);
         }
@@ -462,7 +499,8 @@ std::optional<std::string> CommandLine::UnknownOptionMessage(int argc, char** ar
         }
         if (name[1] != '-') {
             // Short options run together (-yq): the letter that is none; one letter is too short to guess from.
-            const auto letter = std::find_if(name.begin() + 1, name.end(), [&](char c) { return !find(std::string("-") + c); });
+            const auto letter =
+                std::find_if(name.begin() + 1, name.end(), [&](char c) { return !find(std::string("-") + c); });
             if (letter == name.end()) continue;
             return "unknown option \"-" + std::string(1, *letter) + "\"";
         }
@@ -500,7 +538,8 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
         return kExitFailure;
     }
     if (versionAsked_) {
-        Select([this](HostSession& session) { return RunVersionReport(session, modulePath_, runOptions_.json); }, false);
+        Select([this](HostSession& session) { return RunVersionReport(session, modulePath_, runOptions_.json); },
+               false);
     } else if (!command_) {
         PrintError("no command given (see mp3host --help)");
         return kExitUsage;

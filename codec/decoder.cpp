@@ -22,13 +22,13 @@ namespace codec {
 
 // What one feed of the library has seen; a restart starts it afresh.
 struct FeedState {
-    int32_t pendingByteCount = 0;  // bytes of the current frame not given yet
-    bool pendingSwallowed = false; // the current frame is a header frame and never reaches the library
-    bool inSync = false;           // the last frame ended where this one starts
+    int32_t pendingByteCount = 0;   // bytes of the current frame not given yet
+    bool pendingSwallowed = false;  // the current frame is a header frame and never reaches the library
+    bool inSync = false;            // the last frame ended where this one starts
     bool endOfInput = false;
     bool atEnd = false;
-    bool atTrackStart = true;      // no frame was located since the feed was (re)opened
-    bool discardFrame = false;     // the frame being fed is a VBRI header frame, which the library plays as audio
+    bool atTrackStart = true;   // no frame was located since the feed was (re)opened
+    bool discardFrame = false;  // the frame being fed is a VBRI header frame, which the library plays as audio
     TrimWindow trim;
     uint64_t discardFrameCount = 0;  // warm-up after a jump, dropped before the trim window
     ReservoirRefill reservoir;
@@ -42,8 +42,8 @@ struct Decoder {
     StreamInfo info;
     uint32_t dataByteCount = 0;
     float durationMs = 0;
-    StreamSync sync;                  // the first frame; its layer fixed once initialised
-    int32_t firstFrameOffset = 0;     // bytes of the probe before the first frame
+    StreamSync sync;               // the first frame; its layer fixed once initialised
+    int32_t firstFrameOffset = 0;  // bytes of the probe before the first frame
     std::optional<VbrHeader> vbr;
     std::vector<uint8_t> probe;
 
@@ -142,8 +142,8 @@ int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, 
         case Mpg123Feed::Frame::Outcome::kAudio: break;
     }
     const int32_t capacity = outputCapacity - outputCapacity % channels;
-    int32_t sampleCount = static_cast<int32_t>(std::min<size_t>(frame.audioByteCount / sizeof(float),
-                                                                static_cast<size_t>(capacity)));
+    int32_t sampleCount =
+        static_cast<int32_t>(std::min<size_t>(frame.audioByteCount / sizeof(float), static_cast<size_t>(capacity)));
     sampleCount -= sampleCount % channels;
     if (frame.audio && sampleCount > 0)
         std::memcpy(output, frame.audio, static_cast<size_t>(sampleCount) * sizeof(float));
@@ -277,8 +277,8 @@ struct FrameStart {
 // A new frame starts at `input`: what it is decides how it goes to the library. False when it is junk.
 bool BeginFrame(Decoder& decoder, const uint8_t* input, int32_t inputByteCount, FrameStart& start) {
     FeedState& feed = decoder.feed;
-    const auto frame = WalkerOver(decoder, input, inputByteCount)
-                           .FrameAt(0, feed.inSync ? SyncState::kInSync : SyncState::kLost);
+    const auto frame =
+        WalkerOver(decoder, input, inputByteCount).FrameAt(0, feed.inSync ? SyncState::kInSync : SyncState::kLost);
     if (!frame) {
         feed.inSync = false;
         return false;
@@ -297,8 +297,7 @@ bool BeginFrame(Decoder& decoder, const uint8_t* input, int32_t inputByteCount, 
             // A record of unknown length ends the trimming.
             if (const auto length = RecordedLength(*lengthInfo, *frame, input, inputByteCount))
                 feed.trim.SetKnown(length->skipFrameCount, length->frameCount);
-            else
-                feed.trim.Set(lengthInfo->delayFrameCount, lengthInfo->lengthFrameCount);
+            else feed.trim.Set(lengthInfo->delayFrameCount, lengthInfo->lengthFrameCount);
         }
     } else if (decoder.encoderLengthEnabled && trackStart) {
         // As other decoders, only the tag of the stream's first frame counts, not one of a file joined on.
@@ -306,7 +305,8 @@ bool BeginFrame(Decoder& decoder, const uint8_t* input, int32_t inputByteCount, 
             feed.trim.SetKnown(length->skipFrameCount, length->frameCount);
     }
     if (!feed.pendingSwallowed && feed.reservoir.tracking)
-        start.prefixByteCount = feed.reservoir.SilenceFrameWithoutReservoir(*frame, input, inputByteCount, start.prefix);
+        start.prefixByteCount =
+            feed.reservoir.SilenceFrameWithoutReservoir(*frame, input, inputByteCount, start.prefix);
     return true;
 }
 
@@ -406,9 +406,8 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
     }
     const int32_t takenByteCount = std::min(feed.pendingByteCount, inputByteCount);
     const int32_t prefixByteCount = std::min(start.prefixByteCount, takenByteCount);
-    if (!feed.pendingSwallowed &&
-        !(decoder.library->Feed(start.prefix, prefixByteCount) &&
-          decoder.library->Feed(input + prefixByteCount, takenByteCount - prefixByteCount)))
+    if (!feed.pendingSwallowed && !(decoder.library->Feed(start.prefix, prefixByteCount) &&
+                                    decoder.library->Feed(input + prefixByteCount, takenByteCount - prefixByteCount)))
         return FailFatally(decoder, DecoderFailure::kLibraryError, decoder.library->LastErrorCode());
     feed.pendingByteCount -= takenByteCount;
     *consumedByteCount = takenByteCount;

@@ -22,15 +22,15 @@ enum DecoderStatus : int32_t {
 
 // What InitDecoder found, in the fixed nine-field layout the reader keeps.
 struct StreamInfo {
-    int32_t bitRate = 0;          // bit/s
+    int32_t bitRate = 0;  // bit/s
     int32_t channels = 0;
     int32_t decodedChannels = 0;  // channels of the output, equal to channels
     int32_t sampleRate = 0;       // Hz
     int32_t durationMs = 0;
-    int32_t xingHeader = 0;       // 1 when the first frame carries a Xing or "Info" header
-    int32_t vbrHeader = 0;        // 1 when the first frame carries a Xing or VBRI header
-    int32_t vbriHeader = 0;       // 1 when that header is VBRI
-    int32_t lengthInfo = 0;       // 1 when one of the first two frames carries a length info record
+    int32_t xingHeader = 0;  // 1 when the first frame carries a Xing or "Info" header
+    int32_t vbrHeader = 0;   // 1 when the first frame carries a Xing or VBRI header
+    int32_t vbriHeader = 0;  // 1 when that header is VBRI
+    int32_t lengthInfo = 0;  // 1 when one of the first two frames carries a length info record
 };
 static_assert(sizeof(StreamInfo) == 9 * sizeof(int32_t));
 static_assert(offsetof(StreamInfo, vbrHeader) == 6 * sizeof(int32_t));
@@ -45,7 +45,7 @@ int32_t OpenDecoder(DecoderHandle* handle);
 // also goes to the platform's debug output.
 enum class DecoderFailure : int32_t {
     kNone = 0,
-    kBadArgument,   // a null pointer, a count out of range, or a call that needs a successful InitDecoder first
+    kBadArgument,  // a null pointer, a count out of range, or a call that needs a successful InitDecoder first
     kOutOfMemory,
     kNoFrame,       // InitDecoder found no frame in the probe
     kLibraryError,  // libmpg123 failed: its code and text are kept beside
@@ -53,8 +53,8 @@ enum class DecoderFailure : int32_t {
 };
 struct DecoderError {
     DecoderFailure failure = DecoderFailure::kNone;
-    int32_t libraryErrorCode = 0;        // with kLibraryError
-    const char* libraryErrorText = "";   // with kLibraryError: the library's own static text
+    int32_t libraryErrorCode = 0;       // with kLibraryError
+    const char* libraryErrorText = "";  // with kLibraryError: the library's own static text
 };
 // A fatal error keeps its reason: the calls it makes fail do not replace it. Nothing for a null handle.
 DecoderError GetDecoderError(DecoderHandle handle);
@@ -103,7 +103,7 @@ int32_t SignalEndOfInput(DecoderHandle handle);
 // with what a jump to it needs to know. `inSync`: a frame ended where these bytes start; `firstFrame`:
 // no frame came before in the stream.
 struct FrameStep {
-    int32_t byteCount = 0;          // the frame, or the junk before the next place a frame could start
+    int32_t byteCount = 0;  // the frame, or the junk before the next place a frame could start
     bool frame = false;
     FrameHeader header;
     bool synthesized = false;       // the library decodes it (header frames it never sees or swallows)

@@ -97,14 +97,14 @@ struct Encoder {
     lame_global_flags* lame = nullptr;
     EncoderFormat format;
     bool lengthInfoEnabled = false;
-    bool started = false;   // an encode call has run
-    bool ended = false;     // the stream was flushed
-    bool failed = false;    // the library reported an error; it must not be called again
+    bool started = false;  // an encode call has run
+    bool ended = false;    // the stream was flushed
+    bool failed = false;   // the library reported an error; it must not be called again
     int64_t inputFrameCount = 0;
     uint64_t libraryByteCount = 0;  // bytes the library produced, without the header frame
     int64_t joinedFrameCount = -1;  // audio frames of a stream other instances encoded
     HeaderFrameLayout headerFrame;
-    LameTag lameTag;  // what depends only on the settings
+    LameTag lameTag;           // what depends only on the settings
     uint32_t seekQuality = 0;  // the Xing tag's quality field
     std::vector<uint8_t> libraryOutput;
     std::vector<uint8_t> pending;  // produced, not yet handed out, from pendingStart on
@@ -186,16 +186,19 @@ struct Encoder {
         while (frameCount > 0) {
             const int32_t callFrames = static_cast<int32_t>(std::min<int64_t>(frameCount, kFramesPerLibraryCall));
             // The rule counts input frames; upsampled, each makes several output frames' worth of bytes.
-            const double expansion = std::max(1.0, static_cast<double>(format.outputSampleRate) / format.inputSampleRate);
+            const double expansion =
+                std::max(1.0, static_cast<double>(format.outputSampleRate) / format.inputSampleRate);
             const size_t capacity =
-                static_cast<size_t>(std::ceil(kOutputBytesPerSampleFrame * callFrames * expansion)) + kOutputSlackByteCount;
+                static_cast<size_t>(std::ceil(kOutputBytesPerSampleFrame * callFrames * expansion)) +
+                kOutputSlackByteCount;
             if (!ReserveLibraryOutput(capacity)) return Fail(EncoderFailure::kOutOfMemory);
             const int outputSize = static_cast<int>(libraryOutput.size());
             CleanSamples(samples, static_cast<size_t>(callFrames) * static_cast<size_t>(format.channelCount));
-            const int result =
-                format.channelCount == 2
-                    ? lame_encode_buffer_interleaved_ieee_float(lame, samples, callFrames, libraryOutput.data(), outputSize)
-                    : lame_encode_buffer_ieee_float(lame, samples, samples, callFrames, libraryOutput.data(), outputSize);
+            const int result = format.channelCount == 2
+                                   ? lame_encode_buffer_interleaved_ieee_float(lame, samples, callFrames,
+                                                                               libraryOutput.data(), outputSize)
+                                   : lame_encode_buffer_ieee_float(lame, samples, samples, callFrames,
+                                                                   libraryOutput.data(), outputSize);
             if (const int32_t status = Take(result); status != kEncoderOk) return status;
             inputFrameCount += callFrames;
             samples += static_cast<size_t>(callFrames) * static_cast<size_t>(format.channelCount);
@@ -256,21 +259,21 @@ std::optional<LibrarySettings> AskedSettings(const EncoderRequest& request) {
     asked.quality = request.highQuality == 1 ? kHighQuality : kNormalQuality;
     asked.lameMode = request.channelCount == 1 ? MONO : JOINT_STEREO;
     switch (request.mode) {
-    case kEncoderFixedBitRate:
-        if (!FixedBitRateSettings(request.inputSampleRate, request.bitRate, request.channelCount, request.highQuality,
-                                  asked))
-            return std::nullopt;
-        break;
-    case kEncoderVariableBitRate:
-        if (!(request.vbrQuality >= kEncoderBestVbrQuality && request.vbrQuality <= kEncoderSmallestVbrQuality))
-            return std::nullopt;
-        break;
-    case kEncoderAverageBitRate:
-        if (request.bitRate < kEncoderMinimumAverageBitRate || request.bitRate > kEncoderMaximumBitRate)
-            return std::nullopt;
-        asked.streamBitRate = request.bitRate / 1000 * 1000;  // the library takes whole kbit/s
-        break;
-    default: return std::nullopt;
+        case kEncoderFixedBitRate:
+            if (!FixedBitRateSettings(request.inputSampleRate, request.bitRate, request.channelCount,
+                                      request.highQuality, asked))
+                return std::nullopt;
+            break;
+        case kEncoderVariableBitRate:
+            if (!(request.vbrQuality >= kEncoderBestVbrQuality && request.vbrQuality <= kEncoderSmallestVbrQuality))
+                return std::nullopt;
+            break;
+        case kEncoderAverageBitRate:
+            if (request.bitRate < kEncoderMinimumAverageBitRate || request.bitRate > kEncoderMaximumBitRate)
+                return std::nullopt;
+            asked.streamBitRate = request.bitRate / 1000 * 1000;  // the library takes whole kbit/s
+            break;
+        default: return std::nullopt;
     }
     if (request.mode != kEncoderFixedBitRate && SampleRateCodeFor(request.inputSampleRate))
         asked.outputSampleRate = request.inputSampleRate;
@@ -307,8 +310,9 @@ bool LibraryDoesAsAsked(lame_global_flags* lame, const EncoderRequest& request, 
     const int32_t outputSampleRate = lame_get_out_samplerate(lame);
     if ((asked.outputSampleRate != 0 && outputSampleRate != asked.outputSampleRate) ||
         !SampleRateCodeFor(outputSampleRate) || lame_get_mode(lame) != asked.lameMode ||
-        lame_get_quality(lame) != ExpectedQuality(request, asked) || lame_get_VBR(lame) != LibraryVbrMode(request.mode) ||
-        lame_get_num_channels(lame) != request.channelCount || lame_get_in_samplerate(lame) != request.inputSampleRate)
+        lame_get_quality(lame) != ExpectedQuality(request, asked) ||
+        lame_get_VBR(lame) != LibraryVbrMode(request.mode) || lame_get_num_channels(lame) != request.channelCount ||
+        lame_get_in_samplerate(lame) != request.inputSampleRate)
         return false;
     if (request.mode == kEncoderFixedBitRate && lame_get_brate(lame) * 1000 != asked.streamBitRate) return false;
     if (request.mode == kEncoderAverageBitRate && lame_get_VBR_mean_bitrate_kbps(lame) * 1000 != asked.streamBitRate)
@@ -434,9 +438,11 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
     const unsigned __int128 scaled = static_cast<unsigned __int128>(handle->inputFrameCount) * format.outputSampleRate;
     const unsigned __int128 length = (scaled * 2 + format.inputSampleRate) / (2 * format.inputSampleRate);
     const uint32_t lengthField = length > kLengthUnknown ? kLengthUnknown : static_cast<uint32_t>(length);
-    const uint64_t streamByteCount = handle->libraryByteCount + static_cast<uint64_t>(handle->headerFrame.frameByteCount);
+    const uint64_t streamByteCount =
+        handle->libraryByteCount + static_cast<uint64_t>(handle->headerFrame.frameByteCount);
     const uint32_t byteCountField = static_cast<uint32_t>(std::min<uint64_t>(streamByteCount, UINT32_MAX));
-    const int64_t frameNumber = handle->joinedFrameCount >= 0 ? handle->joinedFrameCount : lame_get_frameNum(handle->lame);
+    const int64_t frameNumber =
+        handle->joinedFrameCount >= 0 ? handle->joinedFrameCount : lame_get_frameNum(handle->lame);
     if (encoderDelay < 0 || delay > UINT16_MAX || frameNumber < 0 || frameNumber > UINT32_MAX)
         return handle->Fail(EncoderFailure::kCountOutOfRange);
 
@@ -452,10 +458,9 @@ int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPa
 
     LengthInfoPatch* result = new (std::nothrow) LengthInfoPatch;
     if (!result) return handle->Fail(EncoderFailure::kOutOfMemory);
-    const HeaderFramePatch bytes =
-        BuildHeaderFramePatch(handle->headerFrame, static_cast<uint32_t>(frameNumber), byteCountField,
-                              {seekTable, handle->seekQuality}, tag,
-                              BuildLengthInfoRecord(static_cast<uint16_t>(delay), lengthField));
+    const HeaderFramePatch bytes = BuildHeaderFramePatch(
+        handle->headerFrame, static_cast<uint32_t>(frameNumber), byteCountField, {seekTable, handle->seekQuality}, tag,
+        BuildLengthInfoRecord(static_cast<uint16_t>(delay), lengthField));
     result->offset = handle->headerFrame.patchOffset;
     result->byteCount = static_cast<int32_t>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), result->bytes);

@@ -36,10 +36,10 @@ struct EncoderFormat {
     int32_t inputSampleRate = 0;   // Hz
     int32_t outputSampleRate = 0;  // Hz
     int32_t mode = kEncoderFixedBitRate;
-    int32_t bitRate = 0;           // bit/s of the audio frames; the average asked for, 0 for a quality
+    int32_t bitRate = 0;  // bit/s of the audio frames; the average asked for, 0 for a quality
     int32_t channelCount = 0;
-    int32_t quality = 0;           // the library's quality step: lower is better and slower
-    int32_t frameSampleCount = 0;  // sample frames per encoded frame
+    int32_t quality = 0;               // the library's quality step: lower is better and slower
+    int32_t frameSampleCount = 0;      // sample frames per encoded frame
     int32_t headerFrameByteCount = 0;  // the header frame in front of the audio frames, with the length info
 };
 

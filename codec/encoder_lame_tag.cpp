@@ -15,7 +15,7 @@ constexpr uint8_t kTagRevision = 0;
 constexpr std::array<uint8_t, 7> kTagMethodByMode = {1, 5, 3, 2, 4, 0, 3};
 constexpr uint8_t kNsPsytuneFlag = 0x10;  // the only psychoacoustic model the library has
 constexpr uint8_t kSafeJointFlag = 0x20;
-constexpr int kSafeJointTuneBit = 2;      // in the library's experimental tuning word
+constexpr int kSafeJointTuneBit = 2;  // in the library's experimental tuning word
 constexpr uint8_t kByteMaximum = 255;
 constexpr int kFirstQualityWithoutNoiseShaping = 7;
 constexpr int kLowestOptimalInputRate = 32000;
@@ -28,11 +28,11 @@ constexpr int kBestSeekQuality = 100;
 
 uint8_t StereoModeCode(const lame_global_flags* lame) {
     switch (lame_get_mode(lame)) {
-    case MONO: return 0;
-    case STEREO: return 1;
-    case DUAL_CHANNEL: return 2;
-    case JOINT_STEREO: return lame_get_force_ms(lame) ? 4 : 3;
-    default: return 7;
+        case MONO: return 0;
+        case STEREO: return 1;
+        case DUAL_CHANNEL: return 2;
+        case JOINT_STEREO: return lame_get_force_ms(lame) ? 4 : 3;
+        default: return 7;
     }
 }
 
@@ -81,20 +81,22 @@ LameTag EncoderSettingsLameTag(const lame_global_struct* lame) {
     // preset numbered 500 - 10 x its whole step.
     const bool bitRatePreset =
         (vbrMode == vbr_off || vbrMode == vbr_abr) && bitRate >= kLowestPreset && bitRate <= kHighestPreset;
-    const int noiseShaping = lame_get_quality(lame) >= kFirstQualityWithoutNoiseShaping ? 0
+    const int noiseShaping = lame_get_quality(lame) >= kFirstQualityWithoutNoiseShaping   ? 0
                              : bitRatePreset && bitRate <= kHighestScalefactorScalePreset ? 2
-                                                                                           : 1;
+                                                                                          : 1;
     tag.misc = static_cast<uint8_t>(noiseShaping | StereoModeCode(lame) << 2 | (NonOptimal(lame) ? 1 : 0) << 5 |
                                     SourceRateCode(lame_get_in_samplerate(lame)) << 6);
     const bool qualityPreset = vbrMode != vbr_off && vbrMode != vbr_abr;
-    tag.presetAndSurround = static_cast<uint16_t>(bitRatePreset    ? bitRate
-                                                  : qualityPreset ? kQualityPresetBase - kQualityPresetStep * lame_get_VBR_q(lame)
-                                                                  : 0);
+    tag.presetAndSurround =
+        static_cast<uint16_t>(bitRatePreset   ? bitRate
+                              : qualityPreset ? kQualityPresetBase - kQualityPresetStep * lame_get_VBR_q(lame)
+                                              : 0);
     return tag;
 }
 
 uint32_t EncoderSeekQuality(const lame_global_struct* lame) {
-    return static_cast<uint32_t>(std::max(0, kBestSeekQuality - kQualityPresetStep * lame_get_VBR_q(lame) - lame_get_quality(lame)));
+    return static_cast<uint32_t>(
+        std::max(0, kBestSeekQuality - kQualityPresetStep * lame_get_VBR_q(lame) - lame_get_quality(lame)));
 }
 
 }  // namespace codec

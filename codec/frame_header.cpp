@@ -47,7 +47,8 @@ std::optional<int32_t> BitRateIndexFor(MpegVersion version, int32_t layer, int32
 std::optional<SampleRateCode> SampleRateCodeFor(int32_t sampleRate) {
     for (int version = 0; version < 3; ++version)
         for (int32_t index = 0; index < kSampleRateIndexCount; ++index)
-            if (kSampleRateHz[version][index] == sampleRate) return SampleRateCode{static_cast<MpegVersion>(version), index};
+            if (kSampleRateHz[version][index] == sampleRate)
+                return SampleRateCode{static_cast<MpegVersion>(version), index};
     return std::nullopt;
 }
 

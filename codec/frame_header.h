@@ -16,11 +16,11 @@ inline constexpr int32_t kSampleRateIndexCount = 3;  // index 3 is reserved
 // One MPEG audio frame header (Layers I to III, MPEG-1, MPEG-2 and the MPEG 2.5 extension).
 struct FrameHeader {
     MpegVersion version = MpegVersion::kMpeg1;
-    int32_t layer = 3;               // 1, 2 or 3
-    bool hasCrc = false;             // a 16-bit CRC follows the header
-    int32_t bitRateIndex = 0;        // 0 = free format
+    int32_t layer = 3;         // 1, 2 or 3
+    bool hasCrc = false;       // a 16-bit CRC follows the header
+    int32_t bitRateIndex = 0;  // 0 = free format
     int32_t sampleRateIndex = 0;
-    bool padded = false;             // one extra slot in this frame
+    bool padded = false;  // one extra slot in this frame
     bool privateBit = false;
     ChannelMode channelMode = ChannelMode::kStereo;
     int32_t modeExtension = 0;
@@ -28,14 +28,16 @@ struct FrameHeader {
     bool original = false;
     int32_t emphasis = 0;
 
-    int32_t BitRate() const;      // bit/s; 0 for free format
-    int32_t SampleRate() const;   // Hz
+    int32_t BitRate() const;     // bit/s; 0 for free format
+    int32_t SampleRate() const;  // Hz
     int32_t ChannelCount() const { return channelMode == ChannelMode::kMono ? 1 : 2; }
     int32_t SamplesPerFrame() const;  // per channel
     // Layer III side information; 0 for the other layers.
     int32_t SideInfoByteCount() const;
     // Offset from the frame start at which a Xing/"Info" tag or the main data begins.
-    int32_t SideInfoEndOffset() const { return static_cast<int32_t>(kFrameHeaderByteCount) + (hasCrc ? 2 : 0) + SideInfoByteCount(); }
+    int32_t SideInfoEndOffset() const {
+        return static_cast<int32_t>(kFrameHeaderByteCount) + (hasCrc ? 2 : 0) + SideInfoByteCount();
+    }
     // Whole frame including the header; 0 for free format, whose length the stream decides.
     int32_t FrameByteCount() const { return FrameByteCountForBitRate(BitRate()); }
     int32_t FrameByteCountForBitRate(int32_t bitRate) const;

@@ -29,8 +29,8 @@ bool FrameIndex::Add(const FrameStep& frame, int64_t byteOffset) {
         if (!frame.synthesized) {
             unsynthesized_.push_back(frameIndex);
         } else if (phaseFrameCount_ == 0) {
-            phaseFrameCount_ = kSynthesisPhaseCount /
-                               std::gcd(kSynthesisPhaseCount, frame.header.SamplesPerFrame() / kSamplesPerSynthesisStep);
+            phaseFrameCount_ = kSynthesisPhaseCount / std::gcd(kSynthesisPhaseCount, frame.header.SamplesPerFrame() /
+                                                                                         kSamplesPerSynthesisStep);
         }
         if (frame.synthesized && frame.header.layer == 3) {
             int32_t reach = 0;
@@ -77,8 +77,8 @@ std::optional<FrameIndex::Jump> FrameIndex::JumpTo(int64_t position) const {
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
                                         [](int64_t p, const Run& run) { return p < run.firstSampleFrame; });
     const Run& run = *(after - 1);
-    const int64_t target = static_cast<int64_t>(run.firstFrame) +
-                           (position - run.firstSampleFrame) / run.sampleFramesPerFrame;
+    const int64_t target =
+        static_cast<int64_t>(run.firstFrame) + (position - run.firstSampleFrame) / run.sampleFramesPerFrame;
     int64_t start = std::max<int64_t>(0, target - reservoirReachFrameCount_ - kWarmUpFrameCount);
     while (start > 0 && phaseFrameCount_ > 0 && SynthesizedBefore(static_cast<size_t>(start)) % phaseFrameCount_ != 0)
         --start;

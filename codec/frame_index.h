@@ -48,7 +48,7 @@ private:
     std::vector<uint32_t> offsetsInRun_;
     std::vector<size_t> unsynthesized_;  // frames the library never decodes (header frames)
     int64_t sampleFrameCount_ = 0;
-    int64_t phaseFrameCount_ = 0;        // frames after which the library's synthesis is in the same phase
+    int64_t phaseFrameCount_ = 0;  // frames after which the library's synthesis is in the same phase
     // Main data bytes of the last frames the library decoded (a ring), and the most frames back any
     // frame's bit reservoir reached.
     std::array<int32_t, kReservoirHistoryFrameCount> recentMainDataByteCounts_{};

@@ -56,7 +56,8 @@ bool FrameJoiner::Start(FrameRun run) {
 bool FrameJoiner::Append(const std::vector<uint8_t>& bytes) {
     std::optional<Frames> frames = Index(bytes.data(), bytes.size(), bytes_.size());
     if (!frames) return false;
-    if (!frames->empty() && !frames_.empty() && !frames->front().layout.header.SameStreamAs(frames_.front().layout.header))
+    if (!frames->empty() && !frames_.empty() &&
+        !frames->front().layout.header.SameStreamAs(frames_.front().layout.header))
         return false;
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     frames_.insert(frames_.end(), frames->begin(), frames->end());
@@ -92,7 +93,8 @@ std::optional<int64_t> FrameJoiner::FindJoin(const FrameRun& next, int64_t begin
 bool FrameJoiner::Join(const FrameRun& next, int64_t frameIndex) {
     const std::optional<Frames> nextFrames = Index(next.bytes.data(), next.bytes.size(), 0);
     if (!nextFrames || frameIndex <= firstFrameIndex_ || frameIndex > EndFrameIndex() ||
-        frameIndex < next.firstFrameIndex || frameIndex >= next.firstFrameIndex + static_cast<int64_t>(nextFrames->size()))
+        frameIndex < next.firstFrameIndex ||
+        frameIndex >= next.firstFrameIndex + static_cast<int64_t>(nextFrames->size()))
         return false;
     const size_t position = static_cast<size_t>(frameIndex - firstFrameIndex_);
     const size_t nextPosition = static_cast<size_t>(frameIndex - next.firstFrameIndex);
@@ -130,8 +132,8 @@ int64_t FrameJoiner::TakeSettled(std::optional<int64_t> earliestJoinIndex, std::
     size_t settled = frames_.size();
     if (earliestJoinIndex) {
         // A join at frame j rewrites the reservoir behind frame j - 1's data: keep the frames that can hold it.
-        const int64_t limit = std::clamp<int64_t>(*earliestJoinIndex - 1 - firstFrameIndex_, 0,
-                                                  static_cast<int64_t>(frames_.size()));
+        const int64_t limit =
+            std::clamp<int64_t>(*earliestJoinIndex - 1 - firstFrameIndex_, 0, static_cast<int64_t>(frames_.size()));
         settled = static_cast<size_t>(limit);
         int32_t kept = 0;
         while (settled > 0 && kept < kMaxReservoirByteCount) kept += frames_[--settled].layout.MainDataAreaByteCount();

@@ -21,9 +21,9 @@ struct StreamSync {
 
 // How much a header found at a place needs to count as a frame.
 enum class SyncState {
-    kInSync,      // a frame ended where it starts: the header alone
-    kLost,        // the stream's first bytes, or after junk: a header of the same layer follows, or the bytes end
-    kSearching,   // the first frame, after other bytes: the next two frames of the same stream follow
+    kInSync,     // a frame ended where it starts: the header alone
+    kLost,       // the stream's first bytes, or after junk: a header of the same layer follows, or the bytes end
+    kSearching,  // the first frame, after other bytes: the next two frames of the same stream follow
 };
 
 // Walks the frames of the bytes at hand (a span that later steps may see grow), as the decoder takes them.

@@ -45,9 +45,9 @@ int32_t VariableHeaderFrameBitRate(int32_t sampleRate) {
     const std::optional<SampleRateCode> rateCode = SampleRateCodeFor(sampleRate);
     if (!rateCode) return 0;
     switch (rateCode->version) {
-    case MpegVersion::kMpeg1: return kVariableHeaderKbpsMpeg1 * 1000;
-    case MpegVersion::kMpeg2: return kVariableHeaderKbpsMpeg2 * 1000;
-    default: return kVariableHeaderKbpsMpeg25 * 1000;
+        case MpegVersion::kMpeg1: return kVariableHeaderKbpsMpeg1 * 1000;
+        case MpegVersion::kMpeg2: return kVariableHeaderKbpsMpeg2 * 1000;
+        default: return kVariableHeaderKbpsMpeg25 * 1000;
     }
 }
 

@@ -50,7 +50,8 @@ std::optional<StreamLength> RecordedLength(const LengthInfo& record, const Locat
 std::optional<StreamLength> EncoderLength(const LocatedFrame& frame, const uint8_t* bytes, int32_t byteCount) {
     const auto found = FindLameTag(frame.header, bytes, byteCount);
     if (!found || !found->frameCount || *found->frameCount == 0) return std::nullopt;
-    const uint64_t decodedFrameCount = uint64_t{*found->frameCount} * static_cast<uint64_t>(frame.header.SamplesPerFrame());
+    const uint64_t decodedFrameCount =
+        uint64_t{*found->frameCount} * static_cast<uint64_t>(frame.header.SamplesPerFrame());
     const uint64_t trimmedFrameCount = uint64_t{found->tag.encoderDelay} + found->tag.encoderPadding;
     const uint64_t frameCount = decodedFrameCount > trimmedFrameCount ? decodedFrameCount - trimmedFrameCount : 0;
     if (frameCount >= kLengthUnknown) return std::nullopt;
@@ -64,7 +65,8 @@ bool LibrarySwallowsFirstFrame(const LocatedFrame& frame, const uint8_t* input, 
     if (header.layer != 3 || frame.byteCount < tagOffset + kXingFieldsByteCount ||
         inputByteCount < tagOffset + kXingNameByteCount)
         return false;
-    return std::all_of(input + kFrameHeaderByteCount + kUncheckedSideInfoByteCount, input + tagOffset, [](uint8_t b) { return b == 0; }) &&
+    return std::all_of(input + kFrameHeaderByteCount + kUncheckedSideInfoByteCount, input + tagOffset,
+                       [](uint8_t b) { return b == 0; }) &&
            IsXingTag(input + tagOffset);
 }
 

@@ -57,13 +57,14 @@ uint16_t LameCrc16(const uint8_t* bytes, size_t byteCount, uint16_t crc) {
 }
 
 void LameMusicCrc::Update(const uint8_t* bytes, size_t byteCount) {
-    const size_t skipped = static_cast<size_t>(std::clamp<int64_t>(skippedByteCount_, 0, static_cast<int64_t>(byteCount)));
+    const size_t skipped =
+        static_cast<size_t>(std::clamp<int64_t>(skippedByteCount_, 0, static_cast<int64_t>(byteCount)));
     skippedByteCount_ -= static_cast<int64_t>(skipped);
     crc_ = LameCrc16(bytes + skipped, byteCount - skipped, crc_);
 }
 
 std::array<uint8_t, kLameTagByteCount> BuildLameTag(const LameTag& tag, const uint8_t* framePrefix,
-                                                     size_t prefixByteCount) {
+                                                    size_t prefixByteCount) {
     LameTagBytes fields{};
     std::memcpy(fields.encoderVersion, tag.encoderVersion.data(),
                 std::min(tag.encoderVersion.size(), kLameTagVersionByteCount));

@@ -12,11 +12,11 @@ namespace codec {
 // LAME's extension of the Xing/"Info" tag: 36 bytes right after the fields the Xing flags announce. Other
 // decoders take the encoder delay and padding from it, so they play a stream without its gaps.
 struct LameTagBytes {
-    char encoderVersion[9];      // "LAME3.100", zero-filled when shorter
-    uint8_t revisionAndMethod;   // tag revision (high nibble), VBR method (low nibble; 1 = constant bit rate)
-    uint8_t lowpass;             // lowpass frequency in 100 Hz
-    uint8_t peakAmplitude[4];    // big-endian
-    uint8_t radioGain[2];        // ReplayGain fields, big-endian
+    char encoderVersion[9];     // "LAME3.100", zero-filled when shorter
+    uint8_t revisionAndMethod;  // tag revision (high nibble), VBR method (low nibble; 1 = constant bit rate)
+    uint8_t lowpass;            // lowpass frequency in 100 Hz
+    uint8_t peakAmplitude[4];   // big-endian
+    uint8_t radioGain[2];       // ReplayGain fields, big-endian
     uint8_t audiophileGain[2];
     uint8_t encodingFlags;       // ATH type (low nibble) and the psychoacoustic flags
     uint8_t bitRate;             // kbit/s, 255 for 255 and more
@@ -24,9 +24,9 @@ struct LameTagBytes {
     uint8_t misc;                // noise shaping, stereo mode, unwise settings, source rate
     uint8_t mp3Gain;
     uint8_t presetAndSurround[2];
-    uint8_t musicLength[4];      // big-endian
-    uint8_t musicCrc[2];         // big-endian
-    uint8_t tagCrc[2];           // big-endian
+    uint8_t musicLength[4];  // big-endian
+    uint8_t musicCrc[2];     // big-endian
+    uint8_t tagCrc[2];       // big-endian
 };
 inline constexpr size_t kLameTagByteCount = 36;
 inline constexpr size_t kLameTagVersionByteCount = sizeof(LameTagBytes::encoderVersion);
@@ -93,7 +93,7 @@ private:
 // The 36 bytes of `tag`, with delay and padding limited to 12 bits. The tag CRC runs over `framePrefix`, the
 // `prefixByteCount` bytes of the frame in front of the tag, and the tag's own first 34 bytes.
 std::array<uint8_t, kLameTagByteCount> BuildLameTag(const LameTag& tag, const uint8_t* framePrefix,
-                                                     size_t prefixByteCount);
+                                                    size_t prefixByteCount);
 
 // The values of 36 tag bytes, without any check.
 LameTag DecodeLameTag(const uint8_t* tagBytes);

@@ -14,8 +14,8 @@ namespace codec {
 struct Layer3Frame {
     FrameHeader header;
     int32_t frameByteCount = 0;
-    int32_t mainDataOffset = 0;   // the main data area, from the frame start: after header, CRC and side info
-    int32_t mainDataBegin = 0;    // bytes back from the main data area
+    int32_t mainDataOffset = 0;    // the main data area, from the frame start: after header, CRC and side info
+    int32_t mainDataBegin = 0;     // bytes back from the main data area
     int32_t mainDataBitCount = 0;  // part2_3_length over granules and channels
 
     int32_t MainDataAreaByteCount() const { return frameByteCount - mainDataOffset; }

@@ -16,8 +16,8 @@ inline constexpr uint32_t kLengthUnknown = 0xFFFFFFFFu;    // the length overflo
 using LengthInfoBytes = std::array<uint8_t, kLengthInfoRecordByteCount>;
 
 struct LengthInfo {
-    uint16_t delayFrameCount = 0;  // sample frames before the audio starts
-    uint32_t lengthFrameCount = 0; // sample frames of the source audio at the encoded rate
+    uint16_t delayFrameCount = 0;   // sample frames before the audio starts
+    uint32_t lengthFrameCount = 0;  // sample frames of the source audio at the encoded rate
 };
 
 // CRC-8, polynomial 0x45 (x^8 + x^6 + x^2 + 1), initial value 0xFF, most significant bit first, no final inversion.

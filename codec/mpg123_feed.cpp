@@ -38,8 +38,8 @@ std::unique_ptr<Mpg123Feed> Mpg123Feed::Open(int32_t& errorCode) {
     }
     const bool configured =
         feed->Succeeded(mpg123_param(library->handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD, 0)) &&
-        feed->Succeeded(mpg123_param(library->handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS | MPG123_IGNORE_INFOFRAME,
-                                     0)) &&
+        feed->Succeeded(
+            mpg123_param(library->handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS | MPG123_IGNORE_INFOFRAME, 0)) &&
         feed->Succeeded(mpg123_open_feed(library->handle));
     if (!configured) {
         errorCode = feed->lastErrorCode_;

@@ -6,12 +6,13 @@
 namespace codec {
 namespace {
 
-constexpr uint32_t kOutputCapacity = 1 << 16;   // bytes per call; the encoder keeps what does not fit
-constexpr int64_t kCallFrameCount = 1 << 14;    // sample frames offered per call
+constexpr uint32_t kOutputCapacity = 1 << 16;  // bytes per call; the encoder keeps what does not fit
+constexpr int64_t kCallFrameCount = 1 << 14;   // sample frames offered per call
 
 }  // namespace
 
-int32_t EncodeSegment(EncoderHandle handle, float* samples, int64_t frameCount, bool end, std::vector<uint8_t>& frames) {
+int32_t EncodeSegment(EncoderHandle handle, float* samples, int64_t frameCount, bool end,
+                      std::vector<uint8_t>& frames) {
     const int64_t channelCount = GetEncoderFormat(handle).channelCount;
     if (channelCount <= 0 || frameCount < 0) return kEncoderRefused;
     std::vector<uint8_t> buffer;

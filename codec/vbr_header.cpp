@@ -71,7 +71,8 @@ std::optional<VbrHeader> ParseVbri(const uint8_t* frame, int32_t availableByteCo
             return vbr;  // without the table, seeking goes by the duration and the bit rate
         }
         for (int32_t i = 0; i < entryCount; ++i)
-            vbr.vbriEntryByteCounts.push_back(BigEndian(frame + tableStart + i * entryByteCount, entryByteCount) * scale);
+            vbr.vbriEntryByteCounts.push_back(BigEndian(frame + tableStart + i * entryByteCount, entryByteCount) *
+                                              scale);
     }
     return vbr;
 }

@@ -11,7 +11,8 @@ namespace codec {
 void XingSeekTable::Update(const uint8_t* bytes, size_t byteCount) {
     while (byteCount > 0 && !lost_) {
         if (skippedByteCount_ > 0) {
-            const size_t skipped = static_cast<size_t>(std::min<int64_t>(skippedByteCount_, static_cast<int64_t>(byteCount)));
+            const size_t skipped =
+                static_cast<size_t>(std::min<int64_t>(skippedByteCount_, static_cast<int64_t>(byteCount)));
             skippedByteCount_ -= static_cast<int64_t>(skipped);
             bytes += skipped;
             byteCount -= skipped;
@@ -55,7 +56,8 @@ XingSeekTableBytes XingSeekTable::Build() const {
     // The library's arithmetic, single precision where it has it, so the bytes are the same.
     for (size_t i = 1; i < table.size(); ++i) {
         const float share = static_cast<float>(i) / static_cast<float>(kXingSeekTableEntryCount);
-        const int32_t index = std::min(static_cast<int32_t>(std::floor(share * static_cast<float>(position_))), position_ - 1);
+        const int32_t index =
+            std::min(static_cast<int32_t>(std::floor(share * static_cast<float>(position_))), position_ - 1);
         const float reached = static_cast<float>(bag_[static_cast<size_t>(index)]);
         const float sum = static_cast<float>(sum_);
         table[i] = static_cast<uint8_t>(std::min(static_cast<int32_t>(256.0 * reached / sum), 255));

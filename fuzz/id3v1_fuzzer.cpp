@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The record found at the end of any bytes, and its way through media attributes.
     size_t tagByteCount = 0;
     const uint8_t* tagBytes = input.TakeBytes(kTagByteCount, tagByteCount);
-    auto stream =
-        RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(std::vector<uint8_t>(tagBytes, tagBytes + tagByteCount)));
+    auto stream = RefPtr<apphost::MemoryStream>::Adopt(
+        new apphost::MemoryStream(std::vector<uint8_t>(tagBytes, tagBytes + tagByteCount)));
     auto found = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
     ID3Tag read(nullptr);
     if (read.ReadV1Tag(stream.get())) {

@@ -19,8 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t flags = size > 1 ? data[1] : 0;
         const std::vector<uint8_t> body(data + (size > 2 ? 2 : size), data + size);
         const auto bodyByteCount = static_cast<uint32_t>(body.size());
-        bytes = {'I', 'D', '3', version, 0, flags, static_cast<uint8_t>(bodyByteCount >> 21 & 0x7F),
-                 static_cast<uint8_t>(bodyByteCount >> 14 & 0x7F), static_cast<uint8_t>(bodyByteCount >> 7 & 0x7F),
+        bytes = {'I',
+                 'D',
+                 '3',
+                 version,
+                 0,
+                 flags,
+                 static_cast<uint8_t>(bodyByteCount >> 21 & 0x7F),
+                 static_cast<uint8_t>(bodyByteCount >> 14 & 0x7F),
+                 static_cast<uint8_t>(bodyByteCount >> 7 & 0x7F),
                  static_cast<uint8_t>(bodyByteCount & 0x7F)};
         bytes.insert(bytes.end(), body.begin(), body.end());
     }

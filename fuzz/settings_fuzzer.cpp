@@ -22,9 +22,8 @@
 
 namespace {
 
-const std::vector<const char*> kParameterNames = {"invalidinput", "bitrate",     "bitratelabel", "id3tag",
-                                                  "addtag",       "samplerate",  "highquality",  "encversion",
-                                                  "decversion"};
+const std::vector<const char*> kParameterNames = {"invalidinput", "bitrate",     "bitratelabel", "id3tag",    "addtag",
+                                                  "samplerate",   "highquality", "encversion",   "decversion"};
 const std::vector<const char*> kTagKeys = {"ID3 Album", "ID3 Comment", "ID3 Artist", "ID3 Title",
                                            "ID3 Genre", "ID3 Track",   "ID3 Year"};
 const std::vector<const char*> kListKeys = {

@@ -23,8 +23,8 @@ namespace {
 constexpr int kMaxCallCount = 24;
 constexpr int32_t kMaxFramesPerWrite = 6000;  // bounds the encoder's work per run
 constexpr double kSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000, 7999, 1};
-constexpr double kBitRates[] = {8000,   16000,  32000,  64000,  96000,  128000, 192000,
-                                256000, 320000, 321000, 18000,  20000,  0,      -128000};
+constexpr double kBitRates[] = {8000,   16000,  32000,  64000, 96000, 128000, 192000,
+                                256000, 320000, 321000, 18000, 20000, 0,      -128000};
 const std::vector<const char*> kListKeys = {
     attribute_keys::kAudioSampleRate,  attribute_keys::kAudioChannels,    attribute_keys::kAudioBitRate,
     attribute_keys::kHighQualityMode,  attribute_keys::kAddID3v1Tag,      attribute_keys::kMP3Export,
@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writer) std::abort();
 
     auto memory = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
-    auto stream = RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
+    auto stream =
+        RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
     bool faultsPlanned = false;
     int32_t channelCount = 0;
     bool opened = false;
@@ -118,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 4: {
                 int32_t frameCount = static_cast<int32_t>(input.TakeIndex(kMaxFramesPerWrite + 1));
                 if (input.TakeIndex(16) == 0) frameCount = -frameCount - 1;
-                const size_t sampleCount =
-                    frameCount > 0 && channelCount > 0 && channelCount <= 8 ? size_t(frameCount) * size_t(channelCount) : 0;
+                const size_t sampleCount = frameCount > 0 && channelCount > 0 && channelCount <= 8
+                                               ? size_t(frameCount) * size_t(channelCount)
+                                               : 0;
                 const std::vector<float> samples = Samples(input, sampleCount);
                 const int32_t result = writer->Write(sampleCount ? samples.data() : nullptr, frameCount);
                 if (result != -1 && result != frameCount) std::abort();

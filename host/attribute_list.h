@@ -7,7 +7,7 @@
 class IAttributeList : public IUnknownBase {
 public:
     HOST_RESERVED_SLOT(3)
-    virtual tresult GetValue(const char* key, AttributeValue* value) = 0;                          // slot 4: 0 when present
+    virtual tresult GetValue(const char* key, AttributeValue* value) = 0;  // slot 4: 0 when present
     virtual tresult SetValue(const char* key, const AttributeValue* value, int32_t reserved) = 0;  // slot 5
 
 protected:

@@ -27,10 +27,10 @@ public:
     static constexpr int32_t kStringType = 3;
     static constexpr int32_t kValueTextCapacity = 128;  // code units GetValueText may write
 
-    virtual tresult GetValueText(char16_t* buffer) = 0;                      // slot 3
-    virtual tresult SetValueText(const char16_t* text) = 0;                  // slot 4
-    virtual int32_t GetIntValue() = 0;                                       // slot 5
-    virtual tresult SetIntValue(int32_t value) = 0;                          // slot 6
+    virtual tresult GetValueText(char16_t* buffer) = 0;      // slot 3
+    virtual tresult SetValueText(const char16_t* text) = 0;  // slot 4
+    virtual int32_t GetIntValue() = 0;                       // slot 5
+    virtual tresult SetIntValue(int32_t value) = 0;          // slot 6
     HOST_RESERVED_SLOT(7)
     HOST_RESERVED_SLOT(8)
     virtual tresult Connect(IParameterController* listener, int32_t tag) = 0;  // slot 9
@@ -86,11 +86,11 @@ protected:
 // The entries of a list parameter, numbered from 0 in the order of appending.
 class IParameterEntries : public IUnknownBase {
 public:
-    virtual tresult AppendEntry(const char16_t* text) = 0;            // slot 3
-    virtual tresult SetEntries(const char16_t* const* texts) = 0;     // slot 4: array ended by null
-    virtual int32_t GetEntryCount() = 0;                              // slot 5
-    virtual const char16_t* GetEntry(int32_t index) = 0;              // slot 6: null outside the list
-    virtual tresult ClearEntries() = 0;                               // slot 7
+    virtual tresult AppendEntry(const char16_t* text) = 0;         // slot 3
+    virtual tresult SetEntries(const char16_t* const* texts) = 0;  // slot 4: array ended by null
+    virtual int32_t GetEntryCount() = 0;                           // slot 5
+    virtual const char16_t* GetEntry(int32_t index) = 0;           // slot 6: null outside the list
+    virtual tresult ClearEntries() = 0;                            // slot 7
 
 protected:
     ~IParameterEntries() = default;

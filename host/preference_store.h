@@ -7,10 +7,10 @@
 // The host's persistent preferences, by section and key (8-bit texts).
 class IPreferenceStore : public IUnknownBase {
 public:
-    virtual tresult WriteInt(const char* section, const char* key, int32_t value) = 0;    // slot 3
-    virtual bool ReadInt(const char* section, const char* key, int32_t* value) = 0;       // slot 4: found
-    virtual tresult WriteFloat(const char* section, const char* key, double value) = 0;   // slot 5
-    virtual bool ReadFloat(const char* section, const char* key, double* value) = 0;      // slot 6: found
+    virtual tresult WriteInt(const char* section, const char* key, int32_t value) = 0;   // slot 3
+    virtual bool ReadInt(const char* section, const char* key, int32_t* value) = 0;      // slot 4: found
+    virtual tresult WriteFloat(const char* section, const char* key, double value) = 0;  // slot 5
+    virtual bool ReadFloat(const char* section, const char* key, double* value) = 0;     // slot 6: found
 
 protected:
     ~IPreferenceStore() = default;

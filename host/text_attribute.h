@@ -13,21 +13,11 @@ inline constexpr uint32_t kAttributeDecimalLimit = 6;  // decimals of a float at
 // gives false.
 inline bool AssignAttributeValue(TextValue& text, const AttributeValue& value) {
     switch (value.BaseType()) {
-        case AttributeValue::kInteger:
-            text.AssignInteger(value.integer);
-            return true;
-        case AttributeValue::kFloat:
-            text.AssignNumber(value.number, kAttributeDecimalLimit);
-            return true;
-        case AttributeValue::kText8:
-            text.Assign8(value.text8, -1, true);
-            return true;
-        case AttributeValue::kText16:
-            text.Assign16(value.text16, -1, true);
-            return true;
-        default:
-            text.Empty();
-            return false;
+        case AttributeValue::kInteger: text.AssignInteger(value.integer); return true;
+        case AttributeValue::kFloat: text.AssignNumber(value.number, kAttributeDecimalLimit); return true;
+        case AttributeValue::kText8: text.Assign8(value.text8, -1, true); return true;
+        case AttributeValue::kText16: text.Assign16(value.text16, -1, true); return true;
+        default: text.Empty(); return false;
     }
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int32_t kTextCapacity = 30;        // code units asked of a text parameter: an ID3v1 field's width
-constexpr int32_t kTrackMaximum = 999999;    // wider than the record's 8 bits, which keep the low ones
+constexpr int32_t kTextCapacity = 30;      // code units asked of a text parameter: an ID3v1 field's width
+constexpr int32_t kTrackMaximum = 999999;  // wider than the record's 8 bits, which keep the low ones
 constexpr int32_t kYearMaximum = 9999;
 constexpr uint32_t kLowByteMask = 0xFF;
 

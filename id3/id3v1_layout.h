@@ -5,10 +5,10 @@
 // The 128-byte ID3v1 block at the very end of a file, with the ID3v1.1 track byte.
 namespace id3v1 {
 
-constexpr size_t kMarkerBytes = 3;        // "TAG"
-constexpr size_t kTextFieldBytes = 30;    // title, artist, album, ID3v1 comment
-constexpr size_t kYearBytes = 4;          // decimal digits as text
-constexpr size_t kShortCommentBytes = 28; // ID3v1.1 comment, followed by 0 and the track
+constexpr size_t kMarkerBytes = 3;         // "TAG"
+constexpr size_t kTextFieldBytes = 30;     // title, artist, album, ID3v1 comment
+constexpr size_t kYearBytes = 4;           // decimal digits as text
+constexpr size_t kShortCommentBytes = 28;  // ID3v1.1 comment, followed by 0 and the track
 
 struct Block {
     char marker[kMarkerBytes];
@@ -21,8 +21,8 @@ struct Block {
 };
 
 constexpr size_t kBlockBytes = 128;
-constexpr size_t kTrackMarkerIndex = kShortCommentBytes;     // within the comment: 0 in ID3v1.1
-constexpr size_t kTrackIndex = kShortCommentBytes + 1;       // within the comment: the track
+constexpr size_t kTrackMarkerIndex = kShortCommentBytes;  // within the comment: 0 in ID3v1.1
+constexpr size_t kTrackIndex = kShortCommentBytes + 1;    // within the comment: the track
 
 static_assert(offsetof(Block, marker) == 0);
 static_assert(offsetof(Block, title) == 3);

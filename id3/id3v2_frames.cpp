@@ -24,7 +24,10 @@ constexpr size_t kDataLengthByteCount = 4;  // the syncsafe size in front of a 2
 class BodyWindow {
 public:
     BodyWindow(IHostStream* stream, int64_t bodyStart, uint32_t byteCount, bool restoring)
-        : stream_(stream), bodyStart_(bodyStart), byteCount_(byteCount), rawByteCount_(byteCount),
+        : stream_(stream),
+          bodyStart_(bodyStart),
+          byteCount_(byteCount),
+          rawByteCount_(byteCount),
           restoring_(restoring) {}
 
     // Restored, an upper bound until the restoring reached the end.
@@ -150,9 +153,7 @@ struct FrameLayout {
     size_t idByteCount, sizeByteCount, headerByteCount;
 };
 
-FrameLayout LayoutOf(uint8_t majorVersion) {
-    return majorVersion == 2 ? FrameLayout{3, 3, 6} : FrameLayout{4, 4, 10};
-}
+FrameLayout LayoutOf(uint8_t majorVersion) { return majorVersion == 2 ? FrameLayout{3, 3, 6} : FrameLayout{4, 4, 10}; }
 
 // Where a frame header, padding or the body's end may stand.
 bool LooksLikeFrameStart(BodyWindow& body, int64_t offset, const FrameLayout& layout) {
@@ -175,8 +176,8 @@ uint32_t FrameSize(BodyWindow& body, const uint8_t* header, int64_t offset, uint
     const uint32_t syncsafe = SyncsafeValue(field);
     if (syncsafe == plain) return plain;
     const int64_t data = offset + static_cast<int64_t>(layout.headerByteCount);
-    const bool syncsafeFits = (field[0] | field[1] | field[2] | field[3]) < 0x80 &&
-                              LooksLikeFrameStart(body, data + syncsafe, layout);
+    const bool syncsafeFits =
+        (field[0] | field[1] | field[2] | field[3]) < 0x80 && LooksLikeFrameStart(body, data + syncsafe, layout);
     if (!syncsafeFits && LooksLikeFrameStart(body, data + plain, layout)) return plain;
     return syncsafe;
 }
@@ -231,7 +232,8 @@ void ReadFrames(IHostStream* stream, int64_t tagStart, const Header& header, Fra
         size_t available = 0;
         const uint8_t* frameHeader = body.Bytes(offset, layout.headerByteCount, available);
         if (!frameHeader || available < layout.headerByteCount) break;
-        if (!std::all_of(frameHeader, frameHeader + layout.idByteCount, IsFrameIdCharacter)) break;  // padding or damage
+        if (!std::all_of(frameHeader, frameHeader + layout.idByteCount, IsFrameIdCharacter))
+            break;  // padding or damage
         std::string id(reinterpret_cast<const char*>(frameHeader), layout.idByteCount);
         const uint8_t formatFlags = header.majorVersion == 2 ? 0 : frameHeader[9];
         const uint32_t size = FrameSize(body, frameHeader, offset, header.majorVersion, layout);

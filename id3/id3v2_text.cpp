@@ -30,10 +30,8 @@ void AppendUtf16(std::u16string& out, const uint8_t* bytes, size_t byteCount, bo
     // A lone half of a surrogate pair has no character: hosts would meet it in every conversion.
     for (size_t i = start; i < out.size(); ++i) {
         const char16_t unit = out[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF)
-            ++i;
-        else if (unit >= 0xD800 && unit <= 0xDFFF)
-            out[i] = kReplacement;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) ++i;
+        else if (unit >= 0xD800 && unit <= 0xDFFF) out[i] = kReplacement;
     }
 }
 
@@ -46,14 +44,12 @@ std::u16string DecodeOne(Encoding encoding, const uint8_t* bytes, size_t byteCou
         case Encoding::kUtf8:
             utf8::AppendUtf16(reinterpret_cast<const char*>(bytes), byteCount, out, utf8::Malformed::kReplace);
             break;
-        case Encoding::kUtf16BigEndian:
-            AppendUtf16(out, bytes, byteCount, true);
-            break;
+        case Encoding::kUtf16BigEndian: AppendUtf16(out, bytes, byteCount, true); break;
         case Encoding::kUtf16: {
             bool bigEndian = true;
             if (byteCount >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) bigEndian = false;
-            const bool marked = byteCount >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
-                                                   (bytes[0] == 0xFE && bytes[1] == 0xFF));
+            const bool marked =
+                byteCount >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
             const size_t skip = marked ? 2 : 0;
             AppendUtf16(out, bytes + skip, byteCount - skip, bigEndian);
             break;

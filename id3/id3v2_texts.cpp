@@ -25,12 +25,11 @@ struct FrameField {
 
 // 2.2 ids, then those of 2.3 and 2.4. A tag of one version with the other's date frame is still read.
 constexpr std::array<FrameField, 19> kFrameFields = {{
-    {"TT2", Field::kTitle}, {"TP1", Field::kArtist}, {"TAL", Field::kAlbum}, {"TYE", Field::kYear},
-    {"TDA", Field::kDayMonth}, {"TRK", Field::kTrack}, {"TCO", Field::kGenre}, {"COM", Field::kComment},
-    {"TXX", Field::kUserText},
-    {"TIT2", Field::kTitle}, {"TPE1", Field::kArtist}, {"TALB", Field::kAlbum}, {"TYER", Field::kYear},
-    {"TDAT", Field::kDayMonth}, {"TDRC", Field::kRecordingDate}, {"TRCK", Field::kTrack},
-    {"TCON", Field::kGenre}, {"COMM", Field::kComment}, {"TXXX", Field::kUserText},
+    {"TT2", Field::kTitle},    {"TP1", Field::kArtist},    {"TAL", Field::kAlbum},          {"TYE", Field::kYear},
+    {"TDA", Field::kDayMonth}, {"TRK", Field::kTrack},     {"TCO", Field::kGenre},          {"COM", Field::kComment},
+    {"TXX", Field::kUserText}, {"TIT2", Field::kTitle},    {"TPE1", Field::kArtist},        {"TALB", Field::kAlbum},
+    {"TYER", Field::kYear},    {"TDAT", Field::kDayMonth}, {"TDRC", Field::kRecordingDate}, {"TRCK", Field::kTrack},
+    {"TCON", Field::kGenre},   {"COMM", Field::kComment},  {"TXXX", Field::kUserText},
 }};
 
 // FFmpeg keeps a comment in a user text of this description.
@@ -115,8 +114,8 @@ std::optional<DescribedText> ParseDescribedText(const std::vector<uint8_t>& data
 bool IsCommentDescription(std::u16string_view description) {
     if (description.size() != kCommentDescription.size()) return false;
     for (size_t i = 0; i < description.size(); ++i) {
-        const char16_t c = description[i] >= u'A' && description[i] <= u'Z' ? description[i] + (u'a' - u'A')
-                                                                             : description[i];
+        const char16_t c =
+            description[i] >= u'A' && description[i] <= u'Z' ? description[i] + (u'a' - u'A') : description[i];
         if (c != kCommentDescription[i]) return false;
     }
     return true;

@@ -4,9 +4,11 @@
 // cmake/EmbedResources.cmake); "a" keeps them inside the loaded image as well.
 // Windows builds carry the same files as RCDATA resources instead.
 #if defined(__ELF__) && defined(MP3_RESOURCE_DIR)
-#define MP3_EMBED_RESOURCE(name)                                 \
-    asm(".pushsection .mp3res." name ",\"a\",@progbits\n"        \
-        ".incbin \"" MP3_RESOURCE_DIR "/" name "\"\n"              \
+#define MP3_EMBED_RESOURCE(name)               \
+    asm(".pushsection .mp3res." name           \
+        ",\"a\",@progbits\n"                   \
+        ".incbin \"" MP3_RESOURCE_DIR "/" name \
+        "\"\n"                                 \
         ".popsection\n");
 
 MP3_EMBED_RESOURCE("skin.xml")

@@ -8,7 +8,7 @@
 #include "mp3/mp3_file_handler.h"
 
 namespace {
-constexpr int32_t kFactoryFlags = 16;           // the host's meaning; the value is fixed
+constexpr int32_t kFactoryFlags = 16;                            // the host's meaning; the value is fixed
 constexpr uint32_t kClassFlags = MP3FileHandler::kHandlerFlags;  // the class record and the handler agree
 constexpr int32_t kAnyNumberOfInstances = 0x7FFFFFFF;
 }  // namespace

@@ -7,7 +7,7 @@
 namespace encoder_rates {
 
 struct BitRateEntry {
-    char16_t label[4];      // up to three digits and the terminating 0
+    char16_t label[4];  // up to three digits and the terminating 0
     int32_t kilobitsPerSecond;
 };
 

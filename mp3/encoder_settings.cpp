@@ -82,8 +82,7 @@ MP3EncoderSettings::MP3EncoderSettings(IHostContext* context) : context_(context
     // Out of memory leaves fewer parameters, which every use checks for.
     try {
         Build();
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
 }
 
 void MP3EncoderSettings::Build() {

@@ -62,9 +62,7 @@ IAudioFileReader* MP3FileHandler::CreateReader() {
     return reader;
 }
 
-IEncoderSettings* MP3FileHandler::CreateSettings() {
-    return new (std::nothrow) MP3EncoderSettings(context_);
-}
+IEncoderSettings* MP3FileHandler::CreateSettings() { return new (std::nothrow) MP3EncoderSettings(context_); }
 
 int32_t MP3FileHandler::GetHandlerFlags() { return kHandlerFlags; }
 

@@ -48,7 +48,8 @@ MP3FileReader::MP3FileReader(IHostContext* context)
 MP3FileReader::~MP3FileReader() { Close(); }
 
 tresult MP3FileReader::QueryInterface(const InterfaceId& id, void** object) {
-    if (id == kIUnknownBaseId || id == kIAudioFileReaderId) return AnswerQuery(static_cast<IAudioFileReader*>(this), object);
+    if (id == kIUnknownBaseId || id == kIAudioFileReaderId)
+        return AnswerQuery(static_cast<IAudioFileReader*>(this), object);
     return RefuseQuery(object);
 }
 
@@ -114,8 +115,8 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
                                   true) == codec::kDecoderOk;
     };
     // A first frame after junk is confirmed by the headers that follow it, which the probe may cut off.
-    if (!initDecoder() && (probe.size() < kProbeByteCount || !ReadProbe(size_t{codec::kMaxProbeByteCount}, probe) ||
-                           !initDecoder()))
+    if (!initDecoder() &&
+        (probe.size() < kProbeByteCount || !ReadProbe(size_t{codec::kMaxProbeByteCount}, probe) || !initDecoder()))
         return result;
     // Decoding starts at the first frame: junk before it must not be taken for frames.
     audioStart_ += codec::FirstFrameOffset(decoder_.get());

@@ -21,8 +21,8 @@ class MP3FileReader final : public IAudioFileReader {
 public:
     static constexpr int32_t kInputRingByteCount = 4096;
     static constexpr int32_t kReadBufferByteCount = 4096;
-    static constexpr int32_t kDecodeBufferSampleCount = 12000;  // 48000 bytes: room for any one decoded frame
-    static constexpr int32_t kDecodeChunkByteCount = 1024;      // compressed bytes offered per decoding step
+    static constexpr int32_t kDecodeBufferSampleCount = 12000;     // 48000 bytes: room for any one decoded frame
+    static constexpr int32_t kDecodeChunkByteCount = 1024;         // compressed bytes offered per decoding step
     static constexpr int32_t kSampleRingSlackSampleCount = 10000;  // room beyond a request for a frame's leftovers
     static constexpr size_t kProbeByteCount = 4096;
     static constexpr int32_t kIndexReadByteCount = 65536;  // the index walk's reads of the stream

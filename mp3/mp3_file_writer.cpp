@@ -15,7 +15,7 @@
 namespace {
 
 constexpr double kDefaultSampleRate = 44100.0;
-constexpr int32_t kTagVersion = 1;  // ID3v1.1, with the track number
+constexpr int32_t kTagVersion = 1;      // ID3v1.1, with the track number
 constexpr int32_t kRingBlockCount = 2;  // blocks the sample ring holds, beside its one free slot
 
 // A value read from the list: absent, or present with the wrong type (which counts as 0).
@@ -47,8 +47,8 @@ int32_t Truncated(double value) {
 }
 
 int32_t Clamped(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Threads only when the host asks for them: without the key, and for one encoder, the host's thread
@@ -83,7 +83,8 @@ std::optional<EncodingMode> ReadEncodingMode(IAttributeList* attributes) {
         // Narrowed only when near the range, as a double beyond any float has no float value.
         const double given = FloatOf(quality);
         const float asked = given >= 0.0 && given <= 10.0 ? static_cast<float>(given) : -1.0f;
-        if (!(asked >= codec::kEncoderBestVbrQuality && asked <= codec::kEncoderSmallestVbrQuality)) return std::nullopt;
+        if (!(asked >= codec::kEncoderBestVbrQuality && asked <= codec::kEncoderSmallestVbrQuality))
+            return std::nullopt;
         result.vbrQuality = asked;
     }
     return result;
@@ -102,7 +103,8 @@ MP3FileWriter::MP3FileWriter(IHostContext* context, IAudioFileHandler* handler, 
 MP3FileWriter::~MP3FileWriter() = default;
 
 tresult MP3FileWriter::QueryInterface(const InterfaceId& id, void** object) {
-    if (id == kIUnknownBaseId || id == kIAudioFileWriterId) return AnswerQuery(static_cast<IAudioFileWriter*>(this), object);
+    if (id == kIUnknownBaseId || id == kIAudioFileWriterId)
+        return AnswerQuery(static_cast<IAudioFileWriter*>(this), object);
     return RefuseQuery(object);
 }
 
@@ -138,7 +140,8 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
         return kResultFalse;
     }
     encoder_.reset(handle);
-    if (codec::GetEncoderBlockSize(handle, &neededCount_) != codec::kEncoderOk || neededCount_ == 0) return kResultFalse;
+    if (codec::GetEncoderBlockSize(handle, &neededCount_) != codec::kEncoderOk || neededCount_ == 0)
+        return kResultFalse;
     const int64_t ringCapacity = int64_t{channelCount_} * neededCount_ * kRingBlockCount + 1;
     if (ringCapacity > std::numeric_limits<int32_t>::max() || !ring_.SetCapacity(static_cast<int32_t>(ringCapacity)))
         return kResultFalse;
@@ -159,8 +162,9 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
         FromMediaAttributes(*tag_, attributes);
     }
     if (codec::EnableEncoderLengthInfo(handle, 1) != codec::kEncoderOk) return kResultFalse;
-    return StartSegmentedEncoding({inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode, mode->vbrQuality},
-                                  WorkerCount(Get(attributes, attribute_keys::kEncoderThreads)))
+    return StartSegmentedEncoding(
+               {inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode, mode->vbrQuality},
+               WorkerCount(Get(attributes, attribute_keys::kEncoderThreads)))
                ? kResultOk
                : kResultFalse;
 }
@@ -206,8 +210,8 @@ int32_t MP3FileWriter::Write(const float* samples, int32_t frameCount) {
     const float* next = samples;
     int64_t remaining = int64_t{frameCount} * channelCount_;
     while (remaining > 0) {
-        const int32_t pushed =
-            ring_.PushMany(next, static_cast<int32_t>(std::min<int64_t>(remaining, std::numeric_limits<int32_t>::max())));
+        const int32_t pushed = ring_.PushMany(
+            next, static_cast<int32_t>(std::min<int64_t>(remaining, std::numeric_limits<int32_t>::max())));
         next += pushed;
         remaining -= pushed;
         if (remaining == 0) break;
@@ -256,9 +260,11 @@ bool MP3FileWriter::WriteBytes(const uint8_t* bytes, size_t byteCount) {
     musicCrc_.Update(bytes, byteCount);
     seekTable_.Update(bytes, byteCount);
     for (size_t written = 0; written < byteCount;) {
-        const int32_t requested = static_cast<int32_t>(std::min<size_t>(byteCount - written, std::numeric_limits<int32_t>::max()));
+        const int32_t requested =
+            static_cast<int32_t>(std::min<size_t>(byteCount - written, std::numeric_limits<int32_t>::max()));
         int32_t writtenCount = 0;
-        if (stream_->Write(bytes + written, requested, &writtenCount) != kResultOk || writtenCount != requested) return false;
+        if (stream_->Write(bytes + written, requested, &writtenCount) != kResultOk || writtenCount != requested)
+            return false;
         written += static_cast<size_t>(requested);
     }
     return true;
@@ -267,7 +273,9 @@ bool MP3FileWriter::WriteBytes(const uint8_t* bytes, size_t byteCount) {
 // The header frame's counts, LAME tag and length info record, one contiguous block.
 bool MP3FileWriter::WriteLengthInfoPatch() {
     codec::LengthInfoPatch* raw = nullptr;
-    if (codec::GetLengthInfoPatch(encoder_.get(), musicCrc_.Value(), &raw, seekTable_.Build()) != codec::kEncoderOk || !raw) return false;
+    if (codec::GetLengthInfoPatch(encoder_.get(), musicCrc_.Value(), &raw, seekTable_.Build()) != codec::kEncoderOk ||
+        !raw)
+        return false;
     const std::unique_ptr<codec::LengthInfoPatch, PatchFreer> patch(raw);
     if (stream_->Seek(streamStart_ + patch->offset, IHostStream::kFromStart, nullptr) != kResultOk) return false;
     int32_t writtenCount = 0;

@@ -78,17 +78,17 @@ private:
     RefPtr<IAudioFileHandler> handler_;
     SurroundRefusal* surroundRefusal_;  // the held handler's, so it lives as long as the writer
     RefPtr<IHostStream> stream_;
-    bool sessionFailed_ = false;  // a write, seek or encode of this session failed or fell short
-    bool streamEnded_ = false;    // a Write of 0 frames ended the stream
-    int64_t streamStart_ = 0;  // where the encoder's first byte went
-    codec::LameMusicCrc musicCrc_;  // the LAME tag's CRC of the audio frames written so far
+    bool sessionFailed_ = false;      // a write, seek or encode of this session failed or fell short
+    bool streamEnded_ = false;        // a Write of 0 frames ended the stream
+    int64_t streamStart_ = 0;         // where the encoder's first byte went
+    codec::LameMusicCrc musicCrc_;    // the LAME tag's CRC of the audio frames written so far
     codec::XingSeekTable seekTable_;  // their table of contents, for a stream of varying bit rates
     std::unique_ptr<ID3Tag, TagReleaser> tag_;
-    uint32_t neededCount_ = 0;       // interleaved samples that complete the encoder's next frame
-    uint32_t sampleBlockSize_ = 0;   // floats in the sample block
+    uint32_t neededCount_ = 0;      // interleaved samples that complete the encoder's next frame
+    uint32_t sampleBlockSize_ = 0;  // floats in the sample block
     std::unique_ptr<float, CFree> sampleBlock_;
     int32_t channelCount_ = 0;
-    RingBuffer<float> ring_;         // interleaved samples the encoder has not consumed yet
+    RingBuffer<float> ring_;  // interleaved samples the encoder has not consumed yet
     // With it, the encoder above only makes the header frame and its patch; the audio comes from segments.
     std::unique_ptr<SegmentedEncoding> segmented_;
     bool headerFrameWritten_ = false;

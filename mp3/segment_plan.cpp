@@ -7,8 +7,8 @@ namespace {
 
 int64_t SegmentFrameCountFor(int64_t inputSampleRate, int64_t outputSampleRate, int64_t frameSampleCount) {
     if (inputSampleRate <= 0 || outputSampleRate <= 0 || frameSampleCount <= 0) return 0;
-    const __int128 fitting =
-        __int128{SegmentPlan::kMaximumSegmentInputFrameCount} * outputSampleRate / (__int128{frameSampleCount} * inputSampleRate);
+    const __int128 fitting = __int128{SegmentPlan::kMaximumSegmentInputFrameCount} * outputSampleRate /
+                             (__int128{frameSampleCount} * inputSampleRate);
     return static_cast<int64_t>(std::min<__int128>(fitting, SegmentPlan::kSegmentFrameCount));
 }
 
@@ -38,8 +38,8 @@ int64_t SegmentPlan::FeedEndFrame(int64_t segment) const {
 
 int64_t SegmentPlan::MaximumJobInputFrameCount() const {
     // The pre-roll reaches back to an in-phase start, at most an alignment step further.
-    const int64_t frameCount = segmentFrameCount_ + kPrerollFrameCount + alignmentFrameCount_ + joinWindowFrameCount_ +
-                               kLookaheadFrameCount;
+    const int64_t frameCount =
+        segmentFrameCount_ + kPrerollFrameCount + alignmentFrameCount_ + joinWindowFrameCount_ + kLookaheadFrameCount;
     return InputFrameAt(frameCount) + 1;
 }
 

@@ -8,8 +8,7 @@ std::jthread StartThread(std::function<void()> body) { return std::jthread(std::
 SegmentWorkers::SegmentWorkers(int32_t threadCount, Work work, const ThreadStarter& starter) : work_(std::move(work)) {
     try {
         threads_.reserve(static_cast<size_t>(std::max(threadCount, 0)));
-        for (int32_t i = 0; i < threadCount; ++i)
-            threads_.push_back(starter([this] { Run(); }));
+        for (int32_t i = 0; i < threadCount; ++i) threads_.push_back(starter([this] { Run(); }));
     } catch (const std::exception&) {  // std::system_error for a thread, std::bad_alloc
         // A process short of threads keeps those it has: the jobs run on the caller's thread instead.
         Stop();

@@ -24,9 +24,9 @@ struct SegmentJob {
 struct SegmentResult {
     int64_t segment = 0;
     bool ok = false;
-    codec::EncoderPtr encoder;           // still open: a predecessor that finds no join continues on this input
+    codec::EncoderPtr encoder;  // still open: a predecessor that finds no join continues on this input
     codec::FrameRun run;
-    std::vector<float> samples;   // the job's input, as the encoder left it
+    std::vector<float> samples;  // the job's input, as the encoder left it
 };
 
 // Starts one thread running `body`; throws (std::system_error) when the system has none to give.
@@ -64,5 +64,5 @@ private:
     bool stopping_ = false;
     std::deque<SegmentJob> jobs_;
     std::map<int64_t, std::optional<SegmentResult>> results_;  // from Submit until Take
-    std::vector<std::jthread> threads_;  // last: joined before the state they use goes
+    std::vector<std::jthread> threads_;                        // last: joined before the state they use goes
 };

@@ -22,7 +22,8 @@ SegmentedEncoding::SegmentedEncoding(const SegmentEncoderSettings& settings, con
     : settings_(settings),
       plan_(plan),
       sink_(std::move(sink)),
-      workers_(workerCount, [settings](SegmentJob&& job) { return Encode(settings, std::move(job)); }, starter) {
+      workers_(
+          workerCount, [settings](SegmentJob&& job) { return Encode(settings, std::move(job)); }, starter) {
     // Without workers a segment is done when submitted: one at a time is all there is to hold. With them,
     // enough to keep each busy while the owner joins, as far as the memory allowed for them reaches.
     const int64_t segmentByteCount =
@@ -60,8 +61,8 @@ SegmentResult SegmentedEncoding::Encode(const SegmentEncoderSettings& settings, 
     result.encoder.reset(handle);
     result.run.firstFrameIndex = job.firstFrameIndex;
     const int64_t frameCount = static_cast<int64_t>(job.samples.size()) / settings.channelCount;
-    result.ok = codec::EncodeSegment(handle, job.samples.data(), frameCount, job.last, result.run.bytes) ==
-                codec::kEncoderOk;
+    result.ok =
+        codec::EncodeSegment(handle, job.samples.data(), frameCount, job.last, result.run.bytes) == codec::kEncoderOk;
     result.samples = std::move(job.samples);
     return result;
 }
@@ -79,15 +80,15 @@ bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
         const int64_t feedEnd = plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_));
         const int64_t taken = std::clamp<int64_t>(feedEnd - inputFrameCount_, 1, frameCount);
         try {
-            pending_.samples.insert(pending_.samples.end(), samples, samples + static_cast<size_t>(taken) * channelCount);
+            pending_.samples.insert(pending_.samples.end(), samples,
+                                    samples + static_cast<size_t>(taken) * channelCount);
         } catch (const std::bad_alloc&) {
             return Fail();
         }
         samples += static_cast<size_t>(taken) * channelCount;
         frameCount -= taken;
         inputFrameCount_ += taken;
-        if (inputFrameCount_ >= feedEnd && !SubmitSegment(false))
-            return false;
+        if (inputFrameCount_ >= feedEnd && !SubmitSegment(false)) return false;
     }
     return Collect(false);
 }
@@ -117,8 +118,9 @@ bool SegmentedEncoding::SubmitSegment(bool last) {
                                   plan_.InputFrameAt(plan_.EncoderStartFrame(segment));
         try {
             pending_.samples = TakeInputBuffer();
-            pending_.samples.assign(job.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nextStart) * channelCount),
-                                    job.samples.end());
+            pending_.samples.assign(
+                job.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nextStart) * channelCount),
+                job.samples.end());
         } catch (const std::bad_alloc&) {
             return Fail();
         }
@@ -147,7 +149,8 @@ bool SegmentedEncoding::Absorb(SegmentResult& result) {
     const int64_t segment = result.segment;
     const bool last = finished_ && segment + 1 == nextSubmitted_;
     const int64_t resultInputStart = plan_.InputFrameAt(plan_.EncoderStartFrame(segment));
-    const int64_t resultInputEnd = resultInputStart + static_cast<int64_t>(result.samples.size()) / settings_.channelCount;
+    const int64_t resultInputEnd =
+        resultInputStart + static_cast<int64_t>(result.samples.size()) / settings_.channelCount;
     if (segment == 0) {
         if (!joiner_.Start(std::move(result.run))) return false;
         current_ = std::move(result.encoder);
@@ -170,8 +173,10 @@ bool SegmentedEncoding::Absorb(SegmentResult& result) {
             std::min(resultInputEnd, plan_.InputFrameAt(windowEnd + SegmentPlan::kLookaheadFrameCount));
         const bool end = last && feedEnd == resultInputEnd;
         std::vector<uint8_t> bytes;
-        float* samples = result.samples.data() + static_cast<size_t>(offset) * static_cast<size_t>(settings_.channelCount);
-        if (codec::EncodeSegment(current_.get(), samples, feedEnd - currentFedInputFrame_, end, bytes) != codec::kEncoderOk ||
+        float* samples =
+            result.samples.data() + static_cast<size_t>(offset) * static_cast<size_t>(settings_.channelCount);
+        if (codec::EncodeSegment(current_.get(), samples, feedEnd - currentFedInputFrame_, end, bytes) !=
+                codec::kEncoderOk ||
             !joiner_.Append(bytes))
             return false;
         continuedInputFrameCount_ += feedEnd - currentFedInputFrame_;

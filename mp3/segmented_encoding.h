@@ -74,15 +74,15 @@ private:
     SegmentPlan plan_;
     Sink sink_;
     int32_t maximumInFlight_ = 1;  // segments submitted and not yet taken
-    SegmentJob pending_;            // the next segment's input, from its encoder's start on, as it arrives
+    SegmentJob pending_;           // the next segment's input, from its encoder's start on, as it arrives
     std::vector<std::vector<float>> spareInputs_;  // emptied input buffers of absorbed segments
     int64_t inputFrameCount_ = 0;
-    int64_t nextSubmitted_ = 0;     // segment
-    int64_t nextTaken_ = 0;         // segment
-    bool finished_ = false;         // the last segment was submitted
+    int64_t nextSubmitted_ = 0;  // segment
+    int64_t nextTaken_ = 0;      // segment
+    bool finished_ = false;      // the last segment was submitted
     bool failed_ = false;
     codec::FrameJoiner joiner_;
-    codec::EncoderPtr current_;            // the encoder of the joined stream's last frames
+    codec::EncoderPtr current_;         // the encoder of the joined stream's last frames
     int64_t currentFedInputFrame_ = 0;  // input frames that encoder has taken
     bool currentEnded_ = false;
     std::vector<uint8_t> settled_;

@@ -156,7 +156,9 @@ bool ParameterContainer::SaveValues(const char* section, IPreferenceStore* given
         switch (parameter->GetValueType()) {
             case IParameter::kIntegerType:
             case IParameter::kIntegerType2: store->WriteInt(section, key, parameter->GetIntValue()); break;
-            case IParameter::kFloatType: store->WriteFloat(section, key, static_cast<double>(parameter->GetFloat())); break;
+            case IParameter::kFloatType:
+                store->WriteFloat(section, key, static_cast<double>(parameter->GetFloat()));
+                break;
             case IParameter::kStringType: {
                 if (!textStore) break;
                 int32_t unitCount = 0;

@@ -43,9 +43,9 @@ protected:
 
 class IHandlerExtras : public IUnknownBase {
 public:
-    virtual void SetWriterFlag(uint8_t flag) = 0;                         // slot 3
-    virtual int32_t IsEnabled() = 0;                                      // slot 4
-    virtual tresult ReportPendingError(IMessageReceiver* receiver) = 0;   // slot 5: 0 delivered, 1 nothing
+    virtual void SetWriterFlag(uint8_t flag) = 0;                        // slot 3
+    virtual int32_t IsEnabled() = 0;                                     // slot 4
+    virtual tresult ReportPendingError(IMessageReceiver* receiver) = 0;  // slot 5: 0 delivered, 1 nothing
 
 protected:
     ~IHandlerExtras() = default;

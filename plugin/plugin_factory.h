@@ -72,9 +72,9 @@ static_assert(offsetof(ClassRecordWide, sdkVersion) == 568);
 // The class factory in its three versions; each adds slots to the one before.
 class IPluginFactory : public IUnknownBase {
 public:
-    virtual tresult GetFactoryRecord(FactoryRecord* record) = 0;                                      // slot 3
-    virtual int32_t GetClassCount() = 0;                                                              // slot 4
-    virtual tresult GetClassRecord(int32_t index, ClassRecord* record) = 0;                           // slot 5
+    virtual tresult GetFactoryRecord(FactoryRecord* record) = 0;                                         // slot 3
+    virtual int32_t GetClassCount() = 0;                                                                 // slot 4
+    virtual tresult GetClassRecord(int32_t index, ClassRecord* record) = 0;                              // slot 5
     virtual tresult CreateObject(const InterfaceId& classId, const InterfaceId& id, void** object) = 0;  // slot 6
 
 protected:

@@ -86,7 +86,8 @@ bool WideToMultiByte(uint32_t codePage, const char16_t* text, size_t unitCount, 
     try {
         std::string bytes(static_cast<size_t>(byteCount), '\0');
         if (WideCharToMultiByte(systemCodePage, flags, wide, inCount, bytes.data(), byteCount, nullptr,
-                                usedDefaultOut) != byteCount || usedDefault)
+                                usedDefaultOut) != byteCount ||
+            usedDefault)
             return false;
         out = std::move(bytes);
         return true;

@@ -53,8 +53,9 @@ double LoudnessMeter::Peak() const {
     for (int32_t channel = 0; channel < channelCount_; ++channel) {
         double channelPeak = 0;
         // libebur128's true peak is never below the sample peak.
-        const int result = peakKind_ == PeakKind::kTrue ? ebur128_true_peak(state_->measure, unsigned(channel), &channelPeak)
-                                                        : ebur128_sample_peak(state_->measure, unsigned(channel), &channelPeak);
+        const int result = peakKind_ == PeakKind::kTrue
+                               ? ebur128_true_peak(state_->measure, unsigned(channel), &channelPeak)
+                               : ebur128_sample_peak(state_->measure, unsigned(channel), &channelPeak);
         if (result == EBUR128_SUCCESS) peak = std::max(peak, channelPeak);
     }
     return peak;

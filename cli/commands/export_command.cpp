@@ -29,9 +29,8 @@ std::string Summary(const ExportJob& job) {
 // What --json tells of a finished export: the source, and the MP3 as its frames state it.
 nlohmann::ordered_json ResultJson(const ExportJob& job) {
     nlohmann::ordered_json result = ConversionJson(job.conversion);
-    result["source"] = {{"channels", job.source.channelCount},
-                        {"sample_rate", job.source.sampleRate},
-                        {"frames", job.framesIn}};
+    result["source"] = {
+        {"channels", job.source.channelCount}, {"sample_rate", job.source.sampleRate}, {"frames", job.framesIn}};
     const auto& d = *job.description.get();
     nlohmann::ordered_json mp3;
     mp3["format"] = ExportedFormat(job);
@@ -52,8 +51,8 @@ nlohmann::ordered_json ResultJson(const ExportJob& job) {
 
 const ConversionKind kExportKind{
     ".mp3",
-    {".wav", ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus", ".au", ".snd", ".caf", ".w64",
-     ".rf64", ".voc", ".mat", ".paf", ".sf", ".sd2", ".wv"},
+    {".wav", ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga", ".opus", ".au",
+     ".snd", ".caf",  ".w64", ".rf64", ".voc",  ".mat",  ".paf", ".sf",  ".sd2",  ".wv"},
     {".wav", ".wave", ".flac", ".aif", ".aiff", ".aifc", ".ogg", ".oga", ".opus", ".au", ".caf", ".w64"},
     "MP3"};
 
@@ -83,8 +82,8 @@ void PrepareJob(HostSession& session, const ExportRequest& request, const RunOpt
     auto lock = session.Lock();
     std::string error;
     // The module refuses what MP3 cannot hold, --channels 3 as a source of three.
-    PreparedSettings prepared = PrepareExportSettings(
-        session, SourceAudio{job.channelCount, job.source.sampleRate}, choices, false, error);
+    PreparedSettings prepared =
+        PrepareExportSettings(session, SourceAudio{job.channelCount, job.source.sampleRate}, choices, false, error);
     if (!prepared.description) {
         // One file's refusal names it; a single file's needs no name.
         report.Failed(severalFiles ? InputName(job.conversion.input) + ": " + error : error,
@@ -102,7 +101,7 @@ void PrepareJob(HostSession& session, const ExportRequest& request, const RunOpt
 // Encodes the jobs, as many files at once as the cores are shared for, each told in the report as it ends;
 // gives the run's exit status.
 int EncodeJobs(HostSession& session, const ExportRequest& request, const RunOptions& options,
-                std::vector<ExportJob>& jobs, BatchReport& report) {
+               std::vector<ExportJob>& jobs, BatchReport& report) {
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "export",
                          int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
     report.SetProgressBar(&progress);

@@ -12,10 +12,10 @@ struct ExportRequest {
     std::vector<std::string> inputs;  // sound files libsndfile reads
     std::string output;               // an .mp3 file, or a folder for several inputs
     ExportChoices choices;
-    bool addID3v2 = false;  // an ID3v2 tag at the start, with every field at full length
-    int id3v2Version = 0;   // 3 or 4 (asks for an ID3v2 tag); 0: 2.4 where one is written
+    bool addID3v2 = false;            // an ID3v2 tag at the start, with every field at full length
+    int id3v2Version = 0;             // 3 or 4 (asks for an ID3v2 tag); 0: 2.4 where one is written
     unsigned encoderThreadCount = 0;  // per file; 0: the cores shared among the files encoded at once
-    int32_t channelCount = 0;  // 1 mixes the source down, 2 doubles a mono one; 0: the source's
+    int32_t channelCount = 0;         // 1 mixes the source down, 2 doubles a mono one; 0: the source's
 };
 
 // Encodes each input to MP3 through the module's settings and writer, in parallel. The tag fields of

@@ -121,7 +121,8 @@ void Measure(HostSession& session, const GainRequest& request, const RunOptions&
         }
         if (got <= 0) break;
         const auto end = block.begin() + ptrdiff_t(got) * channelCount;
-        if (file.frameCount >= source->FrameCount() && std::all_of(block.begin(), end, [](float s) { return s == 0.0f; }))
+        if (file.frameCount >= source->FrameCount() &&
+            std::all_of(block.begin(), end, [](float s) { return s == 0.0f; }))
             break;
         if (!file.meter->Add(block.data(), size_t(got))) {
             file.error = file.path + ": libebur128 failed to take the samples";
@@ -204,20 +205,19 @@ void PrintGroup(FILE* to, const GainRequest& request, const std::vector<GainFile
     for (size_t index : group.members) {
         const GainFile& file = files[index];
         if (file.outcome != GainFile::Outcome::kMeasured) continue;
-        const std::string name = request.albums == GainRequest::Albums::kAll
-                                     ? file.path
-                                     : fs::path(file.path).filename().string();
+        const std::string name =
+            request.albums == GainRequest::Albums::kAll ? file.path : fs::path(file.path).filename().string();
         if (!file.track) {
             std::fprintf(to, "  %11s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent", "-", file.peak,
-                        name.c_str());
+                         name.c_str());
             continue;
         }
         std::fprintf(to, "  %6.2f LUFS  %9s  %8s  %s%s\n", *file.loudness, file.track->GainText().c_str(),
-                    file.track->PeakText().c_str(), name.c_str(), ClipNote(file.track).c_str());
+                     file.track->PeakText().c_str(), name.c_str(), ClipNote(file.track).c_str());
     }
     if (group.album)
         std::fprintf(to, "  %6.2f LUFS  %9s  %8s  %s%s\n", *group.loudness, group.album->GainText().c_str(),
-                    group.album->PeakText().c_str(), "(album)", ClipNote(group.album).c_str());
+                     group.album->PeakText().c_str(), "(album)", ClipNote(group.album).c_str());
 }
 
 // Rounded as the frames hold the values.
@@ -274,8 +274,9 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
             failed = true;
             continue;
         }
-        const char* what = !had ? "no ReplayGain frames" : request.dryRun ? "ReplayGain frames would be removed"
-                                                                          : "ReplayGain frames removed";
+        const char* what = !had             ? "no ReplayGain frames"
+                           : request.dryRun ? "ReplayGain frames would be removed"
+                                            : "ReplayGain frames removed";
         if (request.asJson) PrintJsonLine(Json{{"file", ValidUtf8(file.path)}, {"result", what}, {"status", "done"}});
         if (!options.quiet) std::fprintf(request.asJson ? stderr : stdout, "%s: %s\n", file.path.c_str(), what);
     }
@@ -318,14 +319,13 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
     FILE* summaries = request.asJson ? stderr : stdout;
     int writtenCount = 0, unchangedCount = 0;
     for (const Group& group : groups) {
-        if (!options.quiet &&
-            std::any_of(group.members.begin(), group.members.end(),
-                        [&](size_t index) { return files[index].outcome == GainFile::Outcome::kMeasured; }))
+        if (!options.quiet && std::any_of(group.members.begin(), group.members.end(), [&](size_t index) {
+                return files[index].outcome == GainFile::Outcome::kMeasured;
+            }))
             PrintGroup(summaries, request, files, group);
         for (size_t index : group.members) {
             const GainFile& file = files[index];
-            if (request.asJson)
-                PrintJsonLine(FileJson(request, file, group));
+            if (request.asJson) PrintJsonLine(FileJson(request, file, group));
             if (file.outcome == GainFile::Outcome::kNotMp3) {
                 PrintError(file.error + "; skipped");
                 failed = true;
@@ -357,8 +357,9 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
     if (Interrupted()) return ReportInterruption();
     if (!options.quiet) {
         if (request.dryRun) std::fprintf(summaries, "dry run: nothing written\n");
-        else std::fprintf(summaries, "ReplayGain frames written to %d file%s, %d already had them\n", writtenCount,
-                          writtenCount == 1 ? "" : "s", unchangedCount);
+        else
+            std::fprintf(summaries, "ReplayGain frames written to %d file%s, %d already had them\n", writtenCount,
+                         writtenCount == 1 ? "" : "s", unchangedCount);
     }
     std::fflush(stdout);
     return failed ? kExitFailure : kExitSuccess;

@@ -41,7 +41,8 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
     for (size_t i = 0; i < jobs.size() && !report.Stopped(); ++i) {
         ImportJob& job = jobs[i];
         job.conversion = conversions[i];
-        job.typeName = conversions[i].target == InputFile::kStandardStream ? kind.targetExtension : conversions[i].target;
+        job.typeName =
+            conversions[i].target == InputFile::kStandardStream ? kind.targetExtension : conversions[i].target;
         Failure inputFailure;
         job.input = InputFile::Open(conversions[i].input, inputFailure, options.spoolLimitBytes);
         // The reader looks at each input before anything is written; the conversion opens it again.
@@ -74,7 +75,8 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
                 report.Warned(InputName(job.conversion.input) + ": " + job.damage + "; imported what could be read (" +
                               std::to_string(job.framesOut) + " frames)");
             char line[1024];
-            std::snprintf(line, sizeof line, "%s -> %s: MP3 %d ch %d Hz, %lld frames announced; %s %lld frames from frame %lld",
+            std::snprintf(line, sizeof line,
+                          "%s -> %s: MP3 %d ch %d Hz, %lld frames announced; %s %lld frames from frame %lld",
                           InputName(job.conversion.input).c_str(), TargetName(job.conversion.target).c_str(),
                           job.channelCount, job.sampleRate, (long long)job.announcedFrames,
                           SampleFormatName(request.sampleFormat), (long long)job.framesOut, (long long)job.startFrame);

@@ -52,7 +52,7 @@ struct Summary {
     int64_t frameCount = 0;
     int32_t sampleRate = 0, channelCount = 0;
     bool hasTag = false;
-    TagFields tag;    // as the module's reader publishes it: ID3v2 over ID3v1
+    TagFields tag;     // as the module's reader publishes it: ID3v2 over ID3v1
     Mp3Tags fileTags;  // each tag as it stands in the file
     ReplayGainTexts replayGain;
 };
@@ -105,7 +105,8 @@ Json TagJson(const TagFields& fields) {
 
 std::string PictureLine(const PictureFacts& picture) {
     std::string line = picture.typeName + ", " + picture.mimeType;
-    if (picture.width > 0) line += ", " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + " pixels";
+    if (picture.width > 0)
+        line += ", " + std::to_string(picture.width) + "x" + std::to_string(picture.height) + " pixels";
     line += ", " + std::to_string(picture.byteCount) + " bytes";
     if (!picture.description.empty()) line += ", \"" + picture.description + "\"";
     return line;
@@ -217,7 +218,8 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
     // With --json a file that cannot be read is an object too, so each file given has its line.
     auto fail = [&] {
         const std::string& error = failure.message;
-        if (request.asJson) PrintJsonLine({{"file", ValidUtf8(path)}, {"error", ValidUtf8(error)}, {"status", "failed"}});
+        if (request.asJson)
+            PrintJsonLine({{"file", ValidUtf8(path)}, {"error", ValidUtf8(error)}, {"status", "failed"}});
         PrintError(error);
         return kExitFailure;
     };

@@ -10,8 +10,8 @@ namespace cli {
 struct InfoRequest {
     std::vector<std::string> paths;  // MP3 files and folders of them
     bool asJson = false;             // one JSON object with everything per file
-    bool rawAttributes = false;  // the reader's attributes as it publishes them, instead of the summary
-    bool gapless = true;         // other encoders' files trimmed by their LAME tag
+    bool rawAttributes = false;      // the reader's attributes as it publishes them, instead of the summary
+    bool gapless = true;             // other encoders' files trimmed by their LAME tag
 };
 
 // Shows each file's format (from its frame headers and the reader's Open) and

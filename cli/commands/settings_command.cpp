@@ -44,18 +44,20 @@ int RunSettings(HostSession& session, const SettingsRequest& request, bool asJso
             {"bit_rate_kbps", d.Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0},
             {"high_quality", d.Integer(attribute_keys::kHighQualityMode).value_or(0) == 1},
             {"id3v1", d.Integer(attribute_keys::kAddID3v1Tag).value_or(0) == 1}};
-        PrintJsonLine({{"source", {{"channels", request.source.channelCount}, {"sample_rate", request.source.sampleRate}}},
-                       {"settings", description},
-                       {"encoding_mode", EncodingModeText(request.choices.encoding)},
-                       {"view", prepared.renderedView},
-                       {"editor", prepared.renderedEditor.empty() ? nlohmann::ordered_json(nullptr)
-                                                                  : nlohmann::ordered_json(prepared.renderedEditor)},
-                       {"status", prepared.channelsRefused ? "failed" : "done"}});
+        PrintJsonLine(
+            {{"source", {{"channels", request.source.channelCount}, {"sample_rate", request.source.sampleRate}}},
+             {"settings", description},
+             {"encoding_mode", EncodingModeText(request.choices.encoding)},
+             {"view", prepared.renderedView},
+             {"editor", prepared.renderedEditor.empty() ? nlohmann::ordered_json(nullptr)
+                                                        : nlohmann::ordered_json(prepared.renderedEditor)},
+             {"status", prepared.channelsRefused ? "failed" : "done"}});
     } else {
         PrintView(prepared, request);
     }
     if (prepared.channelsRefused) {
-        PrintError(std::to_string(request.source.channelCount) + " channels cannot be exported to MP3 (mono or stereo only)");
+        PrintError(std::to_string(request.source.channelCount) +
+                   " channels cannot be exported to MP3 (mono or stereo only)");
         return kExitFailure;
     }
     return kExitSuccess;

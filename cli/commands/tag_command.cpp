@@ -121,8 +121,9 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
         return kExitUsage;
     }
     if (!request.remove && !changes.Any() && request.id3v2Version == 0) {
-        PrintError("nothing to write: give --title, --artist, --album, --year, --track, --disc, --genre, --comment, "
-                   "--picture, --remove-pictures, --id3v2-version or --remove");
+        PrintError(
+            "nothing to write: give --title, --artist, --album, --year, --track, --disc, --genre, --comment, "
+            "--picture, --remove-pictures, --id3v2-version or --remove");
         return kExitUsage;
     }
     if (changes.texts.genre && !changes.texts.genre->empty()) {
@@ -132,9 +133,11 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
             genres = OfferedGenreNames(session);
         }
         bool known = false;
-        for (const std::string& name : genres) known = known || strcasecmp(name.c_str(), changes.texts.genre->c_str()) == 0;
+        for (const std::string& name : genres)
+            known = known || strcasecmp(name.c_str(), changes.texts.genre->c_str()) == 0;
         if (!known) {
-            PrintError("genre \"" + *changes.texts.genre + "\" is not an ID3v1 genre (see mp3host settings --edit-tag)");
+            PrintError("genre \"" + *changes.texts.genre +
+                       "\" is not an ID3v1 genre (see mp3host settings --edit-tag)");
             return kExitUsage;
         }
     }
@@ -163,8 +166,10 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
         }
     }
     if (Interrupted()) return ReportInterruption();
-    if (files.size() > 1 && failed > 0) PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
-    else if (files.size() > 1 && !options.quiet) std::fprintf(options.json ? stderr : stdout, "%zu files tagged\n", files.size());
+    if (files.size() > 1 && failed > 0)
+        PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
+    else if (files.size() > 1 && !options.quiet)
+        std::fprintf(options.json ? stderr : stdout, "%zu files tagged\n", files.size());
     return failed > 0 ? kExitFailure : kExitSuccess;
 }
 

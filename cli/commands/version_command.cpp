@@ -38,8 +38,9 @@ int RunVersionReport(HostSession& session, const std::string& modulePath, bool a
         for (int32_t i = 0; i < factory->GetClassCount(); ++i) {
             ClassRecordEx record{};
             if (factory2 && factory2->GetClassRecordEx(i, &record) == kResultOk) {
-                modules.push_back({{"name", std::string(record.name, strnlen(record.name, sizeof record.name))},
-                                   {"version", std::string(record.version, strnlen(record.version, sizeof record.version))}});
+                modules.push_back(
+                    {{"name", std::string(record.name, strnlen(record.name, sizeof record.name))},
+                     {"version", std::string(record.version, strnlen(record.version, sizeof record.version))}});
             } else {
                 ClassRecord plain{};
                 factory->GetClassRecord(i, &plain);

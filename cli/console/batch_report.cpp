@@ -71,7 +71,8 @@ int BatchReport::Finish() {
     if (fileCount_ > 1) {
         std::string left;
         if (endedCount_ < fileCount_)
-            left = "; " + std::to_string(fileCount_ - endedCount_) + " not converted (--strict stops at the first failure)";
+            left = "; " + std::to_string(fileCount_ - endedCount_) +
+                   " not converted (--strict stops at the first failure)";
         std::fprintf(stderr, "mp3host: %zu of %zu files failed%s\n", failureCount_, fileCount_, left.c_str());
     }
     return kExitFailure;

@@ -23,8 +23,7 @@ std::string Clock(double seconds) {
     char text[32];
     if (total >= 3600)
         std::snprintf(text, sizeof text, "%d:%02d:%02d", int(total / 3600), int(total / 60 % 60), int(total % 60));
-    else
-        std::snprintf(text, sizeof text, "%d:%02d", int(total / 60), int(total % 60));
+    else std::snprintf(text, sizeof text, "%d:%02d", int(total / 60), int(total % 60));
     return text;
 }
 

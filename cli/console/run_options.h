@@ -19,8 +19,9 @@ struct RunOptions {
     bool json = false;         // one JSON object per file on standard output
     unsigned threadCount = 0;  // 0: one per core
     OverwritePolicy overwrite = OverwritePolicy::kAsk;
-    bool strict = false;       // a damaged or truncated input fails the run instead of a warning
-    std::optional<uint64_t> spoolLimitBytes;  // the most of a pipe kept to be read; default: the free space less a margin
+    bool strict = false;  // a damaged or truncated input fails the run instead of a warning
+    std::optional<uint64_t>
+        spoolLimitBytes;  // the most of a pipe kept to be read; default: the free space less a margin
 };
 
 // Exit statuses.

@@ -22,7 +22,11 @@ std::string ValidUtf8(const std::string& bytes) {
     std::string text;
     for (size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
         if (length > 0 && i + length <= bytes.size() && !Utf16FromUtf8(bytes.substr(i, length)).empty()) {
             text.append(bytes, i, length);
             i += length;

@@ -33,7 +33,8 @@ CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requeste
 unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount) {
     if (requested > 0) return requested;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t alongside = std::max<size_t>(1, std::min<size_t>(share.fileThreadCount, jobCount - std::min(index, jobCount)));
+    const size_t alongside =
+        std::max<size_t>(1, std::min<size_t>(share.fileThreadCount, jobCount - std::min(index, jobCount)));
     return std::max(share.encoderThreadCount, unsigned(cores / alongside));
 }
 
@@ -47,8 +48,8 @@ unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sam
     return unsigned(std::clamp<int64_t>(segments, 1, std::max(1u, share)));
 }
 
-void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job,
-                   ProgressBar& progress, const std::function<bool()>& stopped) {
+void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job, ProgressBar& progress,
+                   const std::function<bool()>& stopped) {
     std::atomic<size_t> nextJob{0};
     std::mutex mutex;
     std::condition_variable allDone;

@@ -31,8 +31,8 @@ unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sam
 // thread from start to end, in order of index; jobs not yet begun are left once
 // `stopped` says so. The calling thread keeps the progress bar drawn until all
 // begun have finished.
-void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job,
-                   ProgressBar& progress, const std::function<bool()>& stopped = {});
+void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job, ProgressBar& progress,
+                   const std::function<bool()>& stopped = {});
 
 // After an interrupted run: tells that unfinished files were not written and gives the exit status.
 int ReportInterruption();

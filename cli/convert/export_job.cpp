@@ -138,8 +138,7 @@ public:
         if (made->Open(stream_.get(), job_.description.get()) != 0) {
             const std::string message = PendingModuleMessage(session_);
             // The settings the writer was given, not the source's: they are what the encoder refused.
-            const int32_t kbps =
-                int32_t(job_.description->Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0);
+            const int32_t kbps = int32_t(job_.description->Float(attribute_keys::kAudioBitRate).value_or(0.0) / 1000.0);
             job_.error =
                 inputName_ + ": " + (message.empty() ? EncoderRefusal(kbps, channelCount_, encodedRate_) : message);
             return false;
@@ -270,8 +269,9 @@ std::string ExportedFormat(const ExportJob& job) {
     const bool id3v1 = d.Integer(attribute_keys::kAddID3v1Tag).value_or(0) == 1;
     return "MP3 " + ExportedModeText(d, kbps) + " " + std::to_string(encodedRate) + " Hz" +
            (d.Integer(attribute_keys::kHighQualityMode).value_or(0) == 1 ? " high quality" : "") +
-           (id3v1 ? " with ID3v1 tag" : "") + (!job.id3v2Tag ? ""
-                             : (id3v1 ? " and ID3v2." : " with ID3v2.") + std::to_string(job.id3v2Tag->version) + " tag");
+           (id3v1 ? " with ID3v1 tag" : "") +
+           (!job.id3v2Tag ? ""
+                          : (id3v1 ? " and ID3v2." : " with ID3v2.") + std::to_string(job.id3v2Tag->version) + " tag");
 }
 
 // What an ID3v1 tag can hold of a source's fields: a genre of its list, a track up to 255, a year up to

@@ -18,7 +18,7 @@ struct ImportRequest {
     std::string output;               // a .wav/.flac/.aiff file, or a folder for several inputs
     std::string folderType = "wav";   // the type of the files written into a folder
     SampleFormat sampleFormat = SampleFormat::kInteger16;
-    bool dither = false;  // TPDF dither before integer samples are rounded
+    bool dither = false;                // TPDF dither before integer samples are rounded
     std::optional<int64_t> startFrame;  // reached through the reader's Seek
     std::optional<int64_t> frameCount;  // at most this many frames
     bool gapless = true;                // other encoders' files trimmed by their LAME tag
@@ -27,7 +27,7 @@ struct ImportRequest {
 // One file's import.
 struct ImportJob {
     Conversion conversion;
-    std::string typeName;  // the name whose extension says the file type
+    std::string typeName;              // the name whose extension says the file type
     std::shared_ptr<InputFile> input;  // opened by the decoding when not yet
     bool succeeded = false;
     std::string error;

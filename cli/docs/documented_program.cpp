@@ -16,9 +16,8 @@ DocumentedOption Document(const CLI::Option& option) {
 
 // The options of one command as its help lists them: group by group, each group in the order of its first option.
 std::vector<DocumentedOption> DocumentOptions(const CLI::App& app) {
-    const auto shown = app.get_options([](const CLI::Option* option) {
-        return !option->get_positional() && !option->get_group().empty();
-    });
+    const auto shown = app.get_options(
+        [](const CLI::Option* option) { return !option->get_positional() && !option->get_group().empty(); });
     std::vector<std::string> groups;
     for (const CLI::Option* option : shown)
         if (std::find(groups.begin(), groups.end(), option->get_group()) == groups.end())
@@ -45,7 +44,8 @@ std::vector<std::string> DocumentedOption::Choices() const {
 bool DocumentedOption::TakesPath() const {
     for (const char* word : {"FILE", "FOLDER", "DIR"}) {
         const std::string ending = word;
-        if (valueText.size() >= ending.size() && valueText.compare(valueText.size() - ending.size(), ending.size(), ending) == 0)
+        if (valueText.size() >= ending.size() &&
+            valueText.compare(valueText.size() - ending.size(), ending.size(), ending) == 0)
             return true;
     }
     return false;
@@ -58,9 +58,8 @@ DocumentedProgram DocumentProgram(const CLI::App& app) {
         DocumentedCommand documented;
         documented.name = command->get_name();
         documented.description = command->get_description();
-        for (const CLI::Option* positional : command->get_options([](const CLI::Option* option) {
-                 return option->get_positional();
-             }))
+        for (const CLI::Option* positional :
+             command->get_options([](const CLI::Option* option) { return option->get_positional(); }))
             documented.arguments += (documented.arguments.empty() ? "" : " ") + positional->get_option_text();
         // Every command's own --help is the program's --help, documented once with the options for every command.
         for (DocumentedOption& option : DocumentOptions(*command))

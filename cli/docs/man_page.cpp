@@ -31,7 +31,8 @@ void AddOptions(std::ostringstream& page, const std::vector<DocumentedOption>& o
     for (const DocumentedOption& option : options) {
         page << ".TP\n";
         std::string names;
-        for (const std::string& name : option.names) names += (names.empty() ? "" : ", ") + ("\\fB" + Troff(name) + "\\fR");
+        for (const std::string& name : option.names)
+            names += (names.empty() ? "" : ", ") + ("\\fB" + Troff(name) + "\\fR");
         if (option.TakesValue()) names += " \\fI" + Troff(option.valueText) + "\\fR";
         page << names << "\n" << Troff(Sentence(option.description)) << "\n";
     }
@@ -45,7 +46,8 @@ void AddSynopsis(std::ostringstream& page, const DocumentedProgram& program) {
         page << ".B mp3host\n[\\fIoptions\\fR]\n.B " << Troff(command.name) << "\n";
         std::string rest;
         if (!command.options.empty()) rest = "[\\fIoptions\\fR]";
-        if (!command.arguments.empty()) rest += (rest.empty() ? "" : " ") + ("\\fI" + Troff(command.arguments) + "\\fR");
+        if (!command.arguments.empty())
+            rest += (rest.empty() ? "" : " ") + ("\\fI" + Troff(command.arguments) + "\\fR");
         if (!rest.empty()) page << rest << "\n";
     }
 }

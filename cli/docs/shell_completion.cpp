@@ -18,7 +18,8 @@ std::vector<std::string> Names(const std::vector<DocumentedOption>& options) {
 }
 
 // The case arms of bash's `case $prev` for the options that take a value.
-void AddBashValues(std::ostringstream& script, const std::vector<DocumentedOption>& options, const std::string& indent) {
+void AddBashValues(std::ostringstream& script, const std::vector<DocumentedOption>& options,
+                   const std::string& indent) {
     std::vector<std::string> paths, free;
     for (const DocumentedOption& option : options) {
         if (!option.TakesValue()) continue;
@@ -68,22 +69,28 @@ std::string MakeBashCompletion(const DocumentedProgram& program) {
     std::vector<std::string> commandNames, globalWithValue;
     for (const DocumentedCommand& command : program.commands) commandNames.push_back(command.name);
     for (const DocumentedOption& option : program.globalOptions)
-        if (option.TakesValue()) globalWithValue.insert(globalWithValue.end(), option.names.begin(), option.names.end());
+        if (option.TakesValue())
+            globalWithValue.insert(globalWithValue.end(), option.names.begin(), option.names.end());
 
     std::ostringstream script;
     script << "# bash completion for mp3host, made from the program's option tables when it is built\n"
               "_mp3host() {\n"
               "    local cur prev words cword\n"
               "    _init_completion || return\n\n"
-              "    local commands=\"" << Joined(commandNames, " ") << "\"\n"
-              "    local global=\"" << Joined(Names(program.globalOptions), " ") << "\"\n\n"
+              "    local commands=\""
+           << Joined(commandNames, " ")
+           << "\"\n"
+              "    local global=\""
+           << Joined(Names(program.globalOptions), " ")
+           << "\"\n\n"
               "    case $prev in\n";
     AddBashValues(script, program.globalOptions, "        ");
     script << "    esac\n\n"
               "    local command=\"\" i\n"
               "    for ((i = 1; i < cword; i++)); do\n"
               "        case ${words[i]} in\n"
-              "            " << Joined(commandNames, "|") << ") command=${words[i]}; break ;;\n";
+              "            "
+           << Joined(commandNames, "|") << ") command=${words[i]}; break ;;\n";
     if (!globalWithValue.empty()) script << "            " << Joined(globalWithValue, "|") << ") ((i++)) ;;\n";
     script << "        esac\n"
               "    done\n\n"

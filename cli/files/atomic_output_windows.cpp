@@ -81,7 +81,8 @@ bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
         return false;
     }
     // Replaces an existing file in one step, as rename does on POSIX systems, or refuses to.
-    if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(), (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(),
+                     (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
         error = "cannot replace " + targetPath_ + ": " + SystemErrorText(GetLastError());
         return false;
     }

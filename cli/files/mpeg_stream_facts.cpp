@@ -148,7 +148,8 @@ int64_t AudioEnd(FileBytes& bytes, int64_t start) {
         const uint8_t* ape = bytes.At(end - kApeFooterByteCount, kApeFooterByteCount, available);
         if (end - kApeFooterByteCount >= start && ape && available == kApeFooterByteCount &&
             std::memcmp(ape, "APETAGEX", 8) == 0) {
-            const int64_t size = int64_t(ape[12]) | int64_t(ape[13]) << 8 | int64_t(ape[14]) << 16 | int64_t(ape[15]) << 24;
+            const int64_t size =
+                int64_t(ape[12]) | int64_t(ape[13]) << 8 | int64_t(ape[14]) << 16 | int64_t(ape[15]) << 24;
             const bool hasHeader = (ape[23] & 0x80) != 0;
             const int64_t tagStart = end - size - (hasHeader ? kApeFooterByteCount : 0);
             // A size that covers not even the footer strips nothing (and ends the search).
@@ -176,7 +177,8 @@ int64_t AudioEnd(FileBytes& bytes, int64_t start) {
 
 std::string MpegStreamFacts::Damage() const {
     std::string text;
-    if (skippedByteCount > 0) text = "damaged (" + std::to_string(skippedByteCount) + " bytes between frames are no audio)";
+    if (skippedByteCount > 0)
+        text = "damaged (" + std::to_string(skippedByteCount) + " bytes between frames are no audio)";
     if (truncated) text += std::string(text.empty() ? "" : ", ") + "truncated (the last frame is cut short)";
     return text;
 }
@@ -227,8 +229,8 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
     };
     while (offset + int64_t(codec::kFrameHeaderByteCount) <= audioEnd) {
         int64_t resumed = offset;
-        const auto located = NextFrame(bytes, resumed, audioEnd, sync, codec::SyncState::kInSync,
-                                       codec::SyncState::kLost, ofStream);
+        const auto located =
+            NextFrame(bytes, resumed, audioEnd, sync, codec::SyncState::kInSync, codec::SyncState::kLost, ofStream);
         // Bytes after the last frame that start no frame are a trailing tag or padding, not damage.
         if (!located) break;
         // Damage: the bytes up to where the decoder finds the stream's frames again.

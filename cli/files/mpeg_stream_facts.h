@@ -13,8 +13,8 @@ struct MpegStreamFacts {
     int32_t layer = 0;
     int32_t sampleRate = 0;
     int32_t channelCount = 0;
-    std::string channelMode;       // "stereo", "joint stereo", "dual channel", "mono"
-    int32_t bitRateKbps = 0;       // of every audio frame (CBR), or the average (VBR)
+    std::string channelMode;  // "stereo", "joint stereo", "dual channel", "mono"
+    int32_t bitRateKbps = 0;  // of every audio frame (CBR), or the average (VBR)
     bool variableBitRate = false;
     bool freeFormat = false;       // frame lengths the headers do not give: not walked
     int64_t audioFrameCount = 0;   // MPEG frames of audio (a Xing/Info/VBRI header frame not counted)

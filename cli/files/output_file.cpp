@@ -30,8 +30,8 @@ int OutputFile::Descriptor() const { return file_ ? file_->Descriptor() : scratc
 
 bool OutputFile::Commit(Failure& failure) {
     std::string error;
-    const bool committed = file_ ? file_->Commit(replaceExisting_, error)
-                                 : CopyWhole(scratch_, STDOUT_FILENO, "standard output", error);
+    const bool committed =
+        file_ ? file_->Commit(replaceExisting_, error) : CopyWhole(scratch_, STDOUT_FILENO, "standard output", error);
     if (committed) return true;
     // Both stop at an interruption rather than complete the file.
     return failure.Set(Interrupted() ? FailureKind::kInterrupted : FailureKind::kUnwritable, error);

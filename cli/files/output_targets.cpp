@@ -85,8 +85,9 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
         conversions.push_back({inputs.front(), output});
     } else {
         // A name of a sound file is taken for a mistake, not for a folder to make.
-        const bool fileName = !fs::exists(output, code) && output.back() != '/' &&
-                              (HasExtension(output, {kind.targetExtension}) || HasExtension(output, kind.refusedExtensions));
+        const bool fileName =
+            !fs::exists(output, code) && output.back() != '/' &&
+            (HasExtension(output, {kind.targetExtension}) || HasExtension(output, kind.refusedExtensions));
         if ((fs::exists(output, code) && !fs::is_directory(output, code)) || fileName) {
             return failure.Set(FailureKind::kRefused,
                                output + ": is " + (fileName ? "a file name" : "a file") +
@@ -94,8 +95,9 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
         }
         for (const std::string& input : inputs) {
             if (input == InputFile::kStandardStream)
-                return failure.Set(FailureKind::kRefused, "standard input has no name to write under in a folder: "
-                                                          "give a file or - as the output");
+                return failure.Set(FailureKind::kRefused,
+                                   "standard input has no name to write under in a folder: "
+                                   "give a file or - as the output");
             std::vector<std::pair<std::string, fs::path>> files;
             if (fs::is_directory(input, code)) {
                 if (!FilesToConvert(input, kind, files, failure)) return false;
@@ -139,7 +141,8 @@ void MakeTargetFolders(std::vector<Conversion>& conversions, BatchReport& report
         if (folder.empty() || fs::is_directory(folder, code)) continue;
         fs::create_directories(folder, code);
         if (code) {
-            report.Failed("cannot make the folder " + folder.string() + ": " + code.message(), ConversionJson(conversion));
+            report.Failed("cannot make the folder " + folder.string() + ": " + code.message(),
+                          ConversionJson(conversion));
             conversion.failed = true;
         }
     }
@@ -172,7 +175,8 @@ void SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy
         bool replace = policy == OverwritePolicy::kReplace;
         if (policy == OverwritePolicy::kAsk) {
             if (!canAsk) {
-                report.Failed(conversion.target + ": exists (add -y to replace it, -n to keep it)", ConversionJson(conversion));
+                report.Failed(conversion.target + ": exists (add -y to replace it, -n to keep it)",
+                              ConversionJson(conversion));
                 conversion.failed = true;
                 continue;
             }

@@ -59,7 +59,8 @@ void PrepareTargets(std::vector<Job>& jobs, OverwritePolicy policy, BatchReport&
     SettleExistingTargets(conversions, policy, report);
     MakeTargetFolders(conversions, report);
     for (size_t i = 0; i < jobs.size(); ++i) jobs[i].conversion = conversions[i];
-    std::erase_if(jobs, [&](const Job& job) { return job.conversion.skipped || job.conversion.failed || report.Stopped(); });
+    std::erase_if(jobs,
+                  [&](const Job& job) { return job.conversion.skipped || job.conversion.failed || report.Stopped(); });
 }
 
 // For messages: "standard input" / "standard output" for "-".

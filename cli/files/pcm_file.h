@@ -59,8 +59,7 @@ public:
     // Whether the target's type holds that sample format, with a reason when not.
     static bool CanHold(const std::string& path, SampleFormat sampleFormat, std::string& error);
     static std::unique_ptr<PcmWriter> Create(int descriptor, const std::string& targetPath, SampleFormat sampleFormat,
-                                             int32_t channelCount, int32_t sampleRate, bool dither,
-                                             std::string& error);
+                                             int32_t channelCount, int32_t sampleRate, bool dither, std::string& error);
     ~PcmWriter();
 
     bool Write(const float* frames, int64_t frameCount, std::string& error);

@@ -25,7 +25,7 @@ struct PageBatch::Plan {
         SourceTags source;
         TagFields edits;
     };
-    std::vector<Tags> tags;  // each file's, as they were when the batch started
+    std::vector<Tags> tags;          // each file's, as they were when the batch started
     std::vector<ExportJob> exports;  // one per file when exporting
     std::vector<ImportJob> imports;  // one per file when importing
     ImportRequest importRequest;
@@ -154,8 +154,8 @@ bool PageBatch::Start(bool exporting, std::string& error) {
     std::lock_guard<std::mutex> workerLock(list_.mutex);
     worker_ = std::thread([this, plan] {
         ProgressBar unseen(false, "", 0);
-        RunInParallel(plan->files.size(), plan->fileThreadCount, [&](size_t index) { Convert(*plan, index); },
-                      unseen);
+        RunInParallel(
+            plan->files.size(), plan->fileThreadCount, [&](size_t index) { Convert(*plan, index); }, unseen);
         {
             std::lock_guard<std::mutex> lock(list_.mutex);
             list_.busy = false;
@@ -177,15 +177,18 @@ void PageBatch::Convert(Plan& plan, size_t index) {
     if (!plan.exports.empty()) {
         ExportJob& job = plan.exports[index];
         EncodeFile(host_, job, *file.progress);
-        product = {job.succeeded, job.error, job.conversion.target, ExportedFormat(job), job.framesEncoded,
-                   job.byteCount};
+        product = {job.succeeded,       job.error,         job.conversion.target,
+                   ExportedFormat(job), job.framesEncoded, job.byteCount};
     } else {
         ImportJob& job = plan.imports[index];
         DecodeFile(host_, plan.importRequest, RunOptions{}, job, *file.progress);
-        product = {job.succeeded, job.error, job.conversion.target,
+        product = {job.succeeded,
+                   job.error,
+                   job.conversion.target,
                    "WAV " + std::string(SampleFormatName(plan.importRequest.sampleFormat)) + " " +
                        std::to_string(job.channelCount) + " ch " + std::to_string(job.sampleRate) + " Hz",
-                   job.framesOut, 0};
+                   job.framesOut,
+                   0};
         if (!job.damage.empty()) product.format += " (" + job.damage + "; imported what could be read)";
         std::error_code ignored;
         if (product.succeeded) product.byteCount = int64_t(std::filesystem::file_size(product.path, ignored));
@@ -197,8 +200,12 @@ void PageBatch::Convert(Plan& plan, size_t index) {
         file.error = InUserNames(InUserNames(product.error, file.path, file.name), product.path, "the result");
         if (product.succeeded) {
             const std::string extension = plan.exports.empty() ? ".wav" : ".mp3";
-            file.product = {product.path, DownloadName(file.name, extension), PlainDownloadName(file.name, extension),
-                            InKilohertz(product.format), product.frameCount, product.byteCount};
+            file.product = {product.path,
+                            DownloadName(file.name, extension),
+                            PlainDownloadName(file.name, extension),
+                            InKilohertz(product.format),
+                            product.frameCount,
+                            product.byteCount};
         }
     }
     changes_.Changed();

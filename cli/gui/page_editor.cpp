@@ -67,7 +67,9 @@ nlohmann::json PageEditor::State(bool anySound) {
     nlohmann::json editor = OpenView(editorId_, editor_);
     if (editor.is_object()) editor["file"] = editorFileId_;
     const nlohmann::json encoding = {
-        {"mode", encoding_.vbrQuality ? "vbr" : encoding_.abrKbps ? "abr" : "cbr"},
+        {"mode", encoding_.vbrQuality ? "vbr"
+                 : encoding_.abrKbps  ? "abr"
+                                      : "cbr"},
         {"quality", encoding_.vbrQuality.value_or(shownQuality_)},
         {"kbps", encoding_.abrKbps.value_or(shownAverageKbps_)},
     };
@@ -313,10 +315,9 @@ std::string BitRateRefusal(const std::vector<std::string>& offeredKbps, const st
         for (const std::string& entry : {below, above})
             if (!entry.empty()) nearest.push_back(entry);
     }
-    const std::string offered = nearest.empty() ? "offered: " + offeredKbps.front() + " to " +
-                                                      offeredKbps.back()
-                                                : "nearest offered: " + nearest.front() +
-                                                      (nearest.size() > 1 ? " and " + nearest.back() : "");
+    const std::string offered =
+        nearest.empty() ? "offered: " + offeredKbps.front() + " to " + offeredKbps.back()
+                        : "nearest offered: " + nearest.front() + (nearest.size() > 1 ? " and " + nearest.back() : "");
     return "bit rate " + (number ? std::to_string(kilobits) + " kbit/s" : "\"" + trimmed + "\"") +
            " is not offered for " + ChannelWords(channelCount) + " (" + offered + " kbit/s)";
 }

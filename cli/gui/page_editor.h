@@ -21,10 +21,10 @@ namespace cli {
 
 // The choices the settings view shows, for the files of a batch.
 struct ShownExportChoices {
-    ExportChoices choices;       // without a rate or a tag
-    SourceAudio viewSource;      // the format the view was made for
-    int32_t shownRateHz = 0;     // the view's rate menu, when it is enabled
-    int32_t chosenRateHz = 0;    // the user's pick in the menu; 0: the source's
+    ExportChoices choices;     // without a rate or a tag
+    SourceAudio viewSource;    // the format the view was made for
+    int32_t shownRateHz = 0;   // the view's rate menu, when it is enabled
+    int32_t chosenRateHz = 0;  // the user's pick in the menu; 0: the source's
 
     // Files of the view's format at the rate the view shows, others at the rate the user chose, or else
     // at their own (or the nearest offered).
@@ -89,14 +89,14 @@ private:
     RefPtr<apphost::View> view_;
     std::string viewId_;
     SourceAudio viewSource_;
-    EncodingChoice encoding_;  // the page's control; the settings learn it with the source
-    double shownQuality_ = 4.0;       // what the control shows while another mode is chosen
+    EncodingChoice encoding_;    // the page's control; the settings learn it with the source
+    double shownQuality_ = 4.0;  // what the control shows while another mode is chosen
     int32_t shownAverageKbps_ = 128;
-    int32_t chosenSampleRate_ = 0;    // the user's pick in the menu; 0: the source's
-    std::string bitRateRefusal_;      // shown beside the box until a bit rate is taken
+    int32_t chosenSampleRate_ = 0;  // the user's pick in the menu; 0: the source's
+    std::string bitRateRefusal_;    // shown beside the box until a bit rate is taken
     RefPtr<apphost::View> editor_;
     std::string editorId_;
-    int64_t editorFileId_ = 0;        // 0: every file
+    int64_t editorFileId_ = 0;             // 0: every file
     std::set<std::string> editorChanged_;  // the fields the user changed in the editor
     int64_t nextViewNumber_ = 1;
 };

@@ -3,12 +3,15 @@
 #include <array>
 
 // The bytes come from cli/gui/page/ at build time (MP3HOST_PAGE_DIR is set by CMake).
-#define MP3HOST_PAGE_FILE(symbol, file)                                                    \
-    asm(".pushsection .rodata\n"                                                           \
-        ".globl " #symbol "_start\n.hidden " #symbol "_start\n" #symbol "_start:\n"        \
-        ".incbin \"" MP3HOST_PAGE_DIR "/" file "\"\n"                                      \
-        ".globl " #symbol "_end\n.hidden " #symbol "_end\n" #symbol "_end:\n"              \
-        ".popsection\n");                                                                  \
+#define MP3HOST_PAGE_FILE(symbol, file)                                 \
+    asm(".pushsection .rodata\n"                                        \
+        ".globl " #symbol "_start\n.hidden " #symbol "_start\n" #symbol \
+        "_start:\n"                                                     \
+        ".incbin \"" MP3HOST_PAGE_DIR "/" file                          \
+        "\"\n"                                                          \
+        ".globl " #symbol "_end\n.hidden " #symbol "_end\n" #symbol     \
+        "_end:\n"                                                       \
+        ".popsection\n");                                               \
     extern "C" __attribute__((visibility("hidden"))) const char symbol##_start[], symbol##_end[];
 
 MP3HOST_PAGE_FILE(mp3host_page_index, "index.html")

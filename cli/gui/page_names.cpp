@@ -39,7 +39,8 @@ std::string DownloadName(const std::string& clientName, const std::string& exten
     for (size_t at = 0; at < stem.size();) {
         const size_t length = utf8::SequenceLength(stem.data(), stem.size(), at);
         const unsigned char c = static_cast<unsigned char>(stem[at]);
-        if (length == 0 || c < 0x20 || c == 0x7F || std::string_view("\"*:<>?|").find(char(c)) != std::string_view::npos) {
+        if (length == 0 || c < 0x20 || c == 0x7F ||
+            std::string_view("\"*:<>?|").find(char(c)) != std::string_view::npos) {
             safe += '_';
             at += length ? length : 1;
         } else {

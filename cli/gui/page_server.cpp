@@ -171,9 +171,8 @@ void PageServer::RoutePage() {
 }
 
 void PageServer::RouteState() {
-    server_.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
-        AnswerState(session_, response);
-    });
+    server_.Get("/api/state",
+                [this](const httplib::Request&, httplib::Response& response) { AnswerState(session_, response); });
     server_.Get(R"(/api/view/([A-Za-z0-9-]+))", [this](const httplib::Request& request, httplib::Response& response) {
         const auto html = session_.ViewHtml(request.matches[1].str());
         if (!html) return Refuse(response, 404, "that view is no longer open");
@@ -201,7 +200,8 @@ void PageServer::RouteEvents() {
         };
         auto stream = std::make_shared<Stream>(openEventStreams_);
         response.set_chunked_content_provider(
-            "text/event-stream", [this, stream](size_t, httplib::DataSink& sink) {
+            "text/event-stream",
+            [this, stream](size_t, httplib::DataSink& sink) {
                 stream->seen = session_.WaitForChange(stream->seen, kEventWait);
                 if (session_.Stopping()) return false;
                 std::string state = Dump(session_.State());
@@ -236,8 +236,9 @@ void PageServer::RouteActions() {
         return session_.Act(Member(body, "view"),
                             {Member(body, "control"), Member(body, "name"), Member(body, "value")}, error);
     });
-    post("/api/dialog/close",
-         [this](const nlohmann::json& body, std::string& error) { return session_.CloseDialog(Member(body, "view"), error); });
+    post("/api/dialog/close", [this](const nlohmann::json& body, std::string& error) {
+        return session_.CloseDialog(Member(body, "view"), error);
+    });
     post("/api/tag/edit", [this](const nlohmann::json& body, std::string& error) {
         return session_.OpenTagEditor(NumberMember(body, "file"), error);
     });
@@ -268,9 +269,8 @@ void PageServer::RouteUploads() {
         const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (descriptor < 0) return Refuse(response, 500, name + ": cannot keep the file in the work folder");
         int failure = 0;
-        const bool received = content([&](const char* data, size_t length) {
-            return WriteFully(descriptor, data, length, failure) == length;
-        });
+        const bool received = content(
+            [&](const char* data, size_t length) { return WriteFully(descriptor, data, length, failure) == length; });
         if (::close(descriptor) != 0 && failure == 0) failure = errno;
         std::string error;
         if (!received || failure != 0) {

@@ -47,9 +47,7 @@ struct ListedFile {
     FileProduct product;
 
     double Seconds() const { return format.sampleRate > 0 ? double(format.frameCount) / format.sampleRate : 0.0; }
-    double DoneFraction() const {
-        return progress ? double(progress->DoneUnits()) / FileProgress::kUnitsPerFile : 0.0;
-    }
+    double DoneFraction() const { return progress ? double(progress->DoneUnits()) / FileProgress::kUnitsPerFile : 0.0; }
 };
 
 // The page's files and its batch; every member under `mutex`.

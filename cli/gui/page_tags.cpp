@@ -8,9 +8,11 @@ namespace cli {
 
 nlohmann::json TagJson(const TagFields& tag) {
     nlohmann::json fields = nlohmann::json::object();
-    const std::pair<const char*, const std::optional<std::string>*> texts[] = {
-        {"title", &tag.title}, {"artist", &tag.artist}, {"album", &tag.album}, {"comment", &tag.comment},
-        {"genre", &tag.genre}};
+    const std::pair<const char*, const std::optional<std::string>*> texts[] = {{"title", &tag.title},
+                                                                               {"artist", &tag.artist},
+                                                                               {"album", &tag.album},
+                                                                               {"comment", &tag.comment},
+                                                                               {"genre", &tag.genre}};
     for (const auto& [key, value] : texts)
         if (*value) fields[key] = **value;
     if (tag.year) fields["year"] = *tag.year;
@@ -29,9 +31,11 @@ void TakeEditorField(const std::string& name, const std::string& value, TagField
     const long parsed = std::strtol(value.c_str(), nullptr, 10);
     const auto number = parsed > 0 ? std::optional<int32_t>(int32_t(parsed)) : std::nullopt;
     const auto text = value.empty() ? std::nullopt : std::optional<std::string>(value);
-    const std::pair<const char*, std::optional<std::string> TagFields::*> texts[] = {
-        {"title", &TagFields::title}, {"artist", &TagFields::artist}, {"album", &TagFields::album},
-        {"comment", &TagFields::comment}, {"genre", &TagFields::genre}};
+    const std::pair<const char*, std::optional<std::string> TagFields::*> texts[] = {{"title", &TagFields::title},
+                                                                                     {"artist", &TagFields::artist},
+                                                                                     {"album", &TagFields::album},
+                                                                                     {"comment", &TagFields::comment},
+                                                                                     {"genre", &TagFields::genre}};
     for (const auto& [field, member] : texts) {
         if (name != field) continue;
         tag.*member = text;

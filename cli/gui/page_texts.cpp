@@ -41,8 +41,7 @@ std::string Duration(double seconds) {
     if (whole >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", (long long)(whole / 3600), (long long)(whole / 60 % 60),
                       (long long)(whole % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", (long long)(whole / 60), (long long)(whole % 60));
+    else std::snprintf(text, sizeof text, "%lld:%02lld", (long long)(whole / 60), (long long)(whole % 60));
     return text;
 }
 

@@ -38,8 +38,10 @@ bool PutModeForWriter(const EncodingChoice& choice, apphost::AttributeList& desc
         const int32_t rate = int32_t(description.Float(attribute_keys::kAudioSampleRate).value_or(0.0));
         const std::optional<codec::BitRateRange> range = codec::AverageBitRateRange(rate);
         if (!range || *choice.abrKbps * 1000 < range->lowest || *choice.abrKbps * 1000 > range->highest) {
-            error = "--abr " + std::to_string(*choice.abrKbps) + ": at " + std::to_string(rate) + " Hz the average can be " +
-                    (range ? std::to_string(range->lowest / 1000) + " to " + std::to_string(range->highest / 1000) + " kbit/s"
+            error = "--abr " + std::to_string(*choice.abrKbps) + ": at " + std::to_string(rate) +
+                    " Hz the average can be " +
+                    (range ? std::to_string(range->lowest / 1000) + " to " + std::to_string(range->highest / 1000) +
+                                 " kbit/s"
                            : std::string("nothing")) +
                     " (32 to 320 at 32000-48000 Hz, 8 to 160 at 16000-24000 Hz, 8 to 64 at 8000-12000 Hz; "
                     "--samplerate chooses the rate)";

@@ -124,8 +124,8 @@ void LeaveOutFieldsNotGiven(HostSession& session, const ExportChoices& choices, 
         SetMediaAttributes(noYear, session.Context(), description);
     }
     int32_t rememberedGenre = 0;
-    if (!tag.genre && (!choices.rememberedGenreCounts ||
-                       !session.Context()->Preferences().ReadInt(kRememberedTagSection, "ID3 Genre", &rememberedGenre))) {
+    if (!tag.genre && (!choices.rememberedGenreCounts || !session.Context()->Preferences().ReadInt(
+                                                             kRememberedTagSection, "ID3 Genre", &rememberedGenre))) {
         // A name that is no genre is written as 255, "no genre".
         const AttributeValue noGenre = MakeText16Attribute(u"");
         description.SetValue(attribute_keys::kMediaGenre, &noGenre, 0);

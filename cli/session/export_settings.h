@@ -21,8 +21,8 @@ struct ExportChoices {
     std::optional<int32_t> sampleRateHz;
     std::optional<bool> highQuality;
     std::optional<bool> addTag;
-    TagFields tag;  // typed into the tag editor when any is given
-    EncodingChoice encoding;  // this host's own control beside the view
+    TagFields tag;                      // typed into the tag editor when any is given
+    EncodingChoice encoding;            // this host's own control beside the view
     bool rememberedGenreCounts = true;  // a genre the preferences remember is written when none is given
 };
 

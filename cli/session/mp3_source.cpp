@@ -18,8 +18,8 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::stri
     return source;
 }
 
-std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr<InputFile> input,
-                                           Failure& failure, bool gapless) {
+std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr<InputFile> input, Failure& failure,
+                                           bool gapless) {
     std::unique_ptr<Mp3Source> source(new Mp3Source(session));
     source->input_ = std::move(input);
     // The reader starts where the stream is.

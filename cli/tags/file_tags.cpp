@@ -197,7 +197,8 @@ TagLib::PropertyMap CarriedProperties(const SourceTags& source) {
     for (const auto& [key, values] : source.properties) {
         if (IsSoftwareStamp(key)) continue;
         if (key == "TRACKTOTAL" || key == "TOTALTRACKS" || key == "DISCTOTAL" || key == "TOTALDISCS") {
-            if (!values.empty()) totals[key.find("TRACK") != std::string::npos ? "TRACKNUMBER" : "DISCNUMBER"] = values.front();
+            if (!values.empty())
+                totals[key.find("TRACK") != std::string::npos ? "TRACKNUMBER" : "DISCNUMBER"] = values.front();
             continue;
         }
         TagLib::StringList list;
@@ -260,15 +261,16 @@ bool SourceTags::HoldMoreThanID3v1(const std::vector<std::string>& id3v1Genres) 
         if (IsSoftwareStamp(key) || values.empty()) continue;
         if (values.size() > 1) return true;
         const std::string& value = values.front();
-        const bool fits = key == "TITLE" || key == "ARTIST" || key == "ALBUM" || key == "COMMENT" ||
-                          (key == "DESCRIPTION" && !fields.comment.has_value()) ||
-                          (key == "DESCRIPTION" && fields.comment == value) ||
-                          (key == "DATE" && value.size() <= 4 && LeadingNumber(value)) ||
-                          (key == "TRACKNUMBER" && value.find('/') == std::string::npos && LeadingNumber(value) &&
-                           *LeadingNumber(value) <= 255) ||
-                          (key == "GENRE" && std::any_of(id3v1Genres.begin(), id3v1Genres.end(), [&](const std::string& g) {
-                               return strcasecmp(g.c_str(), value.c_str()) == 0;
-                           }));
+        const bool fits =
+            key == "TITLE" || key == "ARTIST" || key == "ALBUM" || key == "COMMENT" ||
+            (key == "DESCRIPTION" && !fields.comment.has_value()) ||
+            (key == "DESCRIPTION" && fields.comment == value) ||
+            (key == "DATE" && value.size() <= 4 && LeadingNumber(value)) ||
+            (key == "TRACKNUMBER" && value.find('/') == std::string::npos && LeadingNumber(value) &&
+             *LeadingNumber(value) <= 255) ||
+            (key == "GENRE" && std::any_of(id3v1Genres.begin(), id3v1Genres.end(), [&](const std::string& g) {
+                 return strcasecmp(g.c_str(), value.c_str()) == 0;
+             }));
         if (!fits) return true;
     }
     return false;

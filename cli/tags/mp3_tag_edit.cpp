@@ -59,10 +59,10 @@ size_t FramesEnd(const std::string& tag) {
             if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return kBroken;
         }
         const unsigned char* size = bytes + at + idBytes;
-        const size_t frameBytes = version == 2   ? (size_t(size[0]) << 16) | (size_t(size[1]) << 8) | size[2]
-                                  : version == 3 ? (size_t(size[0]) << 24) | (size_t(size[1]) << 16) |
-                                                       (size_t(size[2]) << 8) | size[3]
-                                                 : Synchsafe(size);
+        const size_t frameBytes =
+            version == 2   ? (size_t(size[0]) << 16) | (size_t(size[1]) << 8) | size[2]
+            : version == 3 ? (size_t(size[0]) << 24) | (size_t(size[1]) << 16) | (size_t(size[2]) << 8) | size[3]
+                           : Synchsafe(size);
         if (frameBytes > end - at - headerBytes) return kBroken;
         at += headerBytes + frameBytes;
     }
@@ -98,8 +98,8 @@ bool Mp3TagEdit::Read(std::string& error) {
     try {
         tagBytes_ = TagLib::ByteVector(id3v2Bytes_.data(), unsigned(id3v2Bytes_.size()));
         tagStream_ = std::make_unique<TagLib::ByteVectorStream>(tagBytes_);
-        tagFile_ = std::make_unique<TagLib::MPEG::File>(tagStream_.get(), TagLib::ID3v2::FrameFactory::instance(),
-                                                        false);
+        tagFile_ =
+            std::make_unique<TagLib::MPEG::File>(tagStream_.get(), TagLib::ID3v2::FrameFactory::instance(), false);
         hasID3v2_ = tagByteCount > 0 && tagFile_->hasID3v2Tag();
         if (tagByteCount > 0 && !hasID3v2_) {
             error = unreadable;
@@ -159,8 +159,7 @@ bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
         if (tag && !tag->frameList().isEmpty()) {
             const int version = options.id3v2Version != 0 ? options.id3v2Version : id3v2Version_ == 3 ? 3 : 4;
             try {
-                const TagLib::ByteVector rendered =
-                    tag->render(version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+                const TagLib::ByteVector rendered = tag->render(version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
                 head.assign(rendered.data(), rendered.size());
             } catch (const std::exception& failure) {
                 error = "cannot make the ID3v2 tag of " + Path() + ": " + failure.what();
@@ -186,8 +185,7 @@ bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
     const bool tailSame = tail.size() == size_t(oldTailByteCount) &&
                           (tail.empty() || std::memcmp(tail.data(), oldID3v1_.data(), tail.size()) == 0);
     if (headSame && tailSame) return true;
-    if (!file_->Replace(head, oldHeadByteCount, tail, oldTailByteCount, options.preserveTimes, error))
-        return false;
+    if (!file_->Replace(head, oldHeadByteCount, tail, oldTailByteCount, options.preserveTimes, error)) return false;
     wrote_ = true;
     return true;
 }

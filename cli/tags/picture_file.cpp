@@ -12,13 +12,27 @@ namespace cli {
 namespace {
 
 // The ID3v2 picture types in their order.
-constexpr const char* kTypeNames[] = {"other",          "file icon",         "other file icon",
-                                      "front cover",    "back cover",        "leaflet",
-                                      "media",          "lead artist",       "artist",
-                                      "conductor",      "band",              "composer",
-                                      "lyricist",       "recording location", "during recording",
-                                      "during performance", "screen capture", "bright colored fish",
-                                      "illustration",   "band logo",         "publisher logo"};
+constexpr const char* kTypeNames[] = {"other",
+                                      "file icon",
+                                      "other file icon",
+                                      "front cover",
+                                      "back cover",
+                                      "leaflet",
+                                      "media",
+                                      "lead artist",
+                                      "artist",
+                                      "conductor",
+                                      "band",
+                                      "composer",
+                                      "lyricist",
+                                      "recording location",
+                                      "during recording",
+                                      "during performance",
+                                      "screen capture",
+                                      "bright colored fish",
+                                      "illustration",
+                                      "band logo",
+                                      "publisher logo"};
 constexpr int kTypeCount = int(sizeof kTypeNames / sizeof kTypeNames[0]);
 
 uint32_t BigEndian(const std::string& bytes, size_t at, size_t count) {
@@ -36,7 +50,8 @@ std::optional<ImageFacts> PngFacts(const std::string& bytes) {
 
 // The size is in the first start-of-frame segment; the segments before it are skipped by their lengths.
 std::optional<ImageFacts> JpegFacts(const std::string& bytes) {
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+        static_cast<unsigned char>(bytes[1]) != 0xD8)
         return std::nullopt;
     size_t at = 2;
     while (at + 4 <= bytes.size()) {
@@ -47,7 +62,8 @@ std::optional<ImageFacts> JpegFacts(const std::string& bytes) {
             continue;
         }
         const size_t length = BigEndian(bytes, at + 2, 2);
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
             if (at + 9 > bytes.size()) return std::nullopt;
             return ImageFacts{"image/jpeg", int32_t(BigEndian(bytes, at + 7, 2)), int32_t(BigEndian(bytes, at + 5, 2))};

@@ -19,8 +19,12 @@ constexpr const char* kTrackPeak = "REPLAYGAIN_TRACK_PEAK";
 constexpr const char* kAlbumGain = "REPLAYGAIN_ALBUM_GAIN";
 constexpr const char* kAlbumPeak = "REPLAYGAIN_ALBUM_PEAK";
 // Written by loudgain's extended mode; stale once the gains are measured again.
-constexpr std::array<const char*, 7> kReplayGainNames = {kTrackGain, kTrackPeak, kAlbumGain, kAlbumPeak,
-                                                         "REPLAYGAIN_REFERENCE_LOUDNESS", "REPLAYGAIN_TRACK_RANGE",
+constexpr std::array<const char*, 7> kReplayGainNames = {kTrackGain,
+                                                         kTrackPeak,
+                                                         kAlbumGain,
+                                                         kAlbumPeak,
+                                                         "REPLAYGAIN_REFERENCE_LOUDNESS",
+                                                         "REPLAYGAIN_TRACK_RANGE",
                                                          "REPLAYGAIN_ALBUM_RANGE"};
 
 using UserTextFrame = TagLib::ID3v2::UserTextIdentificationFrame;
@@ -51,8 +55,9 @@ std::vector<std::pair<std::string, std::optional<std::string>>> FramesOf(const T
 // The frames `values` gives, in the order they are written.
 std::vector<std::pair<std::string, std::optional<std::string>>> WantedFrames(const ReplayGainTexts& values) {
     std::vector<std::pair<std::string, std::optional<std::string>>> frames;
-    for (const auto& [name, value] : {std::pair{kTrackGain, &values.trackGain}, std::pair{kTrackPeak, &values.trackPeak},
-                                      std::pair{kAlbumGain, &values.albumGain}, std::pair{kAlbumPeak, &values.albumPeak}})
+    for (const auto& [name, value] :
+         {std::pair{kTrackGain, &values.trackGain}, std::pair{kTrackPeak, &values.trackPeak},
+          std::pair{kAlbumGain, &values.albumGain}, std::pair{kAlbumPeak, &values.albumPeak}})
         if (*value) frames.emplace_back(name, *value);
     return frames;
 }
@@ -78,7 +83,7 @@ namespace {
 
 // The ReplayGain frames of the file's ID3v2 tag; none without one.
 std::vector<std::pair<std::string, std::optional<std::string>>> ReadFrames(int descriptor, const std::string& name,
-                                                                          ReplayGainTexts* texts) {
+                                                                           ReplayGainTexts* texts) {
     try {
         DescriptorTagStream stream(descriptor, name);
         TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);

@@ -8,7 +8,8 @@ namespace {
 
 // Digits only, as a whole number up to `most`.
 std::optional<int32_t> Whole(const std::string& text, int32_t most) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     const long value = std::strtol(text.c_str(), nullptr, 10);
     if (value > most) return std::nullopt;
     return int32_t(value);
@@ -60,9 +61,7 @@ bool ParseDate(const std::string& given, TagChanges& changes, std::string& error
 
 }  // namespace
 
-bool TagChanges::Any() const {
-    return AnyID3v1() || disc || !pictures.empty() || removePictures;
-}
+bool TagChanges::Any() const { return AnyID3v1() || disc || !pictures.empty() || removePictures; }
 
 bool TagChanges::AnyID3v1() const { return texts.Any() || year || track; }
 

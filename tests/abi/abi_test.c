@@ -46,8 +46,8 @@ static void check_bytes(const void* actual, const void* expected, size_t size, c
     for (size_t i = 0; i < size; ++i) {
         if (a[i] != e[i]) {
             ++g_failures;
-            fprintf(stderr, "%s:%d: %s differs first at byte %zu: 0x%02X, expected 0x%02X\n", file, line, what, i,
-                    a[i], e[i]);
+            fprintf(stderr, "%s:%d: %s differs first at byte %zu: 0x%02X, expected 0x%02X\n", file, line, what, i, a[i],
+                    e[i]);
             return;
         }
     }
@@ -93,8 +93,8 @@ enum {
 #define E_NOINTERFACE ((int32_t)0x80004002u)
 #define E_INVALIDARG ((int32_t)0x80070057u)
 
-static Id IID_UNKNOWN, IID_FACTORY1, IID_FACTORY2, IID_FACTORY3, IID_COMPONENT, IID_HANDLER, IID_EXTRAS,
-    IID_READER, IID_WRITER, IID_HOST_CONTEXT, IID_HOST_TEXT, CLASS_HANDLER, ID_ZERO;
+static Id IID_UNKNOWN, IID_FACTORY1, IID_FACTORY2, IID_FACTORY3, IID_COMPONENT, IID_HANDLER, IID_EXTRAS, IID_READER,
+    IID_WRITER, IID_HOST_CONTEXT, IID_HOST_TEXT, CLASS_HANDLER, ID_ZERO;
 
 static void init_ids(void) {
     IID_UNKNOWN = make_id(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
@@ -195,7 +195,10 @@ typedef struct HostObject {
 
 static int32_t host_add_ref(HostObject* self) { return ++self->refs; }
 static int32_t host_release(HostObject* self) { return --self->refs; } /* static objects: never freed */
-static int32_t host_reserved(HostObject* self) { (void)self; return E_NOTIMPL; }
+static int32_t host_reserved(HostObject* self) {
+    (void)self;
+    return E_NOTIMPL;
+}
 
 static int32_t answer(HostObject* self, const Id* id, const Id* own, void** out) {
     if (same_id(id, &IID_UNKNOWN) || (own && same_id(id, own))) {
@@ -223,8 +226,8 @@ static const struct {
     int32_t (*release)(HostObject*);
     int32_t (*reserved[4])(HostObject*);
     const uint16_t* (*assignText8)(HostObject*, const char*);
-} kTextTable = {text_query, host_add_ref, host_release, {host_reserved, host_reserved, host_reserved, host_reserved},
-                text_assign8};
+} kTextTable = {
+    text_query, host_add_ref, host_release, {host_reserved, host_reserved, host_reserved, host_reserved}, text_assign8};
 static HostObject g_hostText = {&kTextTable, 0, 0, {0}};
 
 /* Host context: answers IHostContext; slot 3 makes the host text object. */

@@ -169,7 +169,8 @@ TEST(FaultyStream, SpoilsExactlyTheChosenCallsOfEachKind) {
 }
 
 TEST(FaultyStream, KeepsTheChosenByteCountOfAShortenedRead) {
-    auto faulty = RefPtr<FaultyStream>::Adopt(new FaultyStream(RefPtr<IHostStream>::Adopt(new MemoryStream(Counting(200)))));
+    auto faulty =
+        RefPtr<FaultyStream>::Adopt(new FaultyStream(RefPtr<IHostStream>::Adopt(new MemoryStream(Counting(200)))));
     faulty->ShortenRead(1);
     faulty->SetKeptByteCount(127);
     uint8_t got[128];

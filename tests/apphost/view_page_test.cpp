@@ -102,7 +102,8 @@ TEST_F(ViewPageTest, EveryTemplateElementBecomesItsFormControl) {
           "data-param=\"rate\">",
           "style-horizontal"}},
         {"<optmenu name=\"rate\" title=\"Sample Rate\" displaywidth=\"90\" size=\"0, 0, 140, 20\"/>",
-         {"style=\"min-width:140px;min-height:20px;\"><span class=\"caption\">Sample Rate</span>", "<select style=\"min-width:90px\" data-control=\"menu\"",
+         {"style=\"min-width:140px;min-height:20px;\"><span class=\"caption\">Sample Rate</span>",
+          "<select style=\"min-width:90px\" data-control=\"menu\"",
           "<option>32.000 kHz</option><option selected>44.100 kHz</option><option>48.000 kHz</option>"}},
         {"<option-tree name=\"rate\"/>", {"data-control=\"menu\"", "<option selected>44.100 kHz</option>"}},
         {"<valuebox name=\"rate\" style=\"no-updown|border\"/>",
@@ -122,8 +123,8 @@ TEST_F(ViewPageTest, EveryTemplateElementBecomesItsFormControl) {
         {"<label title=\"Bit Rate\" size=\"0, 0, 80, scheme.datafieldheight\" style=\"autowidth\"/>",
          {"<span class=\"label el-label style-autowidth\" "
           "style=\"min-width:80px;min-height:var(--scheme-datafieldheight);\">Bit Rate</span>"}},
-        {"<slider name=\"bitrate\" size=\"0, 0, 150, 20\"/>", {"style=\"width:150px;min-height:20px;\"",
-                                                              "data-param=\"bitrate\" data-unbound disabled"}},
+        {"<slider name=\"bitrate\" size=\"0, 0, 150, 20\"/>",
+         {"style=\"width:150px;min-height:20px;\"", "data-param=\"bitrate\" data-unbound disabled"}},
         {"<row margin=\"0\" style=\"equalsize\"><col><label title=\"a\"/></col></row>",
          {"<div class=\"box el-row style-equalsize\" style=\"margin:0px;\"><div class=\"box el-col\"><span"}},
         {"<font name=\"label\" color=\"red\"><label title=\"x\"/></font>",
@@ -138,8 +139,8 @@ TEST_F(ViewPageTest, EveryTemplateElementBecomesItsFormControl) {
         const std::string html = apphost::RenderViewHtml(*view.get(), "v");
         EXPECT_EQ(html.rfind("<div class=\"view\" data-view=\"v\" data-template=\"Test\" data-title=\"Setup\">", 0), 0u)
             << html;
-        for (const std::string& expected : c.markup) EXPECT_NE(html.find(expected), std::string::npos)
-            << c.element << "\nwants " << expected << "\nin " << html;
+        for (const std::string& expected : c.markup)
+            EXPECT_NE(html.find(expected), std::string::npos) << c.element << "\nwants " << expected << "\nin " << html;
     }
 }
 

@@ -61,8 +61,13 @@ TEST(FObjectQuery, AnswersItsThreeIdentifiersWithItselfAndOneMoreReference) {
 
 TEST(FObjectQuery, RefusesEverythingElseWithNullAndNoReference) {
     const InterfaceId refused[] = {
-        InterfaceId{}, kIPluginFactoryId, kIAudioFileHandlerId, kMP3FileHandlerClassId,
-        FlippedLastBit(kIUnknownBaseId), FlippedLastBit(kIChangeReceiverId), FlippedLastBit(ModuleIdentity().Id()),
+        InterfaceId{},
+        kIPluginFactoryId,
+        kIAudioFileHandlerId,
+        kMP3FileHandlerClassId,
+        FlippedLastBit(kIUnknownBaseId),
+        FlippedLastBit(kIChangeReceiverId),
+        FlippedLastBit(ModuleIdentity().Id()),
     };
     Lifetime lifetime;
     auto* object = new Derived(lifetime);
@@ -184,9 +189,10 @@ TEST(FObjectSlots, AnInstalledDispatcherReceivesObserversAndSignals) {
     object.QueueChange(4);
     ChangeDispatcher = nullptr;
 
-    const std::vector<RecordingDispatcher::Call> expected = {
-        {"add", subject, other, 0}, {"remove", subject, other, 0}, {"signal", subject, nullptr, 3},
-        {"queue", subject, nullptr, 4}};
+    const std::vector<RecordingDispatcher::Call> expected = {{"add", subject, other, 0},
+                                                             {"remove", subject, other, 0},
+                                                             {"signal", subject, nullptr, 3},
+                                                             {"queue", subject, nullptr, 4}};
     EXPECT_EQ(dispatcher.calls, expected);
     EXPECT_TRUE(object.messages.empty()) << "the dispatcher, not the object, handles the signal";
 }
@@ -196,8 +202,8 @@ TEST(FObjectClass, OnlyTheExactNameFObjectIsItsClassWhateverTheFlag) {
         const char* name;
         bool isClass;
     };
-    const Case cases[] = {{"FObject", true}, {"FObjec", false}, {"FObjectX", false}, {"fobject", false},
-                          {"", false},       {nullptr, false}};
+    const Case cases[] = {{"FObject", true},  {"FObjec", false}, {"FObjectX", false},
+                          {"fobject", false}, {"", false},       {nullptr, false}};
     Signalled object;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");

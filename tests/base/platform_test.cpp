@@ -54,8 +54,8 @@ TEST(PlatformCodePages, InvalidInputFailsAndLeavesTheResultAlone) {
         EXPECT_EQ(wide, u"old");
     }
     const std::u16string badWide[] = {
-        std::u16string(1, char16_t(0xD800)),          // lone high surrogate
-        std::u16string(u"a") + char16_t(0xDC00),      // lone low surrogate
+        std::u16string(1, char16_t(0xD800)),      // lone high surrogate
+        std::u16string(u"a") + char16_t(0xDC00),  // lone low surrogate
     };
     for (const std::u16string& units : badWide) {
         std::string narrow = "old";
@@ -76,8 +76,12 @@ TEST(PlatformCompare, CaseIsIgnoredForAsciiLettersOnly) {
         int sign;
     };
     const Case cases[] = {
-        {"Settings", "settings", 0}, {"ID3V1.XML", "id3v1.xml", 0}, {"abc", "abd", -1},
-        {"b", "A", 1},               {"ab", "abc", -1},             {"", "", 0},
+        {"Settings", "settings", 0},
+        {"ID3V1.XML", "id3v1.xml", 0},
+        {"abc", "abd", -1},
+        {"b", "A", 1},
+        {"ab", "abc", -1},
+        {"", "", 0},
         {"[", "a", -1},  // '[' lies between 'Z' and 'a': folding to lower case decides
     };
     auto sign = [](int value) { return (value > 0) - (value < 0); };

@@ -28,13 +28,10 @@ TEST(TextValueTaking, FixedFieldsStopAtTheirSizeOrTheirFirstZero) {
         bool terminated;
         uint32_t length;
     } cases[] = {
-        {full, 30, true, 30},      // no 0 inside: exactly the field, nothing read beyond
-        {shorter, 30, true, 3},
-        {shorter, 2, true, 2},
-        {shorter, -1, true, 3},
-        {shorter, 5, false, 5},    // not terminated: exactly count units, zeros included
-        {shorter, -1, false, 0},
-        {nullptr, 5, true, 0},
+        {full, 30, true, 30},  // no 0 inside: exactly the field, nothing read beyond
+        {shorter, 30, true, 3},  {shorter, 2, true, 2},
+        {shorter, -1, true, 3},  {shorter, 5, false, 5},  // not terminated: exactly count units, zeros included
+        {shorter, -1, false, 0}, {nullptr, 5, true, 0},
     };
     for (const Case& c : cases) {
         TextValue value(c.text, c.count, c.terminated);
@@ -164,10 +161,8 @@ TEST(TextScan, ReadsFloatsWithADecimalComma) {
         bool found;
         double value;
     } cases[] = {
-        {TextView("44,100 kHz"), true, 44.1},
-        {TextView("48.000 kHz"), true, 48.0},
-        {TextView(u"22,05"), true, 22.05},
-        {TextView("1,5,5"), true, 1.5},  // only the first comma changes
+        {TextView("44,100 kHz"), true, 44.1}, {TextView("48.000 kHz"), true, 48.0},
+        {TextView(u"22,05"), true, 22.05},    {TextView("1,5,5"), true, 1.5},  // only the first comma changes
         {TextView("kHz"), false, 0.0},
     };
     for (const Case& c : cases) {
@@ -183,8 +178,14 @@ TEST(TextNumber, WritesDecimalsUpToTheLimitWithoutTrailingZeros) {
         uint32_t limit;
         const char* text;
     } cases[] = {
-        {0.5, 6, "0.5"},         {44.1, 6, "44.1"},  {2.0000001, 6, "2"},  {123.25, 6, "123.25"},
-        {-3.0, 6, "-3"},         {2.7, 0, "2"},      {-2.7, 0, "-2"},      {0.1, 6, "0.1"},
+        {0.5, 6, "0.5"},
+        {44.1, 6, "44.1"},
+        {2.0000001, 6, "2"},
+        {123.25, 6, "123.25"},
+        {-3.0, 6, "-3"},
+        {2.7, 0, "2"},
+        {-2.7, 0, "-2"},
+        {0.1, 6, "0.1"},
         {1e20, 0, "100000000000000000000"},  // beyond 64 bits: no decimals, and its zeros stay
         {1e20, 2, "100000000000000000000"},
     };
@@ -209,12 +210,8 @@ TEST(TextTrim, RemovesTheChosenClassAtBothEnds) {
         bool changed;
         const char* result;
     } cases[] = {
-        {"  word \t", 0, true, "word"},
-        {"word", 0, false, "word"},
-        {"--a1--", 1, true, "a1"},
-        {"1a1", 2, true, "a"},
-        {"   ", 0, true, ""},
-        {" x ", 3, false, " x "},
+        {"  word \t", 0, true, "word"}, {"word", 0, false, "word"}, {"--a1--", 1, true, "a1"},
+        {"1a1", 2, true, "a"},          {"   ", 0, true, ""},       {" x ", 3, false, " x "},
     };
     for (const Case& c : cases) {
         TextValue narrow(c.text);

@@ -46,10 +46,16 @@ const Case kCases[] = {
     {"two-byte lead at the end", "\xC3", false, R, 0},
     {"three bytes cut at the end", "\xE2\x82", false, R, 0},
     {"four bytes cut at the end", "\xF0\x9F\x8E", false, R, 0},
-    {"cut by an ascii byte", "\xE2\x82" "A", false, R + u"A", 0},
+    {"cut by an ascii byte",
+     "\xE2\x82"
+     "A",
+     false, R + u"A", 0},
     {"cut by another lead", "\xE2\xC3\xA9", false, R + u"\u00E9", 0},
     {"a continuation beyond the sequence", "\xC3\xA9\xA9", false, u"\u00E9" + R, 2},
-    {"malformed between characters", "a\xED\xA0\x80" "b", false, u"a" + R + u"b", 1},
+    {"malformed between characters",
+     "a\xED\xA0\x80"
+     "b",
+     false, u"a" + R + u"b", 1},
     {"empty", "", true, u"", 0},
 };
 
@@ -62,7 +68,8 @@ TEST(Utf8, EachModeTakesOrReplacesEachKindOfSequenceByOneRule) {
 
         std::u16string strict = u"x";
         EXPECT_EQ(utf8::AppendUtf16(c.bytes.data(), c.bytes.size(), strict, utf8::Malformed::kFail), c.strictTakesIt);
-        EXPECT_EQ(strict, c.strictTakesIt ? u"x" + c.replaced : u"x") << "a failed conversion leaves the text as it was";
+        EXPECT_EQ(strict, c.strictTakesIt ? u"x" + c.replaced : u"x")
+            << "a failed conversion leaves the text as it was";
 
         EXPECT_EQ(utf8::SequenceLength(c.bytes.data(), c.bytes.size(), 0), c.firstSequenceLength);
     }

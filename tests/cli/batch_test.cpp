@@ -18,7 +18,8 @@ TEST_F(Batch, EightExportsInParallelEqualSingleExports) {
     std::vector<std::string> args = {"--jobs", std::to_string(kFileCount), "export"};
     for (int i = 0; i < kFileCount; ++i) {
         // Mixed formats, so that the settings differ per file.
-        args.push_back(MakeTone("in" + std::to_string(i) + ".wav", 1 + i % 2, i % 3 ? 44100 : 32000, 1.0 + 0.25 * i, i));
+        args.push_back(
+            MakeTone("in" + std::to_string(i) + ".wav", 1 + i % 2, i % 3 ? 44100 : 32000, 1.0 + 0.25 * i, i));
     }
     args.push_back(PathOf("batch"));
     args.insert(args.end(), {"--title", "Batch", "--bitrate", "160"});
@@ -104,20 +105,38 @@ TEST_P(KeepGoing, EachFileFailsAlone) {
     EXPECT_EQ(result.err.find("/1."), std::string::npos) << "a good file was told as failed: " << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, KeepGoing,
-    ::testing::Values(
-        KeepGoingCase{"ExportWithABadFile", {"-y", "export", "@wavs", "@out"}, 1, {"1.mp3", "3.mp3", "4.mp3", "4.wav"},
-                      {"wavs/2.wav: not a sound file", "1 of 4 files failed"}, 3},
-        KeepGoingCase{"ImportWithABadFile", {"-y", "import", "@mp3s", "@out"}, 1, {"1.wav", "3.wav", "4.mp3", "4.wav"},
-                      {"mp3s/2.mp3: not an MP3 file", "1 of 4 files failed"}, 3},
-        KeepGoingCase{"ExistingOutputFailsAlone", {"export", "@wavs/1.wav", "@wavs/4.wav", "@out"}, 1,
-                      {"1.mp3", "4.mp3", "4.wav"}, {"out/4.mp3: exists (add -y", "1 of 2 files failed"}, 1},
-        KeepGoingCase{"KeptOutputIsNoFailure", {"-n", "export", "@wavs/1.wav", "@wavs/4.wav", "@out"}, 0,
-                      {"1.mp3", "4.mp3", "4.wav"}, {"kept"}, 1},
-        KeepGoingCase{"StrictStopsAtTheFirstFailure", {"--strict", "-y", "export", "@wavs", "@out"}, 1, {"4.mp3", "4.wav"},
-                      {"wavs/2.wav: not a sound file", "not converted (--strict"}, 0}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cli, KeepGoing,
+                         ::testing::Values(KeepGoingCase{"ExportWithABadFile",
+                                                         {"-y", "export", "@wavs", "@out"},
+                                                         1,
+                                                         {"1.mp3", "3.mp3", "4.mp3", "4.wav"},
+                                                         {"wavs/2.wav: not a sound file", "1 of 4 files failed"},
+                                                         3},
+                                           KeepGoingCase{"ImportWithABadFile",
+                                                         {"-y", "import", "@mp3s", "@out"},
+                                                         1,
+                                                         {"1.wav", "3.wav", "4.mp3", "4.wav"},
+                                                         {"mp3s/2.mp3: not an MP3 file", "1 of 4 files failed"},
+                                                         3},
+                                           KeepGoingCase{"ExistingOutputFailsAlone",
+                                                         {"export", "@wavs/1.wav", "@wavs/4.wav", "@out"},
+                                                         1,
+                                                         {"1.mp3", "4.mp3", "4.wav"},
+                                                         {"out/4.mp3: exists (add -y", "1 of 2 files failed"},
+                                                         1},
+                                           KeepGoingCase{"KeptOutputIsNoFailure",
+                                                         {"-n", "export", "@wavs/1.wav", "@wavs/4.wav", "@out"},
+                                                         0,
+                                                         {"1.mp3", "4.mp3", "4.wav"},
+                                                         {"kept"},
+                                                         1},
+                                           KeepGoingCase{"StrictStopsAtTheFirstFailure",
+                                                         {"--strict", "-y", "export", "@wavs", "@out"},
+                                                         1,
+                                                         {"4.mp3", "4.wav"},
+                                                         {"wavs/2.wav: not a sound file", "not converted (--strict"},
+                                                         0}),
+                         CaseName());
 
 // Results are told as files end, not at the end of the run: a short file's line comes before a long one's.
 TEST_F(Batch, ResultsAreToldInTheOrderFilesEnd) {

@@ -20,18 +20,21 @@ struct ChannelsCase {
     const char* synth;  // sox's synth effect for them
     std::vector<std::string> options;
     int exitCode;
-    int channelCount;     // of the MP3
+    int channelCount;       // of the MP3
     double minRms, maxRms;  // sox's RMS amplitude of the MP3
     const char* error;
 };
-void PrintTo(const ChannelsCase& c, std::ostream* os) { *os << c.name << ": " << c.sourceChannels << " ch " << c.synth << " " << Quoted(c.options); }
+void PrintTo(const ChannelsCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.sourceChannels << " ch " << c.synth << " " << Quoted(c.options);
+}
 
 class Channels : public CliTest, public ::testing::WithParamInterface<ChannelsCase> {};
 
 TEST_P(Channels, MixOrDoubleOrRefuse) {
     const ChannelsCase& c = GetParam();
     const std::string source = PathOf("source.wav");
-    ASSERT_EQ(Shell("sox -n -r 44100 -c " + std::to_string(c.sourceChannels) + " '" + source + "' " + c.synth + " && echo ok"),
+    ASSERT_EQ(Shell("sox -n -r 44100 -c " + std::to_string(c.sourceChannels) + " '" + source + "' " + c.synth +
+                    " && echo ok"),
               "ok\n");
     std::vector<std::string> args = {"export", source, PathOf("out.mp3")};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -56,15 +59,36 @@ TEST_P(Channels, MixOrDoubleOrRefuse) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Channels,
     ::testing::Values(
-        ChannelsCase{"OppositePhasesMixToSilence", 2, "synth 1 sine 440 0 0 sine 440 0 50", {"--channels", "1"}, 0, 1,
-                     0.0, 0.01, ""},
+        ChannelsCase{"OppositePhasesMixToSilence",
+                     2,
+                     "synth 1 sine 440 0 0 sine 440 0 50",
+                     {"--channels", "1"},
+                     0,
+                     1,
+                     0.0,
+                     0.01,
+                     ""},
         ChannelsCase{"StereoStaysWithoutTheOption", 2, "synth 1 sine 440 0 0 sine 440 0 50", {}, 0, 2, 0.4, 0.8, ""},
         ChannelsCase{"StereoAsStereo", 2, "synth 1 sine 440 sine 660", {"--channels", "2"}, 0, 2, 0.4, 0.8, ""},
         ChannelsCase{"MonoDoubled", 1, "synth 1 sine 440", {"--channels", "2"}, 0, 2, 0.4, 0.8, ""},
         ChannelsCase{"SixMixedToOne", 6, "synth 1 sine 440", {"--channels", "1"}, 0, 1, 0.4, 0.8, ""},
-        ChannelsCase{"SixIntoTwoIsRefused", 6, "synth 1 sine 440", {"--channels", "2"}, 1, 0, 0, 0,
+        ChannelsCase{"SixIntoTwoIsRefused",
+                     6,
+                     "synth 1 sine 440",
+                     {"--channels", "2"},
+                     1,
+                     0,
+                     0,
+                     0,
                      "cannot mix 6 channels into 2"},
-        ChannelsCase{"MoreThanTwoIsTheModulesRefusal", 1, "synth 1 sine 440", {"--channels", "3"}, 1, 0, 0, 0,
+        ChannelsCase{"MoreThanTwoIsTheModulesRefusal",
+                     1,
+                     "synth 1 sine 440",
+                     {"--channels", "3"},
+                     1,
+                     0,
+                     0,
+                     0,
                      "Surround MP3 file is not supported"},
         ChannelsCase{"NoneIsAUsageError", 1, "synth 1 sine 440", {"--channels", "0"}, 2, 0, 0, 0, "--channels"}),
     CaseName());

@@ -18,7 +18,10 @@ struct RoundTripCase {
     int expectedMp3Rate;
     int expectedKbps;  // the bit rate; the reader's text measures it from the file, so it may be a little above
 };
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name << ": " << c.channelCount << " ch " << c.sampleRate << " Hz " << c.inputType << ", " << Quoted(c.exportArgs); }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.channelCount << " ch " << c.sampleRate << " Hz " << c.inputType << ", "
+        << Quoted(c.exportArgs);
+}
 
 class RoundTrip : public CliTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -26,8 +29,8 @@ class RoundTrip : public CliTest, public ::testing::WithParamInterface<RoundTrip
 TEST_P(RoundTrip, KeepsFormatAndLength) {
     const RoundTripCase& c = GetParam();
     const double seconds = 1.5;
-    std::string input =
-        MakeTone("tone.wav", c.channelCount, c.sampleRate, seconds, 0, std::string(c.inputType) == "wavfloat" ? 32 : 16);
+    std::string input = MakeTone("tone.wav", c.channelCount, c.sampleRate, seconds, 0,
+                                 std::string(c.inputType) == "wavfloat" ? 32 : 16);
     if (std::string(c.inputType) == "aiff") input = MakeConverted(input, "tone.aiff");
     if (std::string(c.inputType) == "flac") input = MakeConverted(input, "tone.flac");
     const int64_t framesIn = int64_t(seconds * c.sampleRate);
@@ -42,8 +45,10 @@ TEST_P(RoundTrip, KeepsFormatAndLength) {
     EXPECT_EQ(InfoValue(info.out, "AudioChannels"), std::to_string(c.channelCount));
     EXPECT_EQ(InfoValue(info.out, "AudioSampleRate"), std::to_string(c.expectedMp3Rate) + ".0");
     EXPECT_NEAR(InfoKbps(info.out), c.expectedKbps, 2 + c.expectedKbps / 20);
-    EXPECT_NE(exported.out.find("MP3 " + std::to_string(c.expectedKbps) + " kbit/s " + std::to_string(c.expectedMp3Rate) + " Hz"),
-              std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("MP3 " + std::to_string(c.expectedKbps) + " kbit/s " +
+                                std::to_string(c.expectedMp3Rate) + " Hz"),
+              std::string::npos)
+        << exported.out;
     const int64_t announced = std::stoll(InfoValue(info.out, "MediaFrameCount"));
     EXPECT_EQ(announced, expectedFrames);
 
@@ -57,13 +62,13 @@ TEST_P(RoundTrip, KeepsFormatAndLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, RoundTrip,
-    ::testing::Values(RoundTripCase{"StereoWavDefaults", 2, 44100, "wav16", {}, 44100, 128},
-                      RoundTripCase{"FloatWavResampled", 2, 44100, "wavfloat", {"--bitrate", "64", "--samplerate", "22050"},
-                                    22050, 64},
-                      RoundTripCase{"MonoAiff", 1, 22050, "aiff", {"--bitrate", "32"}, 22050, 32},
-                      RoundTripCase{"Flac48k", 2, 48000, "flac", {"--bitrate", "320", "--samplerate", "48000"}, 48000, 320},
-                      RoundTripCase{"HighQualityPicksDefaultRate", 2, 48000, "wav16", {"--bitrate", "96", "--hq"}, 32000,
-                                    96}),
+    ::testing::Values(
+        RoundTripCase{"StereoWavDefaults", 2, 44100, "wav16", {}, 44100, 128},
+        RoundTripCase{
+            "FloatWavResampled", 2, 44100, "wavfloat", {"--bitrate", "64", "--samplerate", "22050"}, 22050, 64},
+        RoundTripCase{"MonoAiff", 1, 22050, "aiff", {"--bitrate", "32"}, 22050, 32},
+        RoundTripCase{"Flac48k", 2, 48000, "flac", {"--bitrate", "320", "--samplerate", "48000"}, 48000, 320},
+        RoundTripCase{"HighQualityPicksDefaultRate", 2, 48000, "wav16", {"--bitrate", "96", "--hq"}, 32000, 96}),
     CaseName());
 
 TEST_F(Conversion, ImportWritesTheChosenSampleFormatAndType) {
@@ -135,7 +140,8 @@ TEST_F(Conversion, ImportReadsPastAnUnderestimatedLength) {
     WriteWav(PathOf("loud_then_quiet.wav"), 2, sampleRate, samples);
     const std::string lame = "lame -S -V 0 -t '" + PathOf("loud_then_quiet.wav") + "' '" + PathOf("vbr.mp3") + "'";
     ASSERT_EQ(Shell(lame + " 2>/dev/null && echo ok"), "ok\n");
-    const int64_t announced = std::stoll(InfoValue(RunOk({"info", "--attributes", PathOf("vbr.mp3")}).out, "MediaFrameCount"));
+    const int64_t announced =
+        std::stoll(InfoValue(RunOk({"info", "--attributes", PathOf("vbr.mp3")}).out, "MediaFrameCount"));
     RunOk({"import", PathOf("vbr.mp3"), PathOf("vbr.wav")});
     const int64_t decoded = ProbeSound(PathOf("vbr.wav")).frameCount;
     EXPECT_LT(announced, 3 * sampleRate);  // what makes the case
@@ -246,17 +252,29 @@ TEST_P(SettingsView, RendersTheModulesView) {
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const ProgramResult result = Run(args);
     EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
-    for (const std::string& text : GetParam().shown) EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
-    for (const std::string& text : GetParam().notShown) EXPECT_EQ(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    for (const std::string& text : GetParam().shown)
+        EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    for (const std::string& text : GetParam().notShown)
+        EXPECT_EQ(result.out.find(text), std::string::npos) << text << "\n" << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, SettingsView,
     ::testing::Values(
-        ViewCase{"StereoDefaults", {}, {"Bit Rate", "slider bitrate: 128", "of 18)", "44.100 kHz", "High Quality Mode", "Insert ID3 Tag"}, {"Invalid input"}},
+        ViewCase{"StereoDefaults",
+                 {},
+                 {"Bit Rate", "slider bitrate: 128", "of 18)", "44.100 kHz", "High Quality Mode", "Insert ID3 Tag"},
+                 {"Invalid input"}},
         ViewCase{"MonoOffersNineteen", {"--channels", "1"}, {"of 19)"}, {}},
-        ViewCase{"SurroundShowsTheError", {"--channels", "6"}, {"Invalid input. MP3 only supports mono and stereo channels."}, {"slider"}, 1},
-        ViewCase{"BitRateRefillsTheMenu", {"--bitrate", "96", "--rate", "48000"}, {"32.000 kHz | 44.100 kHz}"}, {"48.000 kHz"}},
+        ViewCase{"SurroundShowsTheError",
+                 {"--channels", "6"},
+                 {"Invalid input. MP3 only supports mono and stereo channels."},
+                 {"slider"},
+                 1},
+        ViewCase{"BitRateRefillsTheMenu",
+                 {"--bitrate", "96", "--rate", "48000"},
+                 {"32.000 kHz | 44.100 kHz}"},
+                 {"48.000 kHz"}},
         ViewCase{"TagEditor", {"--edit-tag", "--title", "Shown"}, {"Setup ID3 Tag", "Shown", "Blues"}, {}}),
     CaseName());
 

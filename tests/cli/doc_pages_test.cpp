@@ -72,8 +72,7 @@ std::set<std::string> Anchors(const std::string& text) {
             const auto byte = static_cast<unsigned char>(c);
             if (byte >= 0x80 || std::isalnum(byte) || c == '-' || c == '_')
                 anchor += static_cast<char>(std::tolower(byte));
-            else if (c == ' ')
-                anchor += '-';
+            else if (c == ' ') anchor += '-';
         }
         const int count = seen[anchor]++;
         anchors.insert(count == 0 ? anchor : anchor + "-" + std::to_string(count));

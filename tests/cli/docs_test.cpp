@@ -71,11 +71,13 @@ class Docs : public CliTest {
 protected:
     // What bash offers for the words typed so far, the last one being completed.
     std::set<std::string> BashOffers(const std::string& words) {
-        WriteFileBytes(PathOf("complete.sh"),
-                       "source /usr/share/bash-completion/bash_completion; source '" + kDocs +
-                           "mp3host.bash'; COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
-                           "COMP_LINE='" + words + "'; COMP_POINT=${#COMP_LINE}; _mp3host; "
-                           "printf '%s\\n' \"${COMPREPLY[@]}\"");
+        WriteFileBytes(PathOf("complete.sh"), "source /usr/share/bash-completion/bash_completion; source '" + kDocs +
+                                                  "mp3host.bash'; COMP_WORDS=(" + words +
+                                                  "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                                                  "COMP_LINE='" +
+                                                  words +
+                                                  "'; COMP_POINT=${#COMP_LINE}; _mp3host; "
+                                                  "printf '%s\\n' \"${COMPREPLY[@]}\"");
         const std::vector<std::string> offered = Lines(Shell("bash '" + PathOf("complete.sh") + "'"));
         std::set<std::string> offers;
         for (const std::string& word : offered)
@@ -92,8 +94,7 @@ protected:
 };
 
 TEST_F(Docs, EveryOptionOfEveryHelpIsInThePageAndTheCompletions) {
-    const std::string rendered =
-        Shell("MANWIDTH=400 man -l '" + kDocs + "mp3host.1.gz' 2>&1");
+    const std::string rendered = Shell("MANWIDTH=400 man -l '" + kDocs + "mp3host.1.gz' 2>&1");
     const auto page = ManPageOptions(rendered);
     const std::string zsh = ReadFileBytes(kDocs + "_mp3host");
     const Help program = ReadHelp(RunOk({"--help"}).out);

@@ -86,10 +86,8 @@ protected:
         Shell("sox -n -r " + std::to_string(sampleRate) + " -c " + std::to_string(channelCount) + " -b 16 '" + wav +
               "' synth " + std::to_string(seconds) + " pinknoise sine 300-3000 " +
               (loud ? "compand 0.01,0.1 6:-40,-6,-2 gain -n -3" : "gain -n -30") + " 2>/dev/null");
-        if (maker == "lame")
-            Shell("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'");
-        else
-            Shell("ffmpeg -nostdin -v error -y -i '" + wav + "' -c:a libmp3lame -b:a 128k '" + mp3 + "'");
+        if (maker == "lame") Shell("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'");
+        else Shell("ffmpeg -nostdin -v error -y -i '" + wav + "' -c:a libmp3lame -b:a 128k '" + mp3 + "'");
         std::remove(wav.c_str());
         EXPECT_TRUE(FileExists(mp3)) << maker << " made no " << mp3;
         return mp3;
@@ -178,8 +176,9 @@ TEST_F(Gain, FramesAreWhatPlayersReadTheAudioAndOtherFramesStayAndASecondRunChan
         std::snprintf(peak, sizeof peak, "%.6f", ours.at("album_peak").get<double>());
         EXPECT_EQ(tags.at("REPLAYGAIN_ALBUM_GAIN"), gain);
         EXPECT_EQ(tags.at("REPLAYGAIN_ALBUM_PEAK"), peak);
-        EXPECT_NE(RunOk({"info", path}).out.find("replaygain track " + tags.at("REPLAYGAIN_TRACK_GAIN") + ", peak " +
-                                                  tags.at("REPLAYGAIN_TRACK_PEAK")),
+        EXPECT_NE(RunOk({"info", path})
+                      .out.find("replaygain track " + tags.at("REPLAYGAIN_TRACK_GAIN") + ", peak " +
+                                tags.at("REPLAYGAIN_TRACK_PEAK")),
                   std::string::npos);
     }
     EXPECT_EQ(ID3v2Version(tagged), 3);
@@ -221,8 +220,10 @@ TEST_F(Gain, EachFolderIsAnAlbumUnlessAllAreOne) {
 
 TEST_F(Gain, AFileDecodingBeyondFullScaleIsMeasuredUnclippedAndAGainThatWouldClipIsWarned) {
     const std::string square = PathOf("square.mp3"), spiky = PathOf("spiky.mp3");
-    Shell("sox -n -r 44100 -c 2 -b 16 '" + PathOf("square.wav") + "' synth 2 square 220 square 330 gain -0.1 "
-          "2>/dev/null && lame --quiet '" + PathOf("square.wav") + "' '" + square + "'");
+    Shell("sox -n -r 44100 -c 2 -b 16 '" + PathOf("square.wav") +
+          "' synth 2 square 220 square 330 gain -0.1 "
+          "2>/dev/null && lame --quiet '" +
+          PathOf("square.wav") + "' '" + square + "'");
     // Quiet, but for a click near full scale: its gain would push that above.
     std::vector<float> samples = Tone(1, 44100, 2);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] *= i >= 44100 && i < 44200 ? 1.7f : 0.06f;
@@ -252,7 +253,10 @@ TEST_F(Gain, BadFilesAreToldAndOnlyCompletelyMeasuredFilesWritten) {
     };
     const Case cases[] = {
         // Damage is measured as far as it decodes; --strict refuses the file, and then its album.
-        {{"--strict", "--dry-run"}, false, false, "cut.mp3: truncated (the last frame is cut short); not measured (--strict)"},
+        {{"--strict", "--dry-run"},
+         false,
+         false,
+         "cut.mp3: truncated (the last frame is cut short); not measured (--strict)"},
         {{"--strict"}, false, false, "good.mp3: the album's values need every file of it"},
         {{"--strict", "--track-only"}, true, false, "cut.mp3: truncated"},
         {{}, true, true, "warning: " + cut + ": truncated"},
@@ -265,7 +269,8 @@ TEST_F(Gain, BadFilesAreToldAndOnlyCompletelyMeasuredFilesWritten) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         const ProgramResult result = Run(args);
         EXPECT_EQ(result.exitCode, 1) << "fake.mp3 is no MP3";
-        EXPECT_NE(result.err.find("fake.mp3: not an MP3 file (the module's reader refused it); skipped"), std::string::npos)
+        EXPECT_NE(result.err.find("fake.mp3: not an MP3 file (the module's reader refused it); skipped"),
+                  std::string::npos)
             << result.err;
         EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
         EXPECT_EQ(ReadFileBytes(good) != goodBytes, c.goodWritten);

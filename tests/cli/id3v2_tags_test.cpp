@@ -28,9 +28,10 @@ protected:
     std::string MakeRichlyTagged(const std::string& name) {
         const std::string mp3 = PathOf(name), cover = PathOf("cover.png");
         Shell("ffmpeg -v quiet -y -f lavfi -i color=c=red:s=16x16 -frames:v 1 '" + cover + "'");
-        Shell("LC_ALL=C.UTF-8 lame --quiet --add-id3v2 --tt 'A title longer than thirty bytes, kept' --ta Artist "
-              "--tl 'Old album' --ty 2001 --ti '" + cover + "' '" + MakeTone("source.wav", 2, 44100, 0.5) + "' '" +
-              mp3 + "'");
+        Shell(
+            "LC_ALL=C.UTF-8 lame --quiet --add-id3v2 --tt 'A title longer than thirty bytes, kept' --ta Artist "
+            "--tl 'Old album' --ty 2001 --ti '" +
+            cover + "' '" + MakeTone("source.wav", 2, 44100, 0.5) + "' '" + mp3 + "'");
         Shell("id3v2 --USLT 'la la la' '" + mp3 + "'");
         EXPECT_NE(Id3v2Listing(mp3).find("APIC"), std::string::npos) << "the tools made no picture";
         return mp3;
@@ -87,8 +88,11 @@ TEST_F(ID3v2Tags, TagAddsAnID3v2TagOnlyWhenAsked) {
 
 TEST_F(ID3v2Tags, ExportCarriesTheSourcesTagsUnlessGivenOnTheCommandLine) {
     const std::string tone = MakeTone("tone.wav", 2, 44100, 0.5);
-    const std::string metadata = "-metadata title='" + kLongTitle + "' -metadata artist='Source Artist' "
-                                 "-metadata album='" + kLongAlbum + "' -metadata date=1999 -metadata track=4 "
+    const std::string metadata = "-metadata title='" + kLongTitle +
+                                 "' -metadata artist='Source Artist' "
+                                 "-metadata album='" +
+                                 kLongAlbum +
+                                 "' -metadata date=1999 -metadata track=4 "
                                  "-metadata genre=Jazz -metadata comment='From the source'";
     const struct {
         const char* name;

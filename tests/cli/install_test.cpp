@@ -11,8 +11,9 @@ class Install : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        ASSERT_EQ(Shell("cmake --install '" MP3_BUILD_DIR "' --prefix '" + PathOf("prefix") + "' >/dev/null && echo ok"),
-                  "ok\n");
+        ASSERT_EQ(
+            Shell("cmake --install '" MP3_BUILD_DIR "' --prefix '" + PathOf("prefix") + "' >/dev/null && echo ok"),
+            "ok\n");
     }
 };
 
@@ -20,8 +21,12 @@ TEST_F(Install, PutsTheProgramTheModuleThePageAndCompletionInPlace) {
     const struct {
         const char* file;
         const char* holds;
-    } cases[] = {{"bin/mp3host", "\x7f" "ELF"},
-                 {"lib/mp3host/mp3handler.so", "\x7f" "ELF"},
+    } cases[] = {{"bin/mp3host",
+                  "\x7f"
+                  "ELF"},
+                 {"lib/mp3host/mp3handler.so",
+                  "\x7f"
+                  "ELF"},
                  {"share/man/man1/mp3host.1.gz", "\x1f\x8b"},
                  {"share/bash-completion/completions/mp3host", "complete -F _mp3host mp3host"},
                  {"share/zsh/vendor-completions/_mp3host", "#compdef mp3host"}};
@@ -55,20 +60,21 @@ TEST_F(Install, BashCompletesCommandsAndOptions) {
     for (const auto& c : cases) {
         const std::string script = "source /usr/share/bash-completion/bash_completion; source '" +
                                    PathOf("prefix/share/bash-completion/completions/mp3host") + "'; COMP_WORDS=(" +
-                                   c.words + "); COMP_CWORD=" + std::to_string(c.current) +
-                                   "; COMP_LINE='" + c.words + "'; COMP_POINT=${#COMP_LINE}; _mp3host; echo \"${COMPREPLY[@]}\"";
+                                   c.words + "); COMP_CWORD=" + std::to_string(c.current) + "; COMP_LINE='" + c.words +
+                                   "'; COMP_POINT=${#COMP_LINE}; _mp3host; echo \"${COMPREPLY[@]}\"";
         WriteFileBytes(PathOf("complete.sh"), script);
         EXPECT_NE(Shell("bash '" + PathOf("complete.sh") + "'").find(c.offered), std::string::npos) << c.words;
     }
 }
 
 TEST_F(Install, DebianPackageHoldsTheSameFiles) {
-    ASSERT_EQ(Shell("cd '" + folder_ + "' && cpack -G DEB --config '" MP3_BUILD_DIR "/CPackConfig.cmake' >/dev/null && echo ok"),
+    ASSERT_EQ(Shell("cd '" + folder_ +
+                    "' && cpack -G DEB --config '" MP3_BUILD_DIR "/CPackConfig.cmake' >/dev/null && echo ok"),
               "ok\n");
     const std::string listing = Shell("dpkg-deb -c '" + folder_ + "'/mp3host_*.deb");
-    for (const char* file : {"./usr/bin/mp3host", "./usr/lib/mp3host/mp3handler.so", "./usr/share/man/man1/mp3host.1.gz",
-                             "./usr/share/bash-completion/completions/mp3host", "./usr/share/doc/mp3host/copyright",
-                             "./usr/share/doc/mp3host/changelog.gz"})
+    for (const char* file : {"./usr/bin/mp3host", "./usr/lib/mp3host/mp3handler.so",
+                             "./usr/share/man/man1/mp3host.1.gz", "./usr/share/bash-completion/completions/mp3host",
+                             "./usr/share/doc/mp3host/copyright", "./usr/share/doc/mp3host/changelog.gz"})
         EXPECT_NE(listing.find(file), std::string::npos) << file << "\n" << listing;
     EXPECT_NE(Shell("dpkg-deb -f '" + folder_ + "'/mp3host_*.deb Depends").find("libmp3lame0"), std::string::npos);
 }
@@ -76,7 +82,8 @@ TEST_F(Install, DebianPackageHoldsTheSameFiles) {
 // Debian's own checker finds no error: copyright, changelog, compressed page, stripped binaries, descriptions,
 // a named maintainer. The module is loaded by path, so the maintainer scripts have no ldconfig to run.
 TEST_F(Install, DebianPackagePassesLintian) {
-    ASSERT_EQ(Shell("cd '" + folder_ + "' && cpack -G DEB --config '" MP3_BUILD_DIR "/CPackConfig.cmake' >/dev/null && echo ok"),
+    ASSERT_EQ(Shell("cd '" + folder_ +
+                    "' && cpack -G DEB --config '" MP3_BUILD_DIR "/CPackConfig.cmake' >/dev/null && echo ok"),
               "ok\n");
     const std::string deb = "'" + folder_ + "'/mp3host_*.deb";
     const std::string found = Shell("lintian --fail-on error " + deb + " 2>&1; echo status $?");

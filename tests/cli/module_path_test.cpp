@@ -30,7 +30,10 @@ TEST(ModulePath, OptionThenEnvironmentThenBesideTheProgram) {
     } cases[] = {
         {"beside", {"module"}, nullptr, 0, "module   " + BesideTheProgram()},
         {"environment", {"module"}, "/nowhere/env.so", 1, "/nowhere/env.so"},
-        {"option over environment", {"--module", MP3_MODULE_PATH, "module"}, "/nowhere/env.so", 0,
+        {"option over environment",
+         {"--module", MP3_MODULE_PATH, "module"},
+         "/nowhere/env.so",
+         0,
          std::string("module   ") + MP3_MODULE_PATH},
         {"option", {"--module", "/nowhere/option.so", "module"}, nullptr, 1, "/nowhere/option.so"},
     };
@@ -42,8 +45,8 @@ TEST(ModulePath, OptionThenEnvironmentThenBesideTheProgram) {
         else run.environment = {{"MP3HANDLER_MODULE", ""}};
         const ProgramResult result = RunProgram(run);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
-        EXPECT_NE((result.out + result.err).find(c.shown), std::string::npos) << c.name << ": " << result.out
-                                                                             << result.err;
+        EXPECT_NE((result.out + result.err).find(c.shown), std::string::npos)
+            << c.name << ": " << result.out << result.err;
         if (c.exitCode == 0) {
             EXPECT_NE(result.out.find("category \"AudioFileHandler\""), std::string::npos) << c.name;
         }

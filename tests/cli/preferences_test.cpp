@@ -32,8 +32,8 @@ TEST_F(Preferences, LastSettingsComeBack) {
 }
 
 TEST_F(Preferences, LastTagComesBack) {
-    RunKept({"export", MakeTone("tone.wav", 2, 44100, 0.5), PathOf("tagged.mp3"), "--title", "Remembered",
-           "--artist", "Someone"});
+    RunKept({"export", MakeTone("tone.wav", 2, 44100, 0.5), PathOf("tagged.mp3"), "--title", "Remembered", "--artist",
+             "Someone"});
     RunKept({"export", PathOf("tone.wav"), PathOf("next.mp3"), "--tag"});
     const ProgramResult info = RunKept({"info", "--attributes", PathOf("next.mp3")});
     EXPECT_EQ(InfoValue(info.out, "MediaTrackTitle"), "Remembered");

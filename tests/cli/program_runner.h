@@ -17,12 +17,12 @@ struct ProgramResult {
 };
 
 struct ProgramRun {
-    std::vector<std::string> args;            // after the program name
-    std::optional<long> fileSizeLimitBytes;   // RLIMIT_FSIZE for the child
-    std::optional<long> openFileLimit;        // RLIMIT_NOFILE for the child
-    bool stderrOnTerminal = false;            // standard error on a pseudo-terminal
+    std::vector<std::string> args;             // after the program name
+    std::optional<long> fileSizeLimitBytes;    // RLIMIT_FSIZE for the child
+    std::optional<long> openFileLimit;         // RLIMIT_NOFILE for the child
+    bool stderrOnTerminal = false;             // standard error on a pseudo-terminal
     std::optional<std::string> terminalInput;  // standard input on that terminal too, with this typed in
-    std::function<void(pid_t)> whileRunning;  // called once the child runs
+    std::function<void(pid_t)> whileRunning;   // called once the child runs
     std::vector<std::pair<std::string, std::string>> environment;  // set for the child
 };
 

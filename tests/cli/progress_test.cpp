@@ -27,7 +27,8 @@ TEST_F(Progress, ShownOnATerminalUnlessQuiet) {
         EXPECT_EQ(result.err.find("export [") != std::string::npos, c.shown) << result.err;
         // Percent, speed in seconds of audio per second, and the time left.
         if (c.shown) {
-            EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(\] +[0-9]+%  [0-9]+\.[0-9]x  ETA [0-9]+:[0-9][0-9] )")))
+            EXPECT_TRUE(
+                std::regex_search(result.err, std::regex(R"(\] +[0-9]+%  [0-9]+\.[0-9]x  ETA [0-9]+:[0-9][0-9] )")))
                 << result.err;
         }
         EXPECT_EQ(result.out.empty(), c.quiet);

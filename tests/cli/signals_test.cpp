@@ -94,11 +94,14 @@ TEST_P(SpoolLimit, EndsAnEndlessInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, SpoolLimit,
-    ::testing::Values(SpoolCase{"GivenLimit", {"--spool-limit", "1M", "info", "/dev/zero"},
+    ::testing::Values(SpoolCase{"GivenLimit",
+                                {"--spool-limit", "1M", "info", "/dev/zero"},
                                 "/dev/zero: longer than can be kept in a temporary file for reading: 1048576 bytes"},
-                      SpoolCase{"LimitAfterTheCommand", {"export", "/dev/zero", "@out.mp3", "--spool-limit", "64k"},
+                      SpoolCase{"LimitAfterTheCommand",
+                                {"export", "/dev/zero", "@out.mp3", "--spool-limit", "64k"},
                                 "65536 bytes (--spool-limit)"},
-                      SpoolCase{"LimitOfAnImport", {"import", "/dev/urandom", "-", "--spool-limit", "200k"},
+                      SpoolCase{"LimitOfAnImport",
+                                {"import", "/dev/urandom", "-", "--spool-limit", "200k"},
                                 "204800 bytes (--spool-limit)"}),
     CaseName());
 

@@ -36,7 +36,8 @@ protected:
     }
     // A shell line with @x for the scratch folder's x and MP3HOST for the program on the built module.
     std::string Resolved(std::string line) const {
-        for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at)) line.replace(at, 1, folder_ + "/");
+        for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at))
+            line.replace(at, 1, folder_ + "/");
         const std::string program = std::string(MP3HOST_PATH) + " --module " + MP3_MODULE_PATH;
         for (size_t at = line.find("MP3HOST"); at != std::string::npos; at = line.find("MP3HOST", at))
             line.replace(at, 7, program);
@@ -61,7 +62,8 @@ class Pipes : public Streams, public ::testing::WithParamInterface<PipeCase> {};
 // "-" is standard input or output; pipes and FIFOs are read once, to their end, and nothing else is written there.
 TEST_P(Pipes, CarryWholeFiles) {
     const PipeCase& c = GetParam();
-    ASSERT_EQ(Shell(Resolved(c.line) + " 2>" + PathOf("err.txt") + " && echo ok"), "ok\n") << ReadFileBytes(PathOf("err.txt"));
+    ASSERT_EQ(Shell(Resolved(c.line) + " 2>" + PathOf("err.txt") + " && echo ok"), "ok\n")
+        << ReadFileBytes(PathOf("err.txt"));
     const std::string output = PathOf(c.output);
     if (fs::path(output).extension() == ".mp3") EXPECT_EQ(Mp3FrameCount(output), c.frames);
     else EXPECT_EQ(ProbeSound(output).frameCount, c.frames);
@@ -70,13 +72,14 @@ TEST_P(Pipes, CarryWholeFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Pipes,
-    ::testing::Values(PipeCase{"ExportStandardInToStandardOut", "cat @a.wav | MP3HOST export - - > @out.mp3", "out.mp3", 13230},
-                      PipeCase{"ImportStandardInToStandardOut", "cat @a.mp3 | MP3HOST import - - > @out.wav", "out.wav", 13230},
-                      PipeCase{"ImportToFlacOnStandardOut", "cat @a.mp3 | MP3HOST import --type flac - - > @out.flac",
-                               "out.flac", 13230},
-                      PipeCase{"ImportFromDevStdin", "cat @a.mp3 | MP3HOST -q import /dev/stdin @out.wav", "out.wav", 13230},
-                      PipeCase{"ExportFromAFifo", "mkfifo @in.wav && (cat @a.wav > @in.wav &) && MP3HOST -q export @in.wav @out.mp3",
-                               "out.mp3", 13230}),
+    ::testing::Values(
+        PipeCase{"ExportStandardInToStandardOut", "cat @a.wav | MP3HOST export - - > @out.mp3", "out.mp3", 13230},
+        PipeCase{"ImportStandardInToStandardOut", "cat @a.mp3 | MP3HOST import - - > @out.wav", "out.wav", 13230},
+        PipeCase{"ImportToFlacOnStandardOut", "cat @a.mp3 | MP3HOST import --type flac - - > @out.flac", "out.flac",
+                 13230},
+        PipeCase{"ImportFromDevStdin", "cat @a.mp3 | MP3HOST -q import /dev/stdin @out.wav", "out.wav", 13230},
+        PipeCase{"ExportFromAFifo", "mkfifo @in.wav && (cat @a.wav > @in.wav &) && MP3HOST -q export @in.wav @out.mp3",
+                 "out.mp3", 13230}),
     CaseName());
 
 // A FIFO nobody writes to: the wait for a writer ends on SIGTERM, and nothing is left behind.
@@ -151,16 +154,24 @@ TEST_P(Folders, MirrorTheirTree) {
     EXPECT_EQ(TreeNames(PathOf(c.outputFolder)), c.made);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, Folders,
-    ::testing::Values(
-        FolderCase{"ExportTree", {"export", "@batch", "@out"}, "out", {"one.mp3", "sub/deeper/three.mp3", "sub/two.mp3"}},
-        FolderCase{"ExportTreeAndAFile", {"export", "@batch/sub", "@a.wav", "@out/"}, "out",
-                   {"a.mp3", "deeper/three.mp3", "two.mp3"}},
-        FolderCase{"FilesIntoANewFolder", {"export", "@a.wav", "@batch/one.wav", "@new/deeper"}, "new/deeper",
-                   {"a.mp3", "one.mp3"}},
-        FolderCase{"ImportTree", {"import", "@mp3s", "@decoded", "--type", "flac"}, "decoded", {"inner/x.flac", "y.flac"}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cli, Folders,
+                         ::testing::Values(FolderCase{"ExportTree",
+                                                      {"export", "@batch", "@out"},
+                                                      "out",
+                                                      {"one.mp3", "sub/deeper/three.mp3", "sub/two.mp3"}},
+                                           FolderCase{"ExportTreeAndAFile",
+                                                      {"export", "@batch/sub", "@a.wav", "@out/"},
+                                                      "out",
+                                                      {"a.mp3", "deeper/three.mp3", "two.mp3"}},
+                                           FolderCase{"FilesIntoANewFolder",
+                                                      {"export", "@a.wav", "@batch/one.wav", "@new/deeper"},
+                                                      "new/deeper",
+                                                      {"a.mp3", "one.mp3"}},
+                                           FolderCase{"ImportTree",
+                                                      {"import", "@mp3s", "@decoded", "--type", "flac"},
+                                                      "decoded",
+                                                      {"inner/x.flac", "y.flac"}}),
+                         CaseName());
 
 // A tree of more files than the process may open at once converts: inputs are looked at one by one and opened
 // again for their conversion.
@@ -170,7 +181,11 @@ TEST_F(Streams, ATreeLargerThanTheDescriptorLimitConverts) {
     for (int i = 0; i < kFileCount; ++i) MakeTone("many/t" + std::to_string(i) + ".wav", 1, 8000, 0.05, i);
     for (const char* command : {"export", "import"}) {
         ProgramRun run;
-        run.args = {"-q", "-j", "4", command, PathOf(std::string(command) == "export" ? "many" : "many-mp3"),
+        run.args = {"-q",
+                    "-j",
+                    "4",
+                    command,
+                    PathOf(std::string(command) == "export" ? "many" : "many-mp3"),
                     PathOf(std::string(command) == "export" ? "many-mp3" : "many-wav")};
         run.openFileLimit = 48;
         const ProgramResult result = Run(run);
@@ -208,10 +223,10 @@ TEST_P(Links, AreWrittenThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Links,
-    ::testing::Values(LinkCase{"ExportOverALink", {"export", "-y", "@a.wav", "@link.mp3"}, "link.mp3", "real.mp3", false},
-                      LinkCase{"ExportToADanglingLink", {"export", "@a.wav", "@dangling.mp3"}, "dangling.mp3", "missing.mp3",
-                               false},
-                      LinkCase{"TagThroughALink", {"tag", "@link.mp3", "--title", "T"}, "link.mp3", "real.mp3", true}),
+    ::testing::Values(
+        LinkCase{"ExportOverALink", {"export", "-y", "@a.wav", "@link.mp3"}, "link.mp3", "real.mp3", false},
+        LinkCase{"ExportToADanglingLink", {"export", "@a.wav", "@dangling.mp3"}, "dangling.mp3", "missing.mp3", false},
+        LinkCase{"TagThroughALink", {"tag", "@link.mp3", "--title", "T"}, "link.mp3", "real.mp3", true}),
     CaseName());
 
 // A file with two names is tagged in place: both names see the tag, and they stay one file.
@@ -220,7 +235,8 @@ TEST_F(Streams, TagOfAHardLinkedFileChangesItInPlace) {
     struct stat before {};
     ASSERT_EQ(stat(PathOf("a.mp3").c_str(), &before), 0);
     RunOk({"tag", PathOf("second.mp3"), "--title", "Both"});
-    struct stat after {}, other {};
+    struct stat after {
+    }, other{};
     ASSERT_EQ(stat(PathOf("a.mp3").c_str(), &after), 0);
     ASSERT_EQ(stat(PathOf("second.mp3").c_str(), &other), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -267,8 +283,8 @@ protected:
         RunOk({"export", MakeTone("long.wav", 2, 44100, 2.0), PathOf("long.mp3")});
         const std::string whole = ReadFileBytes(PathOf("long.mp3"));
         WriteFileBytes(PathOf("cut.mp3"), whole.substr(0, whole.size() - 200));
-        WriteFileBytes(PathOf("junk.mp3"), whole.substr(0, whole.size() / 2) + std::string(700, '\x11') +
-                                               whole.substr(whole.size() / 2));
+        WriteFileBytes(PathOf("junk.mp3"),
+                       whole.substr(0, whole.size() / 2) + std::string(700, '\x11') + whole.substr(whole.size() / 2));
     }
 };
 
@@ -283,24 +299,31 @@ TEST_P(Damage, IsToldAndFailsOnlyWhenStrict) {
     EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
     if (*c.output) {
         EXPECT_EQ(FileExists(PathOf(c.output)), c.exitCode == 0);
-        if (c.exitCode == 0) { EXPECT_GT(ProbeSound(PathOf(c.output)).frameCount, 44100); }
+        if (c.exitCode == 0) {
+            EXPECT_GT(ProbeSound(PathOf(c.output)).frameCount, 44100);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Damage,
-    ::testing::Values(DamageCase{"TruncatedImport", {"import", "@cut.mp3", "@out.wav"}, false, 0,
-                                 "warning: " , "out.wav"},
-                      DamageCase{"TruncatedImportStrict", {"import", "@cut.mp3", "@out.wav"}, true, 1,
-                                 "truncated (the last frame is cut short)", "out.wav"},
-                      DamageCase{"DamagedImport", {"import", "@junk.mp3", "@out.wav"}, false, 0, "damaged (700 bytes", "out.wav"},
-                      DamageCase{"TruncatedInfo", {"info", "@cut.mp3"}, false, 0, "truncated", ""},
-                      DamageCase{"DamagedInfoStrict", {"info", "@junk.mp3"}, true, 1, "damaged", ""}),
+    ::testing::Values(
+        DamageCase{"TruncatedImport", {"import", "@cut.mp3", "@out.wav"}, false, 0, "warning: ", "out.wav"},
+        DamageCase{"TruncatedImportStrict",
+                   {"import", "@cut.mp3", "@out.wav"},
+                   true,
+                   1,
+                   "truncated (the last frame is cut short)",
+                   "out.wav"},
+        DamageCase{"DamagedImport", {"import", "@junk.mp3", "@out.wav"}, false, 0, "damaged (700 bytes", "out.wav"},
+        DamageCase{"TruncatedInfo", {"info", "@cut.mp3"}, false, 0, "truncated", ""},
+        DamageCase{"DamagedInfoStrict", {"info", "@junk.mp3"}, true, 1, "damaged", ""}),
     CaseName());
 
 // Whole files made by this module and by lame are not taken for damaged ones.
 TEST_F(Streams, WholeFilesAreNotDamaged) {
-    ASSERT_EQ(Shell("lame -S -b 96 '" + PathOf("a.wav") + "' '" + PathOf("lame.mp3") + "' 2>/dev/null && echo ok"), "ok\n");
+    ASSERT_EQ(Shell("lame -S -b 96 '" + PathOf("a.wav") + "' '" + PathOf("lame.mp3") + "' 2>/dev/null && echo ok"),
+              "ok\n");
     ASSERT_EQ(Shell("lame -S -V 2 --add-id3v2 --tt Title '" + PathOf("a.wav") + "' '" + PathOf("vbr.mp3") +
                     "' 2>/dev/null && echo ok"),
               "ok\n");
@@ -330,7 +353,9 @@ struct ResampleCase {
     std::vector<std::string> options;  // the settings that give the other rate
     int toRate;
 };
-void PrintTo(const ResampleCase& c, std::ostream* os) { *os << c.channelCount << " ch " << c.fromRate << " Hz to " << c.toRate << " Hz: " << Quoted(c.options); }
+void PrintTo(const ResampleCase& c, std::ostream* os) {
+    *os << c.channelCount << " ch " << c.fromRate << " Hz to " << c.toRate << " Hz: " << Quoted(c.options);
+}
 
 class Resampling : public Streams, public ::testing::WithParamInterface<ResampleCase> {};
 
@@ -373,7 +398,9 @@ struct ReadFaultCase {
     long offset;                    // from this offset on
     const char* output;             // must not appear
 };
-void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.args) << ", reads of " << c.faulty << " fail from " << c.offset; }
+void PrintTo(const ReadFaultCase& c, std::ostream* os) {
+    *os << c.name << ": " << Quoted(c.args) << ", reads of " << c.faulty << " fail from " << c.offset;
+}
 
 class ReadFaults : public Streams, public ::testing::WithParamInterface<ReadFaultCase> {};
 
@@ -401,7 +428,8 @@ TEST_P(ReadFaults, FailTheRunAndLeaveNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, ReadFaults,
     ::testing::Values(ReadFaultCase{"Import", {"import", "@long.mp3", "@out.wav"}, "long.mp3", 20000, "out.wav"},
-                      ReadFaultCase{"ImportOfTheEnd", {"import", "@long.mp3", "@out.wav"}, "long.mp3", 40000, "out.wav"},
+                      ReadFaultCase{
+                          "ImportOfTheEnd", {"import", "@long.mp3", "@out.wav"}, "long.mp3", 40000, "out.wav"},
                       ReadFaultCase{"Export", {"export", "@long.wav", "@out.mp3"}, "long.wav", 300000, "out.mp3"}),
     CaseName());
 

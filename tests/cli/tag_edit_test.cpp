@@ -88,17 +88,18 @@ protected:
     // ID3v1 tag in Latin-1.
     std::string MakeTagged(const std::string& name) {
         const std::string mp3 = MakePlain(name);
-        Shell("/usr/bin/python3 -c '"
-              "import sys\n"
-              "from mutagen.id3 import ID3, TIT2, TPE1, TRCK, TYER, COMM, TXXX, USLT\n"
-              "t = ID3()\n"
-              "t.add(TIT2(encoding=1, text=\"Title\")); t.add(TPE1(encoding=1, text=\"Bj\\u00f6rk\"))\n"
-              "t.add(TRCK(encoding=1, text=\"5/12\")); t.add(TYER(encoding=1, text=\"2001\"))\n"
-              "t.add(COMM(encoding=1, lang=\"eng\", desc=\"\", text=\"a comment\"))\n"
-              "t.add(TXXX(encoding=1, desc=\"REPLAYGAIN_TRACK_GAIN\", text=\"-6.00 dB\"))\n"
-              "t.add(USLT(encoding=1, lang=\"eng\", desc=\"\", text=\"la la\\nla\"))\n"
-              "t.save(sys.argv[1], v1=2, v2_version=3)' " +
-              Quote(mp3));
+        Shell(
+            "/usr/bin/python3 -c '"
+            "import sys\n"
+            "from mutagen.id3 import ID3, TIT2, TPE1, TRCK, TYER, COMM, TXXX, USLT\n"
+            "t = ID3()\n"
+            "t.add(TIT2(encoding=1, text=\"Title\")); t.add(TPE1(encoding=1, text=\"Bj\\u00f6rk\"))\n"
+            "t.add(TRCK(encoding=1, text=\"5/12\")); t.add(TYER(encoding=1, text=\"2001\"))\n"
+            "t.add(COMM(encoding=1, lang=\"eng\", desc=\"\", text=\"a comment\"))\n"
+            "t.add(TXXX(encoding=1, desc=\"REPLAYGAIN_TRACK_GAIN\", text=\"-6.00 dB\"))\n"
+            "t.add(USLT(encoding=1, lang=\"eng\", desc=\"\", text=\"la la\\nla\"))\n"
+            "t.save(sys.argv[1], v1=2, v2_version=3)' " +
+            Quote(mp3));
         return mp3;
     }
 };
@@ -148,19 +149,44 @@ TEST_P(TaggedEdits, ChangeOnlyWhatIsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, TaggedEdits,
-    ::testing::Values(
-        EditCase{"Year", {"--year", "2022"}, "2.3", {{"TYER", "2022"}}, {}, {{93, "2022"}}, true},
-        EditCase{"TrackKeepsItsTotal", {"--track", "3"}, "2.3", {{"TRCK", "3/12"}}, {}, {{126, "\x03"}}, true},
-        EditCase{"TrackAndDiscWithTotals", {"--track", "7/9", "--disc", "1/2"}, "2.3",
-                 {{"TRCK", "7/9"}, {"TPOS", "1/2"}}, {}, {{126, "\x07"}}, true},
-        EditCase{"DateIn23", {"--year", "2024-05-17"}, "2.3", {{"TYER", "2024"}, {"TDAT", "1705"}}, {}, {{93, "2024"}},
-                 true},
-        EditCase{"DateIn24", {"--year", "2024-05-17", "--id3v2-version", "4"}, "2.4", {{"TDRC", "2024-05-17"}},
-                 {"TYER"}, {{93, "2024"}}, true},
-        EditCase{"EmptyCommentRemovedFromBoth", {"--comment", ""}, "2.3", {}, {"COMM::eng"},
-                 {{97, std::string(28, '\0')}}, true},
-        EditCase{"TitleInBoth", {"--title", "Neu"}, "2.3", {{"TIT2", "Neu"}}, {},
-                 {{3, "Neu" + std::string(27, '\0')}}, true}),
+    ::testing::Values(EditCase{"Year", {"--year", "2022"}, "2.3", {{"TYER", "2022"}}, {}, {{93, "2022"}}, true},
+                      EditCase{
+                          "TrackKeepsItsTotal", {"--track", "3"}, "2.3", {{"TRCK", "3/12"}}, {}, {{126, "\x03"}}, true},
+                      EditCase{"TrackAndDiscWithTotals",
+                               {"--track", "7/9", "--disc", "1/2"},
+                               "2.3",
+                               {{"TRCK", "7/9"}, {"TPOS", "1/2"}},
+                               {},
+                               {{126, "\x07"}},
+                               true},
+                      EditCase{"DateIn23",
+                               {"--year", "2024-05-17"},
+                               "2.3",
+                               {{"TYER", "2024"}, {"TDAT", "1705"}},
+                               {},
+                               {{93, "2024"}},
+                               true},
+                      EditCase{"DateIn24",
+                               {"--year", "2024-05-17", "--id3v2-version", "4"},
+                               "2.4",
+                               {{"TDRC", "2024-05-17"}},
+                               {"TYER"},
+                               {{93, "2024"}},
+                               true},
+                      EditCase{"EmptyCommentRemovedFromBoth",
+                               {"--comment", ""},
+                               "2.3",
+                               {},
+                               {"COMM::eng"},
+                               {{97, std::string(28, '\0')}},
+                               true},
+                      EditCase{"TitleInBoth",
+                               {"--title", "Neu"},
+                               "2.3",
+                               {{"TIT2", "Neu"}},
+                               {},
+                               {{3, "Neu" + std::string(27, '\0')}},
+                               true}),
     CaseName());
 
 // A file without tags gets only what is given: no year, no genre, no ID3v2 tag unless something needs one.
@@ -175,7 +201,10 @@ TEST_F(TagEdit, NewTagsHoldOnlyWhatIsGiven) {
         {"title", {"--title", "T"}, "", {}, {{3, "T"}}},
         {"total", {"--track", "5/12"}, "2.4", {{"TRCK", "5/12"}}, {{126, "\x05"}}},
         {"2.3", {"--title", "T", "--id3v2-version", "3"}, "2.3", {{"TIT2", "T"}}, {{3, "T"}}},
-        {"disc and date", {"--disc", "2/3", "--year", "2020-02-03"}, "2.4", {{"TPOS", "2/3"}, {"TDRC", "2020-02-03"}},
+        {"disc and date",
+         {"--disc", "2/3", "--year", "2020-02-03"},
+         "2.4",
+         {{"TPOS", "2/3"}, {"TDRC", "2020-02-03"}},
          {{93, "2020"}}},
         {"disc only", {"--disc", "1"}, "2.4", {{"TPOS", "1"}}, {}},
     };
@@ -197,7 +226,9 @@ TEST_F(TagEdit, NewTagsHoldOnlyWhatIsGiven) {
         const Parts parts = Split(ReadFileBytes(mp3));
         EXPECT_EQ(parts.id3v1, id3v1);
         EXPECT_EQ(parts.audio, audio);
-        if (c.version == "2.3") { EXPECT_NE(Shell("id3v2 -l " + Quote(mp3)).find("TIT2"), std::string::npos); }
+        if (c.version == "2.3") {
+            EXPECT_NE(Shell("id3v2 -l " + Quote(mp3)).find("TIT2"), std::string::npos);
+        }
     }
 }
 
@@ -211,7 +242,9 @@ TEST_F(TagEdit, RemovalLeavesTheRestAsItWas) {
         {"v1", {"--remove", "v1"}, true, false},
         {"v2", {"--remove", "v2"}, false, true},
         {"all", {"--remove", "all"}, false, false},
-        {"every field emptied", {"--title", "", "--artist", "", "--year", "", "--track", "0", "--comment", ""}, true,
+        {"every field emptied",
+         {"--title", "", "--artist", "", "--year", "", "--track", "0", "--comment", ""},
+         true,
          false},
     };
     for (const auto& c : cases) {
@@ -310,7 +343,8 @@ TEST_F(TagEdit, ManyFilesFailOneByOne) {
     EXPECT_EQ(tagged.exitCode, 1);
     EXPECT_NE(tagged.err.find("bad.mp3"), std::string::npos) << tagged.err;
     EXPECT_NE(tagged.err.find("1 of 4 files failed"), std::string::npos) << tagged.err;
-    for (const std::string& path : {one, two, single}) EXPECT_EQ(Split(ReadFileBytes(path)).id3v1.substr(33, 4), "Band");
+    for (const std::string& path : {one, two, single})
+        EXPECT_EQ(Split(ReadFileBytes(path)).id3v1.substr(33, 4), "Band");
 
     const ProgramResult info = Run({"info", "--json", PathOf("album")});
     EXPECT_EQ(info.exitCode, 1);
@@ -356,7 +390,9 @@ TEST_F(TagEdit, RightsAndTimesAreKept) {
         const std::string mp3 = MakeTagged("song.mp3");
         ASSERT_EQ(chmod(mp3.c_str(), 0640), 0);
         const bool root = geteuid() == 0;
-        if (root) { ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0); }
+        if (root) {
+            ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0);
+        }
         const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, mp3.c_str(), times, 0), 0);
         struct stat before {};
@@ -386,13 +422,15 @@ TEST_F(TagEdit, AFileTheUserMayNotWriteIsRefused) {
     ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
     const std::string mp3 = MakeTagged("song.mp3");
     ASSERT_EQ(chmod(mp3.c_str(), 0444), 0);
-    if (root) { ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0); }
+    if (root) {
+        ASSERT_EQ(chown(mp3.c_str(), 65534, 65534), 0);
+    }
     const std::string before = ReadFileBytes(mp3);
     const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     for (const char* change : {"--title X", "--remove v2"}) {
         SCOPED_TRACE(change);
-        const std::string output = Shell(asUser + Quote(program) + " --module " + Quote(module) + " tag " +
-                                         Quote(mp3) + " " + change + " 2>&1; echo \"exit $?\"");
+        const std::string output = Shell(asUser + Quote(program) + " --module " + Quote(module) + " tag " + Quote(mp3) +
+                                         " " + change + " 2>&1; echo \"exit $?\"");
         EXPECT_NE(output.find("song.mp3: Permission denied"), std::string::npos) << output;
         EXPECT_NE(output.find("exit 1"), std::string::npos) << output;
         EXPECT_EQ(ReadFileBytes(mp3), before);
@@ -405,22 +443,34 @@ TEST_F(TagEdit, ExportCarriesPicturesLyricsReplayGainAndOtherComments) {
     const std::string tone = MakeTone("source.wav", 2, 44100, 0.3), png = PathOf("cover.png");
     Shell("ffmpeg -v quiet -y -f lavfi -i color=c=red:s=40x30 -frames:v 1 " + Quote(png));
     const std::string flac = PathOf("source.flac");
-    Shell("flac -s -f -o " + Quote(flac) + " -T TITLE=Song -T ALBUMARTIST=Various -T COMPOSER=Someone "
+    Shell("flac -s -f -o " + Quote(flac) +
+          " -T TITLE=Song -T ALBUMARTIST=Various -T COMPOSER=Someone "
           "-T DISCNUMBER=1 -T DISCTOTAL=2 -T TRACKNUMBER=3 -T replaygain_track_gain='-6.50 dB' "
-          "-T 'LYRICS=first line' -T MOOD=calm " + Quote(tone));
+          "-T 'LYRICS=first line' -T MOOD=calm " +
+          Quote(tone));
     Shell("metaflac --import-picture-from='3|image/png|||" + png + "' " + Quote(flac));
     const std::string ogg = PathOf("source.ogg"), aiff = PathOf("source.aiff");
-    Shell("ffmpeg -v quiet -y -i " + Quote(tone) + " -c:a libvorbis -metadata title=Song -metadata "
-          "REPLAYGAIN_TRACK_GAIN='-6.50 dB' -metadata album_artist=Various " + Quote(ogg));
-    Shell("ffmpeg -v quiet -y -i " + Quote(tone) + " -write_id3v2 1 -metadata title=Song -metadata "
-          "REPLAYGAIN_TRACK_GAIN='-6.50 dB' -metadata composer=Someone " + Quote(aiff));
+    Shell("ffmpeg -v quiet -y -i " + Quote(tone) +
+          " -c:a libvorbis -metadata title=Song -metadata "
+          "REPLAYGAIN_TRACK_GAIN='-6.50 dB' -metadata album_artist=Various " +
+          Quote(ogg));
+    Shell("ffmpeg -v quiet -y -i " + Quote(tone) +
+          " -write_id3v2 1 -metadata title=Song -metadata "
+          "REPLAYGAIN_TRACK_GAIN='-6.50 dB' -metadata composer=Someone " +
+          Quote(aiff));
     const struct {
         const char* source;
         Frames frames;
     } cases[] = {
         {"source.flac",
-         {{"TIT2", "Song"}, {"TPE2", "Various"}, {"TCOM", "Someone"}, {"TPOS", "1/2"}, {"TRCK", "3"},
-          {"TXXX:REPLAYGAIN_TRACK_GAIN", "-6.50 dB"}, {"USLT::XXX", "first line"}, {"TMOO", "calm"},
+         {{"TIT2", "Song"},
+          {"TPE2", "Various"},
+          {"TCOM", "Someone"},
+          {"TPOS", "1/2"},
+          {"TRCK", "3"},
+          {"TXXX:REPLAYGAIN_TRACK_GAIN", "-6.50 dB"},
+          {"USLT::XXX", "first line"},
+          {"TMOO", "calm"},
           {"APIC:", "3 image/png " + std::to_string(ReadFileBytes(png).size())}}},
         {"source.ogg", {{"TIT2", "Song"}, {"TPE2", "Various"}, {"TXXX:REPLAYGAIN_TRACK_GAIN", "-6.50 dB"}}},
         {"source.aiff", {{"TIT2", "Song"}, {"TCOM", "Someone"}, {"TXXX:REPLAYGAIN_TRACK_GAIN", "-6.50 dB"}}},

@@ -32,7 +32,9 @@ struct StateCase {
     int rate, kbps;
     bool tagged;
 };
-void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.exportArgs) << " after " << c.before.size() << " runs"; }
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << c.name << ": " << Quoted(c.exportArgs) << " after " << c.before.size() << " runs";
+}
 
 class State : public CliTest, public ::testing::WithParamInterface<StateCase> {
 protected:
@@ -62,23 +64,48 @@ TEST_P(State, EachOutputDependsOnlyOnItsSourceAndTheGivenOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, State,
     ::testing::Values(
-        StateCase{"SettingsAreNotCarriedOver", {{"settings", "--bitrate", "32", "--channels", "1"}},
-                  {"export", "@a44.wav", "@a.mp3"}, "a.mp3", 44100, 128, false},
+        StateCase{"SettingsAreNotCarriedOver",
+                  {{"settings", "--bitrate", "32", "--channels", "1"}},
+                  {"export", "@a44.wav", "@a.mp3"},
+                  "a.mp3",
+                  44100,
+                  128,
+                  false},
         StateCase{"TagsAreNotCarriedOver",
                   {{"tag", "@tagged.mp3", "--album", "Days", "--track", "3"},
                    {"settings", "--edit-tag", "--comment", "first take", "--hq"}},
-                  {"export", "@a44.wav", "@a.mp3"}, "a.mp3", 44100, 128, false},
+                  {"export", "@a44.wav", "@a.mp3"},
+                  "a.mp3",
+                  44100,
+                  128,
+                  false},
         StateCase{"ExportedTagIsNotCarriedOver", {}, {"export", "@a44.wav", "@a.mp3"}, "a.mp3", 44100, 128, false},
-        StateCase{"BatchKeepsEachRate", {}, {"export", "@b32.wav", "@a48.wav", "@out"}, "out/b32.mp3", 32000, 128, false},
-        StateCase{"BatchOrderDoesNotMatter", {}, {"export", "@a48.wav", "@b32.wav", "@out"}, "out/b32.mp3", 32000, 128,
+        StateCase{
+            "BatchKeepsEachRate", {}, {"export", "@b32.wav", "@a48.wav", "@out"}, "out/b32.mp3", 32000, 128, false},
+        StateCase{"BatchOrderDoesNotMatter",
+                  {},
+                  {"export", "@a48.wav", "@b32.wav", "@out"},
+                  "out/b32.mp3",
+                  32000,
+                  128,
                   false},
         StateCase{"RateNotOfferedGivesTheNearest", {}, {"export", "@m8.wav", "@m.mp3"}, "m.mp3", 32000, 128, false},
-        StateCase{"LowBitRateKeepsTheSourceRate", {}, {"export", "@m8.wav", "@m.mp3", "--bitrate", "8"}, "m.mp3", 8000,
-                  8, false},
-        StateCase{"SampleRateOptionWins", {}, {"export", "@a48.wav", "@a.mp3", "--samplerate", "32000"}, "a.mp3", 32000,
-                  128, false},
-        StateCase{"TagOnlyWhenAsked", {}, {"export", "@a44.wav", "@a.mp3", "--title", "New"}, "a.mp3", 44100, 128,
-                  true}),
+        StateCase{"LowBitRateKeepsTheSourceRate",
+                  {},
+                  {"export", "@m8.wav", "@m.mp3", "--bitrate", "8"},
+                  "m.mp3",
+                  8000,
+                  8,
+                  false},
+        StateCase{"SampleRateOptionWins",
+                  {},
+                  {"export", "@a48.wav", "@a.mp3", "--samplerate", "32000"},
+                  "a.mp3",
+                  32000,
+                  128,
+                  false},
+        StateCase{
+            "TagOnlyWhenAsked", {}, {"export", "@a44.wav", "@a.mp3", "--title", "New"}, "a.mp3", 44100, 128, true}),
     CaseName());
 
 using TagContent = CliTest;
@@ -89,9 +116,9 @@ TEST_F(TagContent, HoldsOnlyTheGivenFields) {
     const std::string tag = TagBlock(ReadFileBytes(PathOf("a.mp3")));
     ASSERT_EQ(tag.size(), 128u);
     EXPECT_EQ(tag.substr(3, 4), "Only");
-    EXPECT_EQ(tag.substr(33, 30), std::string(30, '\0'));  // artist
+    EXPECT_EQ(tag.substr(33, 30), std::string(30, '\0'));                                             // artist
     EXPECT_EQ(tag.substr(93, 4).find_first_of("123456789"), std::string::npos) << tag.substr(93, 4);  // no year
-    EXPECT_EQ(uint8_t(tag[127]), 255);  // no genre
+    EXPECT_EQ(uint8_t(tag[127]), 255);                                                                // no genre
     const auto json = nlohmann::json::parse(RunOk({"info", "--json", PathOf("a.mp3")}).out);
     EXPECT_EQ(json["tag"], nlohmann::json({{"title", "Only"}})) << json.dump();
 }
@@ -105,7 +132,9 @@ struct OverwriteCase {
     bool replaced;
     const char* told;  // on standard error
 };
-void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name << ": " << Quoted(c.options) << (c.typed ? ", typed " + *c.typed : std::string()); }
+void PrintTo(const OverwriteCase& c, std::ostream* os) {
+    *os << c.name << ": " << Quoted(c.options) << (c.typed ? ", typed " + *c.typed : std::string());
+}
 
 class Overwrite : public CliTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
@@ -163,8 +192,12 @@ TEST_P(Names, SayWhatTheyDo) {
     const ProgramResult result = Run(args);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
     EXPECT_NE((result.out + result.err).find(c.shown), std::string::npos) << result.out << result.err;
-    if (*c.notShown) { EXPECT_EQ((result.out + result.err).find(c.notShown), std::string::npos) << result.out; }
-    if (c.exitCode != 0) { EXPECT_EQ(FolderNames(folder_), before); }
+    if (*c.notShown) {
+        EXPECT_EQ((result.out + result.err).find(c.notShown), std::string::npos) << result.out;
+    }
+    if (c.exitCode != 0) {
+        EXPECT_EQ(FolderNames(folder_), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,16 +206,31 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Version", {"--version"}, 0, "libmp3lame 3.", ""},
         NameCase{"VersionNamesTheModule", {"--version"}, 0, "module MPEG 1 Layer 3", ""},
         NameCase{"MisspeltCommand", {"exprot", "@a.wav", "@b.mp3"}, 2, "did you mean \"export\"?", "subcommand"},
-        NameCase{"MisspeltOption", {"export", "@a.wav", "@b.mp3", "--bitrat", "192"}, 2,
-                 "unknown option \"--bitrat\", did you mean \"--bitrate\"? (see mp3host export --help)", "not expected"},
+        NameCase{"MisspeltOption",
+                 {"export", "@a.wav", "@b.mp3", "--bitrat", "192"},
+                 2,
+                 "unknown option \"--bitrat\", did you mean \"--bitrate\"? (see mp3host export --help)",
+                 "not expected"},
         NameCase{"MisspeltOptionForEveryCommand", {"--quite", "info", "@a.mp3"}, 2, "did you mean \"--quiet\"?", ""},
-        NameCase{"CommandOptionBeforeTheCommand", {"--bitrate", "128", "export", "@a.wav", "@b.mp3"}, 2,
-                 "\"--bitrate\" is an option of export", "unknown command"},
-        NameCase{"MisspeltOptionBeforeTheCommand", {"--bitrat", "128", "export", "@a.wav", "@b.mp3"}, 2,
-                 "did you mean \"--bitrate\"?", "unknown command"},
-        NameCase{"OptionLikeNone", {"import", "@a.mp3", "@b.wav", "--xyzzy"}, 2, "unknown option \"--xyzzy\" (see",
+        NameCase{"CommandOptionBeforeTheCommand",
+                 {"--bitrate", "128", "export", "@a.wav", "@b.mp3"},
+                 2,
+                 "\"--bitrate\" is an option of export",
+                 "unknown command"},
+        NameCase{"MisspeltOptionBeforeTheCommand",
+                 {"--bitrat", "128", "export", "@a.wav", "@b.mp3"},
+                 2,
+                 "did you mean \"--bitrate\"?",
+                 "unknown command"},
+        NameCase{"OptionLikeNone",
+                 {"import", "@a.mp3", "@b.wav", "--xyzzy"},
+                 2,
+                 "unknown option \"--xyzzy\" (see",
                  "did you mean"},
-        NameCase{"UnknownLetterAmongShortOptions", {"-yx", "export", "@a.wav", "@b.mp3"}, 2, "unknown option \"-x\"",
+        NameCase{"UnknownLetterAmongShortOptions",
+                 {"-yx", "export", "@a.wav", "@b.mp3"},
+                 2,
+                 "unknown option \"-x\"",
                  "did you mean"},
         NameCase{"NoCommand", {}, 2, "no command given", ""},
         NameCase{"GlobalOptionAfterTheFiles", {"export", "@a.wav", "@q.mp3", "-q"}, 0, "", "q.mp3:"},
@@ -191,18 +239,33 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"HelpInPlainWords", {"export", "--help"}, 0, "--bitrate K", "{false}"},
         NameCase{"HelpWithoutParserTypes", {"--help"}, 0, "-j,--jobs N", "UINT"},
         NameCase{"HelpHasAnExample", {"import", "--help"}, 0, "Example:\n  mp3host import", ""},
-        NameCase{"ExportToAWavName", {"export", "@a.wav", "@out.wav"}, 1, "out.wav: the name says wav, but this writes MP3", ""},
+        NameCase{"ExportToAWavName",
+                 {"export", "@a.wav", "@out.wav"},
+                 1,
+                 "out.wav: the name says wav, but this writes MP3",
+                 ""},
         NameCase{"ExportToAFlacName", {"export", "@a.wav", "@out.flac"}, 1, "(name it", ""},
         NameCase{"ExportToAnAiffName", {"export", "@a.wav", "@out.aiff"}, 1, "writes MP3", ""},
-        NameCase{"SeveralInputsToAFileName", {"export", "@a.wav", "@a.wav", "@both.mp3"}, 1,
-                 "both.mp3: is a file name; an input folder or several inputs need a folder", ""},
+        NameCase{"SeveralInputsToAFileName",
+                 {"export", "@a.wav", "@a.wav", "@both.mp3"},
+                 1,
+                 "both.mp3: is a file name; an input folder or several inputs need a folder",
+                 ""},
         NameCase{"ImportToAnMp3Name", {"import", "@a.mp3", "@out.mp3"}, 1, "but this writes WAV, FLAC or AIFF", ""},
-        NameCase{"TitleNotUtf8", {"export", "@a.wav", "@t.mp3", "--title", "caf\xe9"}, 2, "--title is not valid UTF-8", ""},
+        NameCase{
+            "TitleNotUtf8", {"export", "@a.wav", "@t.mp3", "--title", "caf\xe9"}, 2, "--title is not valid UTF-8", ""},
         NameCase{"TagTextNotUtf8", {"tag", "@a.mp3", "--artist", "\xff\xfe"}, 2, "--artist is not valid UTF-8", ""},
         NameCase{"SurroundSettingsFail", {"settings", "--channels", "6"}, 1, "Invalid input.", ""},
-        NameCase{"RealBitRateIsStated", {"export", "@a.wav", "@low.mp3", "--bitrate", "18"}, 0, "MP3 16 kbit/s", "18 kbit/s"},
-        NameCase{"BitRateNotOffered", {"export", "@a.wav", "@x.mp3", "--bitrate", "100"}, 1,
-                 "(offered: 16, 18, 20, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 kbit/s)", ""}),
+        NameCase{"RealBitRateIsStated",
+                 {"export", "@a.wav", "@low.mp3", "--bitrate", "18"},
+                 0,
+                 "MP3 16 kbit/s",
+                 "18 kbit/s"},
+        NameCase{"BitRateNotOffered",
+                 {"export", "@a.wav", "@x.mp3", "--bitrate", "100"},
+                 1,
+                 "(offered: 16, 18, 20, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 kbit/s)",
+                 ""}),
     CaseName());
 
 using JsonNames = CliTest;

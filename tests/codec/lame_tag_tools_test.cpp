@@ -70,8 +70,7 @@ TEST(LameTagToolsTest, FindsWhatLameAndFfmpegWriteWithTheirDelayAndPadding) {
         ASSERT_LT(start + 4, file.size());
         const auto header = codec::ParseFrameHeader(file.data() + start, file.size() - start);
         ASSERT_TRUE(header);
-        const auto found =
-            codec::FindLameTag(*header, file.data() + start, static_cast<int32_t>(file.size() - start));
+        const auto found = codec::FindLameTag(*header, file.data() + start, static_cast<int32_t>(file.size() - start));
         ASSERT_TRUE(found);
         EXPECT_EQ(found->tag.encoderVersion.rfind(c.versionPrefix, 0), 0u) << found->tag.encoderVersion;
         ASSERT_TRUE(found->frameCount);

@@ -31,8 +31,8 @@ TEST(LengthInfoRecordTest, StrictTestRefusesEveryBrokenField) {
         uint8_t value;
     };
     const Case cases[] = {
-        {"marker", 0, 0xB5},     {"delay high byte", 1, 0x05}, {"byte 7", 7, 0x01},
-        {"byte 8", 8, 0x80},     {"crc", 9, 0x67},             {"length without new crc", 4, 0x01},
+        {"marker", 0, 0xB5}, {"delay high byte", 1, 0x05},        {"byte 7", 7, 0x01}, {"byte 8", 8, 0x80},
+        {"crc", 9, 0x67},    {"length without new crc", 4, 0x01},
     };
     const LengthInfoBytes good = BuildLengthInfoRecord(1105, 44433);
     ASSERT_TRUE(IsValidLengthInfoRecord(good.data(), good.size()));

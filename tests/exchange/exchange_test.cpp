@@ -145,8 +145,8 @@ TEST_F(ModuleExchange, AnExportedFileImportsWithItsExactLengthAndAligned) {
         EXPECT_GE(testsignal::SnrDb(want, got, 0), 17) << "channel " << channel;
     }
     if (exchangeDir && *exchangeDir) {
-        ASSERT_TRUE(WriteBytes(dir + "/" + kThisSystem + ".f32", decode.samples.data(),
-                               decode.samples.size() * sizeof(float)));
+        ASSERT_TRUE(
+            WriteBytes(dir + "/" + kThisSystem + ".f32", decode.samples.data(), decode.samples.size() * sizeof(float)));
     } else {
         std::remove(mp3.c_str());
     }

@@ -57,7 +57,7 @@ TEST(ID3TagRead, TellsTheTwoLayoutsApartByBytes125And126) {
     } cases[] = {
         {{.comment = std::string(28, 'c'), .track = 7}, 7, std::string(28, 'c')},
         {{.comment = std::string(28, 'c'), .track = 0}, 0, std::string(28, 'c')},  // byte 126 of 0: ID3v1
-        {{.comment = std::string(30, 'c')}, 0, std::string(30, 'c')},  // byte 125 not 0: a full comment
+        {{.comment = std::string(30, 'c')}, 0, std::string(30, 'c')},              // byte 125 not 0: a full comment
         {{.comment = "short", .track = 12}, 12, "short"},
     };
     for (const Case& c : cases) {
@@ -73,8 +73,18 @@ TEST(ID3TagRead, TakesTheFirstNumberOfTheYearField) {
         std::string year;
         int32_t expected;
     } cases[] = {
-        {"1999", 1999}, {" 999", 999}, {"19a9", 19}, {"abcd", 0}, {std::string("  07", 4), 7},
-        {std::string("20\0" "5", 4), 20}, {"", 0}, {"-12", -12}, {"x 42", 42},
+        {"1999", 1999},
+        {" 999", 999},
+        {"19a9", 19},
+        {"abcd", 0},
+        {std::string("  07", 4), 7},
+        {std::string("20\0"
+                     "5",
+                     4),
+         20},
+        {"", 0},
+        {"-12", -12},
+        {"x 42", 42},
     };
     for (const Case& c : cases) {
         ID3Tag tag(nullptr);
@@ -85,8 +95,11 @@ TEST(ID3TagRead, TakesTheFirstNumberOfTheYearField) {
 
 TEST(ID3TagRead, DecodesUtf8TextsAndKeepsOtherBytesAndTheCommentAs8Bit) {
     ID3Tag tag(nullptr);
-    const BlockFields fields{.title = "Caf\xC3\xA9", .artist = "Caf\xE9", .album = std::string(30, 'a'),
-                             .comment = "d\xC3\xA9j\xC3\xA0", .genre = 200};
+    const BlockFields fields{.title = "Caf\xC3\xA9",
+                             .artist = "Caf\xE9",
+                             .album = std::string(30, 'a'),
+                             .comment = "d\xC3\xA9j\xC3\xA0",
+                             .genre = 200};
     auto stream = StreamEndingWith(MakeBlock(fields));
     ASSERT_TRUE(tag.ReadV1Tag(stream.get()));
     EXPECT_EQ(Wide(tag.Title()), u"Café");
@@ -116,7 +129,8 @@ TEST(ID3TagRead, RefusesMissingShortAndFailingTagsWithoutChangingTheRecord) {
     std::vector<Case> cases;
     cases.push_back({"no tag", AsStream(StreamEndingWith(MakeBlock({.marker = "XYZ"})))});
     cases.push_back({"lower-case marker", AsStream(StreamEndingWith(lowercase))});
-    cases.push_back({"shorter than a block", AsStream(StreamEndingWith(std::vector<uint8_t>(good.begin(), good.end() - 1), 0))});
+    cases.push_back(
+        {"shorter than a block", AsStream(StreamEndingWith(std::vector<uint8_t>(good.begin(), good.end() - 1), 0))});
     cases.push_back({"empty stream", RefPtr<IHostStream>::Adopt(new MemoryStream())});
     cases.push_back({"read fails", faulty([](FaultyStream& s) { s.FailRead(1); })});
     cases.push_back({"read fails after a short read", faulty([](FaultyStream& s) {
@@ -171,8 +185,12 @@ TEST(ID3TagWrite, LaysOutTheFieldsAtTheirOffsets) {
     tag.SetGenre(17);
     tag.SetTrack(0);
     const std::vector<uint8_t> bytes = Written(tag);
-    EXPECT_EQ(bytes, MakeBlock({.title = "Title", .artist = "Artist", .album = "Album", .year = "2024",
-                                .comment = "Comment", .genre = 17}));
+    EXPECT_EQ(bytes, MakeBlock({.title = "Title",
+                                .artist = "Artist",
+                                .album = "Album",
+                                .year = "2024",
+                                .comment = "Comment",
+                                .genre = 17}));
 }
 
 TEST(ID3TagWrite, PadsAndCutsTheYearToFourCharacters) {
@@ -190,9 +208,9 @@ TEST(ID3TagWrite, PadsAndCutsTheYearToFourCharacters) {
 TEST(ID3TagWrite, CutsLongTextsAtTheFieldAndUtf8AtAWholeCharacter) {
     struct Case {
         const char* name;
-        std::u16string wide;        // held as wide text when not empty
-        std::string narrow;         // else held as 8-bit
-        std::string field;          // the 30 bytes written
+        std::u16string wide;  // held as wide text when not empty
+        std::string narrow;   // else held as 8-bit
+        std::string field;    // the 30 bytes written
     } cases[] = {
         {"31 ASCII characters", u"abcdefghijklmnopqrstuvwxyzABCDE", "", "abcdefghijklmnopqrstuvwxyzABCD"},
         {"30th byte starts a two-byte character", std::u16string(29, u'a') + u"é", "",
@@ -223,7 +241,9 @@ TEST(ID3TagWrite, ReplacesUnpairedSurrogatesInsteadOfDroppingTheText) {
     ID3Tag tag(nullptr);
     const char16_t broken[] = {u'a', 0xD800, u'b', 0};
     tag.Title().Assign16(broken);
-    EXPECT_EQ(FieldText(Written(tag), 3, 6), std::string("a\xEF\xBF\xBD" "b\0", 6));
+    EXPECT_EQ(FieldText(Written(tag), 3, 6), std::string("a\xEF\xBF\xBD"
+                                                         "b\0",
+                                                         6));
     EXPECT_EQ(tag.Title().GetLength(), 3u) << "the record keeps its own text";
 }
 
@@ -281,7 +301,8 @@ TEST(ID3TagWrite, RefusesBadCallsAndReportsFailedWrites) {
             auto faulty = RefPtr<FaultyStream>::Adopt(new FaultyStream(RefPtr<IHostStream>::Adopt(new MemoryStream())));
             if (shorten) faulty->ShortenWrite(spoiled);
             else faulty->FailWrite(spoiled);
-            EXPECT_FALSE(tag.WriteV1Tag(faulty.get(), 1)) << "write " << spoiled << (shorten ? " shortened" : " failed");
+            EXPECT_FALSE(tag.WriteV1Tag(faulty.get(), 1))
+                << "write " << spoiled << (shorten ? " shortened" : " failed");
         }
     }
 }
@@ -313,7 +334,8 @@ TEST(ID3TagReplace, WritesNothingWhenTheStreamCannotTellWhetherItEndsInATag) {
         void (*spoil)(FaultyStream&);
     } cases[] = {
         {"read fails", [](FaultyStream& s) { s.FailRead(1); }},
-        {"read fails after a short read", [](FaultyStream& s) {
+        {"read fails after a short read",
+         [](FaultyStream& s) {
              s.ShortenRead(1);
              s.FailRead(2);
          }},
@@ -439,8 +461,9 @@ TEST(Genres, NameBytesAndFindNamesIgnoringCase) {
         const char16_t* name;
         int32_t value;
     } cases[] = {
-        {u"Blues", 0}, {u"blues", 0}, {u"BLUES", 0}, {u"Bluse", -1}, {u"", -1}, {nullptr, -1},
-        {u"rock & roll", 78}, {u"Contemporary ...", 140}, {u"Rock ", -1},
+        {u"Blues", 0},  {u"blues", 0}, {u"BLUES", 0},        {u"Bluse", -1},
+        {u"", -1},      {nullptr, -1}, {u"rock & roll", 78}, {u"Contemporary ...", 140},
+        {u"Rock ", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(ID3Tag::GenreFromName(c.name), c.value);
     for (size_t i = 0; i < kGenreCount; ++i)

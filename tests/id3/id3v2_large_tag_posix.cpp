@@ -34,7 +34,8 @@ size_t HeapInUse() {
 class HeapWatchingStream final : public apphost::HostObject<IHostStream> {
 public:
     explicit HeapWatchingStream(Bytes bytes)
-        : HostObject(kIUnknownBaseId), inner_(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(std::move(bytes)))) {}
+        : HostObject(kIUnknownBaseId),
+          inner_(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(std::move(bytes)))) {}
 
     tresult Read(void* buffer, int32_t byteCount, int32_t* bytesRead) override {
         peakByteCount_ = std::max(peakByteCount_, HeapInUse());

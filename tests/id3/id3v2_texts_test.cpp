@@ -15,7 +15,10 @@ using namespace id3v2test;
 const std::u16string kCyrillic = u"Очень длинное название песни для проверки";
 const std::u16string kCjk = u"日本語のとても長いアルバムの名前です。中文歌曲名称";
 const std::u16string kLatin = u"Ärtist with àccents, çedillas and more than thirty";
-const std::string kLatinAsLatin1 = "\xC4rtist with \xE0" "ccents, \xE7" "edillas and more than thirty";
+const std::string kLatinAsLatin1 =
+    "\xC4rtist with \xE0"
+    "ccents, \xE7"
+    "edillas and more than thirty";
 const std::string kCyrillicAsUtf8 = "Очень длинное название песни для проверки";
 
 id3v2::Texts Read(const Bytes& tag) {
@@ -124,14 +127,23 @@ TEST(ID3v2Texts, MapsGenresToTheGenreList) {
         std::string text;
         std::optional<std::u16string> genre;
     } cases[] = {
-        {"(17)", u"Rock"},           {"17", u"Rock"},       {"rock", u"Rock"},
-        {"JAZZ+FUNK", u"Jazz+Funk"}, {"(8)Cool Jazz", u"Jazz"}, {"(200)Synthwave", u"Synthwave"},
-        {"Synthwave", u"Synthwave"}, {"(RX)", u"Remix"},    {"(CR)", u"Cover"},
-        {"((Parenthesised)", u"(Parenthesised)"},           {"200", std::nullopt},
-        {"(200)", std::nullopt},     {std::string("200\0Blues", 9), u"Blues"},
+        {"(17)", u"Rock"},
+        {"17", u"Rock"},
+        {"rock", u"Rock"},
+        {"JAZZ+FUNK", u"Jazz+Funk"},
+        {"(8)Cool Jazz", u"Jazz"},
+        {"(200)Synthwave", u"Synthwave"},
+        {"Synthwave", u"Synthwave"},
+        {"(RX)", u"Remix"},
+        {"(CR)", u"Cover"},
+        {"((Parenthesised)", u"(Parenthesised)"},
+        {"200", std::nullopt},
+        {"(200)", std::nullopt},
+        {std::string("200\0Blues", 9), u"Blues"},
         {"", std::nullopt},
         // Refinements chain without a bound: a crafted tag holds a hundred thousand of them.
-        {Repeated("(256)", 100000) + "(17)", u"Rock"},  {Repeated("(300)", 100000), std::nullopt},
+        {Repeated("(256)", 100000) + "(17)", u"Rock"},
+        {Repeated("(300)", 100000), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
@@ -148,8 +160,8 @@ TEST(ID3v2Texts, ReadsDatesAndTrackNumbers) {
         {"a recording time", Frame(4, "TDRC", Latin1("2021-05-17T10:30")), 2021, 5, 17},
         {"a recording month", Frame(4, "TDRC", Latin1("2021-05")), 2021, 5, 0},
         {"a year", Frame(3, "TYER", Latin1("1999")), 1999, 0, 0},
-        {"a year and its day and month",
-         Cat({Frame(3, "TYER", Latin1("1999")), Frame(3, "TDAT", Latin1("1703"))}), 1999, 3, 17},
+        {"a year and its day and month", Cat({Frame(3, "TYER", Latin1("1999")), Frame(3, "TDAT", Latin1("1703"))}),
+         1999, 3, 17},
         {"a recording date before a year",
          Cat({Frame(3, "TYER", Latin1("1999")), Frame(3, "TDRC", Latin1("2001-02-03"))}), 2001, 2, 3},
         {"a year that is no number", Frame(3, "TYER", Latin1("soon")), -1, 0, 0},
@@ -210,12 +222,12 @@ TEST(ID3v2Texts, UndoesUnsynchronisationAndPassesOverHeaderExtensions) {
         {"2.4, every frame by the tag's flag", Tag(4, 0x80, Cat({Frame(4, "TIT2", Unsynchronised(title)), later}))},
         {"2.3, an extended header", Tag(3, 0x40, Cat({BigEndian(6, 4), Bytes(6, 0), Frame(3, "TIT2", title)}))},
         {"2.3, an unsynchronised extended header",
-         Tag(3, 0xC0, Unsynchronised(Cat({BigEndian(10, 4), Bytes(6, 0), {0xFF, 0xFF, 0xFF, 0xFF},
-                                           Frame(3, "TIT2", title)})))},
+         Tag(3, 0xC0,
+             Unsynchronised(Cat({BigEndian(10, 4), Bytes(6, 0), {0xFF, 0xFF, 0xFF, 0xFF}, Frame(3, "TIT2", title)})))},
         {"2.4, an extended header", Tag(4, 0x40, Cat({Syncsafe(6), {1, 0}, Frame(4, "TIT2", title)}))},
         {"2.4, a data length and a group",
-         Tag(4, 0, Cat({Frame(4, "TIT2", Cat({{7}, Syncsafe(static_cast<uint32_t>(title.size())), title}), 0x41),
-                        later}))},
+         Tag(4, 0,
+             Cat({Frame(4, "TIT2", Cat({{7}, Syncsafe(static_cast<uint32_t>(title.size())), title}), 0x41), later}))},
         {"2.3, a group", Tag(3, 0, Frame(3, "TIT2", Cat({{7}, title}), 0x20))},
         {"2.4, a plain size as some writers put it",
          Tag(4, 0, Cat({Ascii("TIT2"), BigEndian(static_cast<uint32_t>(title.size()), 4), {0, 0}, title, later}))},
@@ -236,11 +248,11 @@ TEST(ID3v2Texts, SkipsCompressedAndEncryptedFramesAndStopsAtPadding) {
         const char* name;
         Bytes tag;
     } cases[] = {
-        {"2.3 compressed", Tag(3, 0, Cat({Frame(3, "TPE1", Cat({BigEndian(99, 4), Ascii("xx")}), 0x80),
-                                          Frame(3, "TIT2", title)}))},
+        {"2.3 compressed",
+         Tag(3, 0, Cat({Frame(3, "TPE1", Cat({BigEndian(99, 4), Ascii("xx")}), 0x80), Frame(3, "TIT2", title)}))},
         {"2.3 encrypted", Tag(3, 0, Cat({Frame(3, "TPE1", Cat({{1}, Ascii("xx")}), 0x40), Frame(3, "TIT2", title)}))},
-        {"2.4 compressed", Tag(4, 0, Cat({Frame(4, "TPE1", Cat({Syncsafe(99), Ascii("xx")}), 0x09),
-                                          Frame(4, "TIT2", title)}))},
+        {"2.4 compressed",
+         Tag(4, 0, Cat({Frame(4, "TPE1", Cat({Syncsafe(99), Ascii("xx")}), 0x09), Frame(4, "TIT2", title)}))},
         {"2.4 encrypted", Tag(4, 0, Cat({Frame(4, "TPE1", Cat({{1}, Ascii("xx")}), 0x04), Frame(4, "TIT2", title)}))},
     };
     for (const auto& c : cases) {
@@ -279,13 +291,15 @@ TEST(ID3v2Texts, KeepsWhatADamagedTagHolds) {
 }
 
 TEST(ID3v2Texts, SurvivesAnyDamageToATag) {
-    const Bytes tag = Tag(4, 0, Cat({
-        Frame(4, "TIT2", Text(1, Cat({{0xFF, 0xFE}, Utf16(kCyrillic, false)}))),
-        Frame(4, "COMM", Cat({{3}, Ascii("eng"), {0}, Ascii("comment")})),
-        Frame(4, "TCON", Latin1("(17)")),
-        Frame(4, "TDRC", Latin1("2020-01-02")),
-        Frame(4, "TIT2", Unsynchronised(Utf8(kCyrillicAsUtf8)), 0x43),
-    }), 16);
+    const Bytes tag = Tag(4, 0,
+                          Cat({
+                              Frame(4, "TIT2", Text(1, Cat({{0xFF, 0xFE}, Utf16(kCyrillic, false)}))),
+                              Frame(4, "COMM", Cat({{3}, Ascii("eng"), {0}, Ascii("comment")})),
+                              Frame(4, "TCON", Latin1("(17)")),
+                              Frame(4, "TDRC", Latin1("2020-01-02")),
+                              Frame(4, "TIT2", Unsynchronised(Utf8(kCyrillicAsUtf8)), 0x43),
+                          }),
+                          16);
     std::mt19937 random(14);
     for (int round = 0; round < 3000; ++round) {
         Bytes spoilt = tag;
@@ -302,8 +316,8 @@ TEST(ID3v2Texts, ReadsAUsualTagAtOnceAndPassesOverALargePicture) {
     for (const bool large : {false, true}) {
         SCOPED_TRACE(large ? "a picture of 3 MiB first" : "texts only");
         const Bytes tag = Tag(3, 0, large ? Cat({picture, title}) : title, 1000);
-        auto stream = RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(
-            RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(tag))));
+        auto stream = RefPtr<apphost::FaultyStream>::Adopt(
+            new apphost::FaultyStream(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(tag))));
         id3v2::Header header;
         header.majorVersion = 3;
         header.bodyByteCount = static_cast<uint32_t>(tag.size() - id3v2::kHeaderByteCount);
@@ -344,8 +358,8 @@ TEST(ID3v2Texts, ReadsOnAfterAShortReadAndGivesNothingAfterAFailedOne) {
     const Bytes tag = Tag(3, 0, Frame(3, "TIT2", Latin1("Title")));
     for (const bool fail : {false, true}) {
         SCOPED_TRACE(fail ? "failed" : "short");
-        auto stream = RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(
-            RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(tag))));
+        auto stream = RefPtr<apphost::FaultyStream>::Adopt(
+            new apphost::FaultyStream(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(tag))));
         if (fail) stream->FailRead(1);
         else stream->ShortenRead(1);
         id3v2::Header header;

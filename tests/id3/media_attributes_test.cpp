@@ -99,10 +99,8 @@ TEST(FromMediaAttributes, TakesWhatIsPresentAndTellsWhetherAnythingWasTaken) {
         AttributeValue value;
         uint8_t track;
     } tracks[] = {
-        {"integer", MakeIntegerAttribute(5), 5},
-        {"above 255", MakeIntegerAttribute(300), 44},
-        {"256", MakeIntegerAttribute(256), 0},
-        {"a text, even of digits", MakeText8Attribute("7"), 0},
+        {"integer", MakeIntegerAttribute(5), 5}, {"above 255", MakeIntegerAttribute(300), 44},
+        {"256", MakeIntegerAttribute(256), 0},   {"a text, even of digits", MakeText8Attribute("7"), 0},
         {"a float", MakeFloatAttribute(3.0), 0},
     };
     for (const Case& c : tracks) {
@@ -151,13 +149,12 @@ TEST(FromMediaAttributes, LooksUpGenreNamesIgnoringCase) {
     struct Case {
         AttributeValue value;
         uint8_t genre;
-    } cases[] = {
-        {MakeText16Attribute(u"rock"), 17},
-        {MakeText8Attribute("SYNTHPOP"), 147},
-        {MakeText16Attribute(u"Rokc"), 255},
-        {MakeText16Attribute(u""), 255},
-        {MakeIntegerAttribute(17), 255},  // taken as the text 17, which names no genre
-    };
+    } cases[] =
+        {
+            {MakeText16Attribute(u"rock"), 17},  {MakeText8Attribute("SYNTHPOP"), 147},
+            {MakeText16Attribute(u"Rokc"), 255}, {MakeText16Attribute(u""), 255},
+            {MakeIntegerAttribute(17), 255},  // taken as the text 17, which names no genre
+        };
     for (const Case& c : cases) {
         ID3Tag tag(nullptr);
         auto list = NewList();

@@ -39,7 +39,8 @@ int32_t CountOf(IUnknownBase* object) {
 class HostOwnedContext final : public IHostContext {
 public:
     tresult QueryInterface(const InterfaceId& id, void** object) override {
-        if (id == kIUnknownBaseId || id == kIHostContextId) return AnswerQuery(static_cast<IHostContext*>(this), object);
+        if (id == kIUnknownBaseId || id == kIHostContextId)
+            return AnswerQuery(static_cast<IHostContext*>(this), object);
         return RefuseQuery(object);
     }
     int32_t AddRef() override { return ++references_; }
@@ -76,8 +77,10 @@ TEST(FileHandlerQuery, BothTablesAnswerEveryIdWithTheTableItNames) {
         InterfaceId id;
         void* table;
     };
-    const Case cases[] = {{kIUnknownBaseId, first}, {kIComponentBaseId, first},
-                          {kIAudioFileHandlerId, first}, {kIHandlerExtrasId, second}};
+    const Case cases[] = {{kIUnknownBaseId, first},
+                          {kIComponentBaseId, first},
+                          {kIAudioFileHandlerId, first},
+                          {kIHandlerExtrasId, second}};
     for (IUnknownBase* asked : {static_cast<IUnknownBase*>(handler.get()), static_cast<IUnknownBase*>(extras.get())}) {
         for (const Case& c : cases) {
             const int32_t before = CountOf(asked);
@@ -205,7 +208,9 @@ TEST(FileHandlerPendingError, NothingPendingDeliversNothing) {
         SCOPED_TRACE(c.name);
         auto handler = NewHandler();
         auto extras = ExtrasOf(handler.get());
-        if (c.attach) { ASSERT_EQ(handler->Attach(context.get()), kResultOk); }
+        if (c.attach) {
+            ASSERT_EQ(handler->Attach(context.get()), kResultOk);
+        }
         for (int call = 0; call < 2; ++call)
             EXPECT_EQ(extras->ReportPendingError(c.withReceiver ? receiver.get() : nullptr), kResultFalse);
         handler->Detach();

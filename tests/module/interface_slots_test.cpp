@@ -44,7 +44,8 @@ struct SlotCase {
     int expected;
 };
 
-#define SLOT(function, expected) SlotCase{#function, SlotOf(&function), expected}
+#define SLOT(function, expected) \
+    SlotCase { #function, SlotOf(&function), expected }
 
 TEST(InterfaceSlots, HostInterfacesKeepEveryOperationAtItsSlot) {
     const SlotCase cases[] = {
@@ -137,13 +138,24 @@ TEST(InterfaceSlots, ModuleInterfacesKeepEveryOperationAtItsSlot) {
 
 TEST(InterfaceSlots, FObjectHasItsFourteenSlotsInOrder) {
     const SlotCase cases[] = {
-        SLOT(FObject::QueryInterface, 0),   SLOT(FObject::AddRef, 1),          SLOT(FObject::Release, 2),
-        SLOT(FObject::ReceiveChange, 3),    SLOT(FObject::Destroy, 4),         SLOT(FObject::IsClass, 5),
-        SLOT(FObject::GetClassName, 6),     SLOT(FObject::IsClassOrBase, 7),   SLOT(FObject::AttachObserver, 8),
-        SLOT(FObject::DetachObserver, 9),   SLOT(FObject::SignalChange, 10),   SLOT(FObject::QueueChange, 11),
-        SLOT(FObject::ChangeSignalled, 12), SLOT(FObject::IsSameObject, 13),
-        SLOT(IChangeDispatcher::AddObserver, 3), SLOT(IChangeDispatcher::RemoveObserver, 4),
-        SLOT(IChangeDispatcher::Signal, 5), SLOT(IChangeDispatcher::Queue, 6),
+        SLOT(FObject::QueryInterface, 0),
+        SLOT(FObject::AddRef, 1),
+        SLOT(FObject::Release, 2),
+        SLOT(FObject::ReceiveChange, 3),
+        SLOT(FObject::Destroy, 4),
+        SLOT(FObject::IsClass, 5),
+        SLOT(FObject::GetClassName, 6),
+        SLOT(FObject::IsClassOrBase, 7),
+        SLOT(FObject::AttachObserver, 8),
+        SLOT(FObject::DetachObserver, 9),
+        SLOT(FObject::SignalChange, 10),
+        SLOT(FObject::QueueChange, 11),
+        SLOT(FObject::ChangeSignalled, 12),
+        SLOT(FObject::IsSameObject, 13),
+        SLOT(IChangeDispatcher::AddObserver, 3),
+        SLOT(IChangeDispatcher::RemoveObserver, 4),
+        SLOT(IChangeDispatcher::Signal, 5),
+        SLOT(IChangeDispatcher::Queue, 6),
     };
     for (const SlotCase& c : cases) EXPECT_EQ(c.slot, c.expected) << c.operation;
 }

@@ -177,8 +177,8 @@ TEST(FactoryCreation, MakesAHandlerHoldingOneReferenceForTheCaller) {
 
 TEST(FactoryCreation, AnUnknownClassOrInterfaceGivesNullAndNoInterface) {
     auto factory = ModuleFactory();
-    const InterfaceId classes[] = {InterfaceId{}, kIAudioFileHandlerId, FUID(0xBA89694A, 0x489C4E4D, 0x83001D7A,
-                                                                             0xEA93B675).Id()};
+    const InterfaceId classes[] = {InterfaceId{}, kIAudioFileHandlerId,
+                                   FUID(0xBA89694A, 0x489C4E4D, 0x83001D7A, 0xEA93B675).Id()};
     for (const InterfaceId& classId : classes) {
         void* out = factory.get();
         EXPECT_EQ(factory->CreateObject(classId, kIUnknownBaseId, &out), kNoInterface);
@@ -323,11 +323,11 @@ TEST(ModuleLifetime, NestedPairsBalanceAndAnUnmatchedExitFails) {
         bool result;
     };
     const Step steps[] = {
-        {false, false},                // unmatched: the counter goes negative
-        {true, true},                  // back to 0
-        {true, true}, {true, true},    // nested
-        {false, true}, {false, true},  // the outermost exit runs the hook
-        {false, false}, {true, true},  // unmatched again, then balanced
+        {false, false},                 // unmatched: the counter goes negative
+        {true, true},                   // back to 0
+        {true, true},   {true, true},   // nested
+        {false, true},  {false, true},  // the outermost exit runs the hook
+        {false, false}, {true, true},   // unmatched again, then balanced
     };
     int i = 0;
     for (const Step& step : steps) EXPECT_EQ(step.init ? InitModule() : ExitModule(), step.result) << "step " << i++;

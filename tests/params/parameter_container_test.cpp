@@ -44,7 +44,7 @@ TEST_F(ParameterContainerTest, EachAddMakesAConnectedParameterWithItsInitialValu
         int32_t tag;
         std::u16string valueText;
     } cases[] = {
-        {toggle, "toggle", 1, u"1"},   {integer, "integer", 2, u"10"}, {text, "text", 3, u"hello"},
+        {toggle, "toggle", 1, u"1"},    {integer, "integer", 2, u"10"},     {text, "text", 3, u"hello"},
         {listFirst, "list", 4, u"low"}, {listInitial, "list2", 5, u"high"}, {listEmpty, "list3", 6, u""},
     };
     for (const auto& c : cases) {
@@ -107,8 +107,10 @@ TEST_F(ParameterContainerTest, ValuesRoundTripThroughThePreferenceStore) {
     }
     using Entry = apphost::PreferenceStore::Entry;
     const std::vector<Entry> expected = {
-        {"Section", "empty", std::u16string()}, {"Section", "integer", int32_t{2024}},
-        {"Section", "list", std::u16string(u"22.050 kHz")}, {"Section", "text", std::u16string(u"Bj\u00f6rk")},
+        {"Section", "empty", std::u16string()},
+        {"Section", "integer", int32_t{2024}},
+        {"Section", "list", std::u16string(u"22.050 kHz")},
+        {"Section", "text", std::u16string(u"Bj\u00f6rk")},
         {"Section", "toggle", int32_t{1}},
     };
     EXPECT_EQ(context_->Preferences().Entries(), expected);
@@ -200,7 +202,9 @@ public:
     tresult SetString(const char16_t* text, bool notify) override {
         return Log("SetString " + std::string(text, text + std::char_traits<char16_t>::length(text)) + Quiet(notify));
     }
-    tresult SetInt(int32_t value, bool notify) override { return Log("SetInt " + std::to_string(value) + Quiet(notify)); }
+    tresult SetInt(int32_t value, bool notify) override {
+        return Log("SetInt " + std::to_string(value) + Quiet(notify));
+    }
     tresult SetMinimum(int32_t value) override { return Log("SetMinimum " + std::to_string(value)); }
     tresult SetMaximum(int32_t value) override { return Log("SetMaximum " + std::to_string(value)); }
     float GetFloat() override { return 0.0f; }
@@ -240,18 +244,24 @@ TEST(ParameterContainerProtocol, EachKindIsConfiguredInItsOrder) {
         void (*add)(ParameterContainer&, const char16_t* const*);
         Calls expected;
     } cases[] = {
-        {"toggle", [](ParameterContainer& c, const char16_t* const*) { c.AddToggle(1, "t", true, false); },
+        {"toggle",
+         [](ParameterContainer& c, const char16_t* const*) { c.AddToggle(1, "t", true, false); },
          {"SetInt 1 quiet", "query options", "SetDefaultValue 1", "SetFlag 1 off", "Connect 1"}},
-        {"integer", [](ParameterContainer& c, const char16_t* const*) { c.AddInteger(2, "i", 0, 9, 5, false, false); },
+        {"integer",
+         [](ParameterContainer& c, const char16_t* const*) { c.AddInteger(2, "i", 0, 9, 5, false, false); },
          {"SetMinimum 0", "SetMaximum 9", "SetInt 5 quiet", "query options", "SetDefaultValue 5", "SetFlag 1 off",
           "SetFlag 16 off", "Connect 2"}},
-        {"text", [](ParameterContainer& c, const char16_t* const*) { c.AddText(3, "x", u"v", false); },
+        {"text",
+         [](ParameterContainer& c, const char16_t* const*) { c.AddText(3, "x", u"v", false); },
          {"SetString v quiet", "Connect 3", "query options", "SetFlag 1 off"}},
-        {"list with entries", [](ParameterContainer& c, const char16_t* const* e) { c.AddList(4, "l", e, nullptr, false); },
+        {"list with entries",
+         [](ParameterContainer& c, const char16_t* const* e) { c.AddList(4, "l", e, nullptr, false); },
          {"query entries", "SetEntries", "SetString a quiet", "Connect 4", "query options", "SetFlag 1 off"}},
-        {"list with initial", [](ParameterContainer& c, const char16_t* const* e) { c.AddList(5, "l", e, u"b", false); },
+        {"list with initial",
+         [](ParameterContainer& c, const char16_t* const* e) { c.AddList(5, "l", e, u"b", false); },
          {"query entries", "SetEntries", "SetString b quiet", "Connect 5", "query options", "SetFlag 1 off"}},
-        {"empty list", [](ParameterContainer& c, const char16_t* const*) { c.AddList(6, "l", nullptr, nullptr, false); },
+        {"empty list",
+         [](ParameterContainer& c, const char16_t* const*) { c.AddList(6, "l", nullptr, nullptr, false); },
          {"Connect 6", "query options", "SetFlag 1 off"}},
     };
     for (const auto& c : cases) {

@@ -122,12 +122,13 @@ inline Decoded ReferenceDecode(const std::string& path) {
 // The header frame the encoder layer writes in front of the audio: zero side information,
 // an "Info" tag with frame and byte counts, 36 zero bytes, then the record.
 inline std::vector<uint8_t> HeaderFrame(const std::vector<uint8_t>& stream, uint16_t delay, uint32_t length,
-                                 uint32_t frameCount) {
+                                        uint32_t frameCount) {
     codec::FrameHeader header = *codec::ParseFrameHeader(stream.data(), stream.size());
     header.hasCrc = false;
     header.padded = false;
     // Room for the tag, the gap and the record, at the smallest bit rate that gives it.
-    const int32_t needed = header.SideInfoEndOffset() + 16 + 36 + static_cast<int32_t>(codec::kLengthInfoRecordByteCount);
+    const int32_t needed =
+        header.SideInfoEndOffset() + 16 + 36 + static_cast<int32_t>(codec::kLengthInfoRecordByteCount);
     while (header.FrameByteCount() < needed && header.bitRateIndex < 14) ++header.bitRateIndex;
     std::vector<uint8_t> frame(static_cast<size_t>(header.FrameByteCount()), 0);
     const auto headerBytes = header.Encode();

@@ -53,8 +53,10 @@ inline Bytes Utf8(const std::string& text) { return Text(3, Ascii(text)); }
 inline Bytes Tag(int version, uint8_t flags, const Bytes& body, size_t paddingByteCount = 0) {
     Bytes padded = body;
     padded.resize(body.size() + paddingByteCount, 0);
-    return Cat({Ascii("ID3"), {static_cast<uint8_t>(version), 0, flags},
-                Syncsafe(static_cast<uint32_t>(padded.size())), padded});
+    return Cat({Ascii("ID3"),
+                {static_cast<uint8_t>(version), 0, flags},
+                Syncsafe(static_cast<uint32_t>(padded.size())),
+                padded});
 }
 
 // 0xFF followed by 0x00 or by a byte with its top three bits set gets a 0x00 between.

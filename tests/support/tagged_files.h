@@ -60,8 +60,7 @@ inline std::string FileName(const Tool& tool, const Script& script) {
 }
 
 // The shell command that makes the file at `mp3` from the WAV file `wav`.
-inline std::string MakeCommand(const Tool& tool, const Script& script, const std::string& wav,
-                               const std::string& mp3) {
+inline std::string MakeCommand(const Tool& tool, const Script& script, const std::string& wav, const std::string& mp3) {
     std::string command = tool.command;
     const std::map<std::string, std::string> values = {{"%t", "'" + script.utf8 + "'"}, {"%in", wav}, {"%out", mp3}};
     for (const auto& [key, value] : values) {

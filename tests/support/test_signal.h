@@ -57,7 +57,8 @@ inline int32_t PeakLag(const std::vector<float>& reference, const std::vector<fl
         double sum = 0;
         for (size_t i = 0; i < span; ++i) {
             const int64_t j = static_cast<int64_t>(i) + lag;
-            if (j >= 0 && j < static_cast<int64_t>(decoded.size())) sum += double{reference[i]} * decoded[static_cast<size_t>(j)];
+            if (j >= 0 && j < static_cast<int64_t>(decoded.size()))
+                sum += double{reference[i]} * decoded[static_cast<size_t>(j)];
         }
         if (sum > best) {
             best = sum;

@@ -68,7 +68,8 @@ struct HostFixture {
     HostFixture& operator=(const HostFixture&) = delete;
 
     RefPtr<MP3FileWriter> NewWriter() {
-        return RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), handler.get(), handler->SurroundRefusalNote()));
+        return RefPtr<MP3FileWriter>::Adopt(
+            new MP3FileWriter(context.get(), handler.get(), handler->SurroundRefusalNote()));
     }
     // Whether a writer refused more than two channels; the handler's message is taken.
     bool SurroundRefused() {

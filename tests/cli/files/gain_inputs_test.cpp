@@ -21,9 +21,8 @@ protected:
         root_ = fs::path(dir_.File("music")).parent_path().string();
         for (const char* folder : {"music/sub", "music/.hidden", "music/empty", "other"})
             fs::create_directories(dir_.File(folder));
-        for (const char* file : {"music/a.mp3", "music/B.MP3", "music/notes.txt", "music/.c.mp3",
-                                 "music/.hidden/d.mp3", "music/sub/e.Mp3", "music/sub/f.mp3", "music/empty/g.wav",
-                                 "other/h.mp3"})
+        for (const char* file : {"music/a.mp3", "music/B.MP3", "music/notes.txt", "music/.c.mp3", "music/.hidden/d.mp3",
+                                 "music/sub/e.Mp3", "music/sub/f.mp3", "music/empty/g.wav", "other/h.mp3"})
             std::ofstream(dir_.File(file)) << "x";
     }
 

@@ -133,34 +133,79 @@ struct ScanCase {
 TEST(MpegStreamScan, WalksTheFramesAsTheDecoderFindsThem) {
     const ScanCase cases[] = {
         {"whole frames", [] { return Frames(10); }, Expected{10}},
-        {"an ID3v2.4 tag with its footer", [] { return Join({Id3v2Tag(4, 0x10, true), Frames(10)}); }, Expected{10}},
+        {"an ID3v2.4 tag with its footer",
+         [] {
+             return Join({Id3v2Tag(4, 0x10, true), Frames(10)});
+         },
+         Expected{10}},
         // The flag alone counts no footer: the audio starts right after the tag.
-        {"an ID3v2.4 tag whose footer flag has no footer", [] { return Join({Id3v2Tag(4, 0x10, false), Frames(10)}); },
+        {"an ID3v2.4 tag whose footer flag has no footer",
+         [] {
+             return Join({Id3v2Tag(4, 0x10, false), Frames(10)});
+         },
          Expected{10}},
-        {"an ID3v2.3 tag with the footer bit set", [] { return Join({Id3v2Tag(3, 0x10, false), Frames(10)}); },
+        {"an ID3v2.3 tag with the footer bit set",
+         [] {
+             return Join({Id3v2Tag(3, 0x10, false), Frames(10)});
+         },
          Expected{10}},
-        {"junk before the first frame", [] { return Join({Junk(500), Frames(10)}); }, Expected{10}},
+        {"junk before the first frame",
+         [] {
+             return Join({Junk(500), Frames(10)});
+         },
+         Expected{10}},
         // One confirming header is not enough after junk: two frames must follow.
-        {"a false sync in the junk before the first frame", [] { return Join({JunkWithOneConfirmingHeader(), Frames(10)}); },
+        {"a false sync in the junk before the first frame",
+         [] {
+             return Join({JunkWithOneConfirmingHeader(), Frames(10)});
+         },
          Expected{10}},
-        {"junk and then only two frames", [] { return Join({Junk(300), Frames(2)}); }, std::nullopt},
-        {"damage between frames", [] { return Join({Frames(5), Junk(100), Frames(5)}); }, Expected{10, 100}},
-        {"trailing junk is no damage", [] { return Join({Frames(10), Junk(700)}); }, Expected{10}},
-        {"a last frame cut short", [] {
+        {"junk and then only two frames",
+         [] {
+             return Join({Junk(300), Frames(2)});
+         },
+         std::nullopt},
+        {"damage between frames",
+         [] {
+             return Join({Frames(5), Junk(100), Frames(5)});
+         },
+         Expected{10, 100}},
+        {"trailing junk is no damage",
+         [] {
+             return Join({Frames(10), Junk(700)});
+         },
+         Expected{10}},
+        {"a last frame cut short",
+         [] {
              Bytes bytes = Frames(10);
              bytes.resize(bytes.size() - 100);
              return bytes;
-         }, Expected{9, 0, true}},
-        {"an Info header frame is no audio", [] { return Join({InfoHeaderFrame(), Frames(10)}); }, Expected{10}},
-        {"a VBRI header frame is no audio", [] { return Join({VbriHeaderFrame(), Frames(10)}); }, Expected{10}},
+         },
+         Expected{9, 0, true}},
+        {"an Info header frame is no audio",
+         [] {
+             return Join({InfoHeaderFrame(), Frames(10)});
+         },
+         Expected{10}},
+        {"a VBRI header frame is no audio",
+         [] {
+             return Join({VbriHeaderFrame(), Frames(10)});
+         },
+         Expected{10}},
         {"frames of two bit rates", MixedBitRates, Expected{4, 0, false, 160, true}},
         {"free format", FreeFormatFrames, Expected{0, 0, false, 0, false, true}},
-        {"tags after the audio", [] { return Join({Frames(10), ApeTagAtTheEnd(), Id3v1Tag()}); }, Expected{10}},
-        {"an APE footer whose size covers nothing", [] {
+        {"tags after the audio",
+         [] {
+             return Join({Frames(10), ApeTagAtTheEnd(), Id3v1Tag()});
+         },
+         Expected{10}},
+        {"an APE footer whose size covers nothing",
+         [] {
              Bytes footer = ApeTagAtTheEnd();
              footer[12] = 0;
              return Join({Frames(10), footer});
-         }, Expected{10}},
+         },
+         Expected{10}},
         {"no frame at all", [] { return Junk(5000); }, std::nullopt},
         {"an empty file", [] { return Bytes(); }, std::nullopt},
     };
@@ -187,7 +232,7 @@ TEST(MpegStreamScan, WalksTheFramesAsTheDecoderFindsThem) {
 TEST(MpegStreamScan, NamesTheFirstFramesFormat) {
     codec::FrameHeader header;
     header.version = codec::MpegVersion::kMpeg2;
-    header.bitRateIndex = 8;  // 64 kbit/s
+    header.bitRateIndex = 8;     // 64 kbit/s
     header.sampleRateIndex = 2;  // 16 kHz
     header.channelMode = codec::ChannelMode::kMono;
     const Bytes frame = Frame(header);

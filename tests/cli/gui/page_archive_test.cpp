@@ -68,8 +68,8 @@ TEST(Archive, FailsWithAReasonAndLeavesNoArchive) {
     const std::string present = Write(dir.File("out-1.mp3"), "bytes");
     std::string error;
     // A member whose file is gone.
-    EXPECT_FALSE(cli::WriteArchive(dir.File("all-1.zip"), {{present, "a.mp3"}, {dir.File("gone.mp3"), "b.mp3"}},
-                                   error));
+    EXPECT_FALSE(
+        cli::WriteArchive(dir.File("all-1.zip"), {{present, "a.mp3"}, {dir.File("gone.mp3"), "b.mp3"}}, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.File("all-1.zip")));
     // An archive of that name already there is never replaced.

@@ -16,7 +16,7 @@ TEST(PageEncoding, TakesTheThreeModesWithinTheirRangesAndRefusesTheRest) {
         int32_t averageKbps;
         std::optional<double> vbrQuality;  // when taken
         std::optional<int32_t> abrKbps;
-        const char* error;                 // when refused
+        const char* error;  // when refused
     } cases[] = {
         {"cbr", -1.0, -1, std::nullopt, std::nullopt, nullptr},
         {"vbr", 0.0, -1, 0.0, std::nullopt, nullptr},
@@ -95,8 +95,7 @@ TEST(BitRateRefusal, NamesTheNearestOfferedRatesOrTheirRangeAndIsEmptyForAnOffer
         {"12x", 6, "bit rate \"12x\" is not offered for 6 channels (offered: 32 to 320 kbit/s)"},
         {"  ", 2, "bit rate \"\" is not offered for stereo (offered: 32 to 320 kbit/s)"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(cli::BitRateRefusal(stereo, c.typed, c.channelCount), c.refusal) << c.typed;
+    for (const auto& c : cases) EXPECT_EQ(cli::BitRateRefusal(stereo, c.typed, c.channelCount), c.refusal) << c.typed;
     EXPECT_EQ(cli::BitRateRefusal({}, "100", 2), "") << "a slider without entries refuses nothing";
 }
 

@@ -45,15 +45,17 @@ TEST(DownloadNames, KeepThePagesNameWithoutFoldersAndExtensionInUtf8AndInPlainAs
 
 TEST(DownloadNames, ReplaceEachByteOfABrokenUtf8SequenceAndKeepWhatFollows) {
     const NameCase cases[] = {
-        {"bad\xFF" "byte.wav", "bad_byte.mp3", "bad_byte.mp3"},
-        {"lone\x80.wav", "lone_.mp3", "lone_.mp3"},                        // a continuation byte alone
-        {"cut\xE2\x82.wav", "cut__.mp3", "cut__.mp3"},                    // cut short by the extension
-        {"cut\xE2\x82", "cut__.mp3", "cut__.mp3"},                        // cut short by the end
-        {"over\xC0\xAF.wav", "over__.mp3", "over__.mp3"},                 // overlong "/"
-        {"over\xE0\x80\xAF.wav", "over___.mp3", "over___.mp3"},           // overlong in three bytes
-        {"sur\xED\xA0\x80.wav", "sur___.mp3", "sur___.mp3"},              // a surrogate
-        {"big\xF4\x90\x80\x80.wav", "big____.mp3", "big____.mp3"},        // above U+10FFFF
-        {"x\xF5\x80\x80y.wav", "x___y.mp3", "x___y.mp3"},              // F5 to FF start nothing
+        {"bad\xFF"
+         "byte.wav",
+         "bad_byte.mp3", "bad_byte.mp3"},
+        {"lone\x80.wav", "lone_.mp3", "lone_.mp3"},                 // a continuation byte alone
+        {"cut\xE2\x82.wav", "cut__.mp3", "cut__.mp3"},              // cut short by the extension
+        {"cut\xE2\x82", "cut__.mp3", "cut__.mp3"},                  // cut short by the end
+        {"over\xC0\xAF.wav", "over__.mp3", "over__.mp3"},           // overlong "/"
+        {"over\xE0\x80\xAF.wav", "over___.mp3", "over___.mp3"},     // overlong in three bytes
+        {"sur\xED\xA0\x80.wav", "sur___.mp3", "sur___.mp3"},        // a surrogate
+        {"big\xF4\x90\x80\x80.wav", "big____.mp3", "big____.mp3"},  // above U+10FFFF
+        {"x\xF5\x80\x80y.wav", "x___y.mp3", "x___y.mp3"},           // F5 to FF start nothing
         {"x\xFE\x80\x80y.wav", "x___y.mp3", "x___y.mp3"},
         {"last\xF4\x8F\xBF\xBF.wav", "last\xF4\x8F\xBF\xBF.mp3", "last____.mp3"},  // U+10FFFF itself
         {"\xC3\xA9\xC3.wav", "\xC3\xA9_.mp3", "___.mp3"},
@@ -72,10 +74,18 @@ TEST(DownloadNames, TakeTheProductsExtension) {
 
 TEST(PlainExtension, IsAShortAlphanumericExtensionInLowerCaseOrNothing) {
     const std::pair<const char*, const char*> cases[] = {
-        {"song.wav", ".wav"},      {"SONG.WAV", ".wav"},          {"a.Mp3", ".mp3"},
-        {"a.b.flac", ".flac"},     {"a.abcdefgh", ".abcdefgh"},   {"a.abcdefghi", ""},
-        {"song", ""},              {"song.", ""},                 {"a.w-v", ""},
-        {"a.w\xC3\xA4v", ""},      {"dir.d/file", ""},            {".wav", ".wav"},
+        {"song.wav", ".wav"},
+        {"SONG.WAV", ".wav"},
+        {"a.Mp3", ".mp3"},
+        {"a.b.flac", ".flac"},
+        {"a.abcdefgh", ".abcdefgh"},
+        {"a.abcdefghi", ""},
+        {"song", ""},
+        {"song.", ""},
+        {"a.w-v", ""},
+        {"a.w\xC3\xA4v", ""},
+        {"dir.d/file", ""},
+        {".wav", ".wav"},
         {"", ""},
     };
     for (const auto& [name, extension] : cases) EXPECT_EQ(cli::PlainExtension(name), extension) << name;

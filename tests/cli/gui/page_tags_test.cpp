@@ -42,9 +42,9 @@ TEST(PageTags, TakeWhatTheUserLeftInTheEditor) {
     const struct {
         const char* name;
         const char* value;
-        std::optional<std::string> tagText;    // the field of `tag` the name names
-        std::optional<std::string> editText;   // and of `edits`
-        std::optional<int32_t> number;         // year or track, in both
+        std::optional<std::string> tagText;   // the field of `tag` the name names
+        std::optional<std::string> editText;  // and of `edits`
+        std::optional<int32_t> number;        // year or track, in both
     } cases[] = {
         {"title", "Song", "Song", "Song", std::nullopt},
         {"title", "", std::nullopt, "", std::nullopt},  // emptied: none written, and removed from ID3v2
@@ -67,8 +67,11 @@ TEST(PageTags, TakeWhatTheUserLeftInTheEditor) {
         cli::TakeEditorField(c.name, c.value, tag, edits);
         const std::string name = c.name;
         const auto text = [&](const TagFields& fields) {
-            return name == "title" ? fields.title : name == "artist" ? fields.artist : name == "album" ? fields.album
-                 : name == "comment" ? fields.comment : fields.genre;
+            return name == "title"     ? fields.title
+                   : name == "artist"  ? fields.artist
+                   : name == "album"   ? fields.album
+                   : name == "comment" ? fields.comment
+                                       : fields.genre;
         };
         if (name == "year" || name == "track") {
             EXPECT_EQ(name == "year" ? tag.year : tag.track, c.number);

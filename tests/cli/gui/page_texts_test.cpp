@@ -32,9 +32,8 @@ TEST(PageTexts, TurnEveryRateInHertzOfAProgramTextIntoKilohertz) {
 
 TEST(PageTexts, WriteDurationsInMinutesAndSecondsAndHoursFromAnHourOn) {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0:00"},      {0.4, "0:00"},       {59.4, "0:59"},      {59.5, "1:00"},
-        {187.0, "3:07"},    {3599.0, "59:59"},   {3600.0, "1:00:00"}, {3723.0, "1:02:03"},
-        {36000.0, "10:00:00"},
+        {0.0, "0:00"},     {0.4, "0:00"},       {59.4, "0:59"},      {59.5, "1:00"},        {187.0, "3:07"},
+        {3599.0, "59:59"}, {3600.0, "1:00:00"}, {3723.0, "1:02:03"}, {36000.0, "10:00:00"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(cli::Duration(seconds), text) << seconds;
 }

@@ -45,8 +45,8 @@ std::vector<float> DecodeFrom(DecoderHandle handle, const std::vector<uint8_t>& 
         }
         const int32_t chunk = static_cast<int32_t>(std::min<size_t>(kChunkByteCount, bytes.size() - position));
         int32_t consumed = 0, produced = 0;
-        const int32_t status = DecodeFrame(handle, bytes.data() + position, chunk, &consumed, output.data(),
-                                           kOutputCapacity, &produced);
+        const int32_t status =
+            DecodeFrame(handle, bytes.data() + position, chunk, &consumed, output.data(), kOutputCapacity, &produced);
         EXPECT_LE(produced, kMaxFrameSampleCount);
         samples.insert(samples.end(), output.begin(), output.begin() + produced);
         if (consumed == 0 && produced == 0) {
@@ -89,7 +89,7 @@ TEST(DecoderTest, ConstantBitRateStreamsDecodeAsTheLibraryDoesAndReportTheirForm
         EXPECT_EQ(info.decodedChannels, c.channels);
         EXPECT_EQ(info.sampleRate, c.rate);
         EXPECT_EQ(info.durationMs, static_cast<int32_t>(static_cast<float>(bytes.size()) /
-                                                         (static_cast<float>(c.bitRateKbps * 1000) / 8.0f) * 1000.0f));
+                                                        (static_cast<float>(c.bitRateKbps * 1000) / 8.0f) * 1000.0f));
         EXPECT_EQ(info.vbrHeader, 0);
         EXPECT_EQ(info.lengthInfo, 0);
         const testaudio::Decoded reference = testaudio::ReferenceDecode(mp3);
@@ -301,8 +301,9 @@ TEST(SeekPointTest, XingTableInterpolatesBetweenEntries) {
         float percent;
         double position;  // in 1/256 of the data
     };
-    const Case cases[] = {{0, 0}, {50, 100}, {50.5f, 100 + 0.5f * 22}, {99.5f, 218 + 0.5f * 38}, {100, 256},
-                          {150, 256}, {-3, 0}, {NAN, 0}};
+    const Case cases[] = {
+        {0, 0},  {50, 100}, {50.5f, 100 + 0.5f * 22}, {99.5f, 218 + 0.5f * 38}, {100, 256}, {150, 256},
+        {-3, 0}, {NAN, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(SeekOffsetForPercent(header, c.percent, 256000, 0, 0, 1152, 44100),
                   static_cast<uint32_t>(256000.0 * c.position / 256.0))

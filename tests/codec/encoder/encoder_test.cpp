@@ -150,19 +150,28 @@ TEST(EncoderOpenTest, RefusesWhatItCannotEncodeExactly) {
         float vbrQuality = kEncoderDefaultVbrQuality;
     };
     const Case cases[] = {
-        {"no channels", {44100, 128000, 0, 0}, 0},      {"three channels", {44100, 128000, 3, 0}, 0},
-        {"six channels", {44100, 128000, 6, 0}, 0},     {"zero bit rate", {44100, 0, 2, 0}, 0},
-        {"mono below 8000", {44100, 7999, 1, 0}, 0},    {"stereo below 16000", {44100, 15999, 2, 0}, 0},
-        {"above 320000", {44100, 320001, 2, 0}, 0},     {"negative bit rate", {44100, -128000, 2, 0}, 0},
-        {"mode 3", {44100, 128000, 2, 0}, 3},           {"zero input rate", {0, 128000, 2, 0}, 0},
+        {"no channels", {44100, 128000, 0, 0}, 0},
+        {"three channels", {44100, 128000, 3, 0}, 0},
+        {"six channels", {44100, 128000, 6, 0}, 0},
+        {"zero bit rate", {44100, 0, 2, 0}, 0},
+        {"mono below 8000", {44100, 7999, 1, 0}, 0},
+        {"stereo below 16000", {44100, 15999, 2, 0}, 0},
+        {"above 320000", {44100, 320001, 2, 0}, 0},
+        {"negative bit rate", {44100, -128000, 2, 0}, 0},
+        {"mode 3", {44100, 128000, 2, 0}, 3},
+        {"zero input rate", {0, 128000, 2, 0}, 0},
         {"mode -1", {44100, 128000, 2, 0}, -1},
-        {"quality below 0", {44100, 0, 2, 0}, 1, -0.001f}, {"quality above 9.999", {44100, 0, 2, 0}, 1, 10.0f},
+        {"quality below 0", {44100, 0, 2, 0}, 1, -0.001f},
+        {"quality above 9.999", {44100, 0, 2, 0}, 1, 10.0f},
         {"quality not a number", {44100, 0, 1, 0}, 1, std::nanf("")},
-        {"average below 8000", {44100, 7999, 2, 0}, 2}, {"average above 320000", {44100, 320001, 2, 0}, 2},
+        {"average below 8000", {44100, 7999, 2, 0}, 2},
+        {"average above 320000", {44100, 320001, 2, 0}, 2},
         // MPEG-1 frames carry 32 kbit/s at least, MPEG-2 ones 160 at most: the library would change the average.
-        {"average 8000 at 44100 Hz", {44100, 8000, 1, 0}, 2}, {"average 320000 at 22050 Hz", {22050, 320000, 2, 0}, 2},
+        {"average 8000 at 44100 Hz", {44100, 8000, 1, 0}, 2},
+        {"average 320000 at 22050 Hz", {22050, 320000, 2, 0}, 2},
         {"six channels by quality", {44100, 0, 6, 0}, 1},
-        {"negative input rate", {-44100, 128000, 2, 0}, 0}, {"quality flag 2", {44100, 128000, 2, 2}, 0},
+        {"negative input rate", {-44100, 128000, 2, 0}, 0},
+        {"quality flag 2", {44100, 128000, 2, 2}, 0},
     };
     for (const Case& c : cases) {
         EncoderHandle handle = reinterpret_cast<EncoderHandle>(0x1);
@@ -185,7 +194,8 @@ TEST(EncoderOpenTest, ByAverageItTakesExactlyTheRangeOfTheRatesMpegVersion) {
                 if (bitRate < kEncoderMinimumAverageBitRate || bitRate > kEncoderMaximumBitRate) continue;
                 EncoderHandle handle = nullptr;
                 const bool inRange = bitRate >= range->lowest && bitRate <= range->highest;
-                EXPECT_EQ(OpenEncoder(&handle, rate, bitRate, channelCount, 0, kEncoderAverageBitRate) == kEncoderOk, inRange)
+                EXPECT_EQ(OpenEncoder(&handle, rate, bitRate, channelCount, 0, kEncoderAverageBitRate) == kEncoderOk,
+                          inRange)
                     << rate << " Hz, " << channelCount << " ch, " << bitRate << " bit/s";
                 EXPECT_TRUE(!handle || GetEncoderFormat(handle).outputSampleRate == rate);
                 CloseEncoder(handle);
@@ -201,11 +211,11 @@ TEST(EncoderOpenTest, AcceptsTheEdgesOfTheBitRateRangesAndEncodesWhatItReports) 
         int32_t outputRate, bitRate, quality, frameSampleCount;
     };
     const Case cases[] = {
-        {{44100, 8000, 1, 0}, 8000, 8000, 5, 576},        {{44100, 320000, 1, 0}, 44100, 320000, 5, 1152},
-        {{44100, 16000, 2, 0}, 8000, 16000, 5, 576},      {{48000, 320000, 2, 1}, 48000, 320000, 2, 1152},
-        {{44100, 18000, 1, 0}, 12000, 16000, 5, 576},     {{44100, 20000, 2, 0}, 11025, 16000, 5, 576},
-        {{44100, 130000, 2, 0}, 44100, 128000, 5, 1152},  {{22050, 64000, 2, 1}, 24000, 64000, 2, 576},
-        {{1000, 128000, 2, 0}, 44100, 128000, 5, 1152},   {{768000, 32000, 1, 0}, 22050, 32000, 5, 576},
+        {{44100, 8000, 1, 0}, 8000, 8000, 5, 576},       {{44100, 320000, 1, 0}, 44100, 320000, 5, 1152},
+        {{44100, 16000, 2, 0}, 8000, 16000, 5, 576},     {{48000, 320000, 2, 1}, 48000, 320000, 2, 1152},
+        {{44100, 18000, 1, 0}, 12000, 16000, 5, 576},    {{44100, 20000, 2, 0}, 11025, 16000, 5, 576},
+        {{44100, 130000, 2, 0}, 44100, 128000, 5, 1152}, {{22050, 64000, 2, 1}, 24000, 64000, 2, 576},
+        {{1000, 128000, 2, 0}, 44100, 128000, 5, 1152},  {{768000, 32000, 1, 0}, 22050, 32000, 5, 576},
     };
     for (const Case& c : cases) {
         ScopedEncoder encoder(c.config);
@@ -262,16 +272,23 @@ TEST(EncoderStreamTest, HeaderFrameCarriesCountsAndRecordAfterThePatch) {
         int32_t headerBitRate;
     };
     const Case cases[] = {
-        {{44100, 128000, 2, 0}, 10000, 128000}, {{48000, 32000, 2, 0}, 4000, 32000},
-        {{11025, 8000, 1, 0}, 3000, 16000},    {{8000, 8000, 1, 0}, 2000, 16000},
-        {{44100, 8000, 1, 0}, 4410, 16000},     {{8000, 16000, 2, 0}, 1, 16000},
-        {{44100, 320000, 1, 1}, 1152, 320000},  {{11025, 24000, 2, 0}, 575, 24000},
+        {{44100, 128000, 2, 0}, 10000, 128000},
+        {{48000, 32000, 2, 0}, 4000, 32000},
+        {{11025, 8000, 1, 0}, 3000, 16000},
+        {{8000, 8000, 1, 0}, 2000, 16000},
+        {{44100, 8000, 1, 0}, 4410, 16000},
+        {{8000, 16000, 2, 0}, 1, 16000},
+        {{44100, 320000, 1, 1}, 1152, 320000},
+        {{11025, 24000, 2, 0}, 575, 24000},
         // empty: a complete header frame all the same, whose tag says there is nothing to play
-        {{44100, 128000, 2, 0}, 0, 128000},     {{22050, 32000, 1, 1}, 0, 32000},
-        {{8000, 16000, 2, 0}, 0, 16000},        {{44100, 8000, 1, 0}, 0, 16000},
+        {{44100, 128000, 2, 0}, 0, 128000},
+        {{22050, 32000, 1, 1}, 0, 32000},
+        {{8000, 16000, 2, 0}, 0, 16000},
+        {{44100, 8000, 1, 0}, 0, 16000},
     };
     for (const Case& c : cases) {
-        const Encoded encoded = EncodeAll(c.config, testsignal::Make(c.frameCount, c.config.channelCount, c.config.inputRate));
+        const Encoded encoded =
+            EncodeAll(c.config, testsignal::Make(c.frameCount, c.config.channelCount, c.config.inputRate));
         const FrameWalk walk = WalkFrames(encoded.stream);
         ASSERT_TRUE(walk.clean) << Describe(c.config);
         ASSERT_GE(walk.headers.size(), 2u);
@@ -304,8 +321,9 @@ TEST(EncoderStreamTest, HeaderFrameCarriesCountsAndRecordAfterThePatch) {
         ASSERT_TRUE(lame) << Describe(c.config);
         EXPECT_EQ(lame->offset, tag + 16);
         EXPECT_EQ(lame->tag.encoderDelay, 576);
-        EXPECT_EQ(int64_t{*lame->frameCount} * first.SamplesPerFrame() - lame->tag.encoderDelay - lame->tag.encoderPadding,
-                  expectedLength)
+        EXPECT_EQ(
+            int64_t{*lame->frameCount} * first.SamplesPerFrame() - lame->tag.encoderDelay - lame->tag.encoderPadding,
+            expectedLength)
             << Describe(c.config);
         EXPECT_EQ(lame->tag.musicLength, encoded.stream.size());
         EXPECT_EQ(lame->tag.musicCrc, LameCrc16(frame + walk.offsets[1], encoded.stream.size() - walk.offsets[1]));

@@ -36,7 +36,8 @@ struct Stream {
 Stream EncodeOurs(const Settings& s, std::vector<float> samples) {
     Stream result;
     EncoderHandle handle = nullptr;
-    EXPECT_EQ(OpenEncoder(&handle, s.inputRate, s.bitRate, s.channelCount, s.highQuality, s.mode, s.vbrQuality), kEncoderOk);
+    EXPECT_EQ(OpenEncoder(&handle, s.inputRate, s.bitRate, s.channelCount, s.highQuality, s.mode, s.vbrQuality),
+              kEncoderOk);
     if (!handle) return result;
     const std::unique_ptr<Encoder, int32_t (*)(EncoderHandle)> owner(handle, CloseEncoder);
     const EncoderFormat format = GetEncoderFormat(handle);
@@ -76,7 +77,7 @@ Stream EncodeWithLame(const Settings& s, int32_t outputRate, std::vector<float> 
     lame_set_num_channels(lame.get(), s.channelCount);
     lame_set_in_samplerate(lame.get(), s.inputRate);
     lame_set_out_samplerate(lame.get(), outputRate);
-    lame_set_VBR(lame.get(), s.mode == kEncoderVariableBitRate ? vbr_default
+    lame_set_VBR(lame.get(), s.mode == kEncoderVariableBitRate  ? vbr_default
                              : s.mode == kEncoderAverageBitRate ? vbr_abr
                                                                 : vbr_off);
     if (s.mode == kEncoderFixedBitRate) lame_set_brate(lame.get(), s.bitRate / 1000);
@@ -89,14 +90,14 @@ Stream EncodeWithLame(const Settings& s, int32_t outputRate, std::vector<float> 
     EXPECT_GE(lame_init_params(lame.get()), 0);
     const int frameCount = static_cast<int>(samples.size()) / s.channelCount;
     std::vector<uint8_t> output(static_cast<size_t>(frameCount) * 5 / 4 + 16384);
-    const int produced =
-        s.channelCount == 2
-            ? lame_encode_buffer_interleaved_ieee_float(lame.get(), samples.data(), frameCount, output.data(),
-                                                        static_cast<int>(output.size()))
-            : lame_encode_buffer_ieee_float(lame.get(), samples.data(), samples.data(), frameCount, output.data(),
-                                            static_cast<int>(output.size()));
+    const int produced = s.channelCount == 2
+                             ? lame_encode_buffer_interleaved_ieee_float(lame.get(), samples.data(), frameCount,
+                                                                         output.data(), static_cast<int>(output.size()))
+                             : lame_encode_buffer_ieee_float(lame.get(), samples.data(), samples.data(), frameCount,
+                                                             output.data(), static_cast<int>(output.size()));
     EXPECT_GE(produced, 0);
-    const int flushed = lame_encode_flush(lame.get(), output.data() + produced, static_cast<int>(output.size()) - produced);
+    const int flushed =
+        lame_encode_flush(lame.get(), output.data() + produced, static_cast<int>(output.size()) - produced);
     EXPECT_GE(flushed, 0);
     result.bytes.assign(output.begin(), output.begin() + produced + flushed);
     result.lameTagFrame.resize(lame_get_lametag_frame(lame.get(), nullptr, 0));
@@ -114,18 +115,34 @@ std::optional<FoundLameTag> TagOf(const std::vector<uint8_t>& frame) {
 
 TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode) {
     const Settings cases[] = {
-        {44100, 128000, 2, 0}, {44100, 128000, 2, 1}, {48000, 320000, 2, 0}, {32000, 96000, 1, 1},
-        {44100, 64000, 1, 0},  {22050, 64000, 1, 0},  {24000, 96000, 2, 1},  {16000, 64000, 2, 0},
-        {11025, 40000, 2, 0},  {11025, 32000, 2, 0},  {12000, 32000, 2, 0},
+        {44100, 128000, 2, 0},
+        {44100, 128000, 2, 1},
+        {48000, 320000, 2, 0},
+        {32000, 96000, 1, 1},
+        {44100, 64000, 1, 0},
+        {22050, 64000, 1, 0},
+        {24000, 96000, 2, 1},
+        {16000, 64000, 2, 0},
+        {11025, 40000, 2, 0},
+        {11025, 32000, 2, 0},
+        {12000, 32000, 2, 0},
         // resampled: the settings pick another rate than the input's
-        {30000, 128000, 2, 0}, {96000, 192000, 2, 1}, {8000, 128000, 1, 0},
+        {30000, 128000, 2, 0},
+        {96000, 192000, 2, 1},
+        {8000, 128000, 1, 0},
         // by quality and by average, where the tag carries the method, the quality and the target
-        {44100, 0, 2, 0, kEncoderVariableBitRate, 2.0f},    {44100, 0, 2, 1, kEncoderVariableBitRate, 0.0f},
-        {48000, 0, 1, 0, kEncoderVariableBitRate, 9.999f},  {22050, 0, 2, 1, kEncoderVariableBitRate, 4.0f},
-        {8000, 0, 1, 0, kEncoderVariableBitRate, 6.5f},     {12000, 0, 2, 0, kEncoderVariableBitRate, 3.0f},
-        {32000, 0, 2, 0, kEncoderVariableBitRate, 5.0f},    {96000, 0, 2, 0, kEncoderVariableBitRate, 2.0f},
-        {44100, 128000, 2, 0, kEncoderAverageBitRate},      {44100, 200000, 2, 1, kEncoderAverageBitRate},
-        {24000, 40000, 1, 0, kEncoderAverageBitRate},       {11025, 16000, 2, 0, kEncoderAverageBitRate},
+        {44100, 0, 2, 0, kEncoderVariableBitRate, 2.0f},
+        {44100, 0, 2, 1, kEncoderVariableBitRate, 0.0f},
+        {48000, 0, 1, 0, kEncoderVariableBitRate, 9.999f},
+        {22050, 0, 2, 1, kEncoderVariableBitRate, 4.0f},
+        {8000, 0, 1, 0, kEncoderVariableBitRate, 6.5f},
+        {12000, 0, 2, 0, kEncoderVariableBitRate, 3.0f},
+        {32000, 0, 2, 0, kEncoderVariableBitRate, 5.0f},
+        {96000, 0, 2, 0, kEncoderVariableBitRate, 2.0f},
+        {44100, 128000, 2, 0, kEncoderAverageBitRate},
+        {44100, 200000, 2, 1, kEncoderAverageBitRate},
+        {24000, 40000, 1, 0, kEncoderAverageBitRate},
+        {11025, 16000, 2, 0, kEncoderAverageBitRate},
     };
     for (const Settings& s : cases) {
         SCOPED_TRACE(std::to_string(s.inputRate) + " Hz, " + std::to_string(s.bitRate) + " bit/s, " +
@@ -142,12 +159,15 @@ TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode
         const auto our = TagOf(ourFrame);
         const auto theirs = TagOf(library.lameTagFrame);
         ASSERT_TRUE(our);
-        ASSERT_TRUE(theirs) << "the library wrote no tag it would check itself, " << library.lameTagFrame.size() << " bytes";
+        ASSERT_TRUE(theirs) << "the library wrote no tag it would check itself, " << library.lameTagFrame.size()
+                            << " bytes";
 
         // The same audio frames behind a header frame of the same size.
         ASSERT_EQ(library.lameTagFrame.size(), ourFrame.size());
-        ASSERT_EQ(std::vector<uint8_t>(library.bytes.begin() + static_cast<std::ptrdiff_t>(ourFrame.size()), library.bytes.end()),
-                  std::vector<uint8_t>(ours.bytes.begin() + static_cast<std::ptrdiff_t>(ourFrame.size()), ours.bytes.end()));
+        ASSERT_EQ(
+            std::vector<uint8_t>(library.bytes.begin() + static_cast<std::ptrdiff_t>(ourFrame.size()),
+                                 library.bytes.end()),
+            std::vector<uint8_t>(ours.bytes.begin() + static_cast<std::ptrdiff_t>(ourFrame.size()), ours.bytes.end()));
         LameTag expected = theirs->tag;
         // The library's padding counts its resampler's output from an estimate; ours ends where the record does.
         const int64_t length = std::llround(static_cast<double>(frameCount) * ours.outputRate / s.inputRate);
@@ -163,8 +183,9 @@ TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode
         if (s.mode == kEncoderFixedBitRate) continue;
         ASSERT_EQ(our->offset, theirs->offset);
         const auto xing = static_cast<std::ptrdiff_t>(ourHeader->SideInfoEndOffset());
-        EXPECT_EQ(std::vector<uint8_t>(ourFrame.begin() + xing, ourFrame.begin() + our->offset),
-                  std::vector<uint8_t>(library.lameTagFrame.begin() + xing, library.lameTagFrame.begin() + our->offset));
+        EXPECT_EQ(
+            std::vector<uint8_t>(ourFrame.begin() + xing, ourFrame.begin() + our->offset),
+            std::vector<uint8_t>(library.lameTagFrame.begin() + xing, library.lameTagFrame.begin() + our->offset));
     }
 }
 

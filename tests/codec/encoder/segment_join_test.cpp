@@ -32,7 +32,8 @@ std::vector<GatheredFrame> Gather(const std::vector<uint8_t>& stream) {
     std::vector<uint8_t> areas;  // all main data areas, in order
     int64_t previousEnd = 0;
     for (size_t offset = 0; offset < stream.size();) {
-        const std::optional<codec::Layer3Frame> frame = codec::ParseLayer3Frame(stream.data() + offset, stream.size() - offset);
+        const std::optional<codec::Layer3Frame> frame =
+            codec::ParseLayer3Frame(stream.data() + offset, stream.size() - offset);
         if (!frame) {
             ADD_FAILURE() << "no frame at " << offset;
             break;
@@ -90,8 +91,10 @@ std::string Describe(const Format& f) {
 std::vector<uint8_t> EncodeWhole(const Format& f, std::vector<float> samples) {
     std::vector<uint8_t> bytes;
     codec::EncoderHandle handle = nullptr;
-    EXPECT_EQ(codec::OpenEncoder(&handle, f.sampleRate, f.bitRate, f.channelCount, f.highQuality, 0), codec::kEncoderOk);
-    EXPECT_EQ(codec::EncodeSegment(handle, samples.data(), static_cast<int64_t>(samples.size()) / f.channelCount, true, bytes),
+    EXPECT_EQ(codec::OpenEncoder(&handle, f.sampleRate, f.bitRate, f.channelCount, f.highQuality, 0),
+              codec::kEncoderOk);
+    EXPECT_EQ(codec::EncodeSegment(handle, samples.data(), static_cast<int64_t>(samples.size()) / f.channelCount, true,
+                                   bytes),
               codec::kEncoderOk);
     codec::CloseEncoder(handle);
     return bytes;
@@ -111,7 +114,8 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
     for (const Format& f : formats) {
         SCOPED_TRACE(Describe(f));
         codec::EncoderHandle probe = nullptr;
-        ASSERT_EQ(codec::OpenEncoder(&probe, f.sampleRate, f.bitRate, f.channelCount, f.highQuality, 0), codec::kEncoderOk);
+        ASSERT_EQ(codec::OpenEncoder(&probe, f.sampleRate, f.bitRate, f.channelCount, f.highQuality, 0),
+                  codec::kEncoderOk);
         const int32_t frameSampleCount = codec::GetEncoderFormat(probe).frameSampleCount;
         codec::CloseEncoder(probe);
         const SegmentPlan plan(f.sampleRate, f.sampleRate, frameSampleCount, f.joinWindowFrameCount);
@@ -140,7 +144,8 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         for (int64_t segment = 0; segment <= kJoinCount; ++segment) {
             const int64_t start = plan.EncoderStartFrame(segment);
             const size_t first = static_cast<size_t>(plan.InputFrameAt(start) * f.channelCount);
-            encoders.push_back(Gather(EncodeWhole(f, std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end()))));
+            encoders.push_back(Gather(EncodeWhole(
+                f, std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end()))));
             starts.push_back(start);
         }
         const std::vector<GatheredFrame> frames = Gather(joined);
@@ -151,7 +156,8 @@ TEST(SegmentJoinTest, EveryJoinedFrameCarriesExactlyItsOwnEncodersData) {
         size_t owner = 0;
         size_t nextJoin = 0;
         for (size_t i = 0; i < frames.size(); ++i) {
-            if (nextJoin < encoding->JoinFrames().size() && static_cast<int64_t>(i) == encoding->JoinFrames()[nextJoin]) {
+            if (nextJoin < encoding->JoinFrames().size() &&
+                static_cast<int64_t>(i) == encoding->JoinFrames()[nextJoin]) {
                 ++nextJoin;
                 owner = i / static_cast<size_t>(plan.SegmentFrameCount());
             }

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 using testreader::ReaderSession;
 
 constexpr double kRmsLimit = 1.0 / 32768.0 / 3.4641016151377544;  // 2^-15 / sqrt(12) of full scale
-constexpr double kMaxLimit = 1.0 / 16384.0;                        // 2^-14
-constexpr int32_t kMaxLagFrameCount = 2 * 1152;                    // references may start up to two frames in
+constexpr double kMaxLimit = 1.0 / 16384.0;                       // 2^-14
+constexpr int32_t kMaxLagFrameCount = 2 * 1152;                   // references may start up to two frames in
 constexpr size_t kLagWindowFrameCount = 2048;
 
 // Streams whose reference cannot be matched by a reader that keeps one format, with the reason.
@@ -49,8 +49,10 @@ Accuracy Measure(const std::vector<int16_t>& ours, const std::vector<int16_t>& r
     accuracy.lagFrameCount = lagFrameCount;
     const int64_t lag = lagFrameCount * channels;
     const int64_t begin = std::max<int64_t>(0, -lag);
-    const int64_t end = std::min<int64_t>(static_cast<int64_t>(reference.size()), static_cast<int64_t>(ours.size()) - lag);
-    const int64_t last = std::min<int64_t>(end, begin + static_cast<int64_t>(std::min(limitFrameCount, SIZE_MAX / 4)) * channels);
+    const int64_t end =
+        std::min<int64_t>(static_cast<int64_t>(reference.size()), static_cast<int64_t>(ours.size()) - lag);
+    const int64_t last =
+        std::min<int64_t>(end, begin + static_cast<int64_t>(std::min(limitFrameCount, SIZE_MAX / 4)) * channels);
     double sum = 0;
     for (int64_t i = begin; i < last; ++i) {
         const double diff = (ours[static_cast<size_t>(i + lag)] - reference[static_cast<size_t>(i)]) / 32768.0;

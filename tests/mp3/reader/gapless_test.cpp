@@ -53,9 +53,9 @@ std::vector<Case> Cases() {
             const int32_t kbps = rate >= 32000 ? 128 : rate >= 16000 ? 64 : 32;
             char khz[16];
             std::snprintf(khz, sizeof khz, "%g", rate / 1000.0);
-            cases.push_back({"lame cbr " + std::to_string(rate) + "/" + std::to_string(channels), rate, channels,
-                             std::string("lame --quiet --resample ") + khz + " --cbr -b " + std::to_string(kbps) +
-                                 " %in %out"});
+            cases.push_back(
+                {"lame cbr " + std::to_string(rate) + "/" + std::to_string(channels), rate, channels,
+                 std::string("lame --quiet --resample ") + khz + " --cbr -b " + std::to_string(kbps) + " %in %out"});
         }
     }
     cases.push_back({"lame cbr, no room for a tag", 22050, 1, "lame --quiet --cbr -b 32 %in %out"});
@@ -96,7 +96,8 @@ TEST(GaplessImportTest, OtherEncodersFilesImportAsMpg123DecodesThemGapless) {
         EXPECT_TRUE(StartsWithThenSilence(samples, expected));
         for (const int64_t position : {int64_t{0}, gapless.FrameCount() / 3, gapless.FrameCount() - 1}) {
             EXPECT_EQ(gapless.reader->Seek(position), position);
-            const std::vector<float> tail(expected.begin() + static_cast<ptrdiff_t>(position * c.channels), expected.end());
+            const std::vector<float> tail(expected.begin() + static_cast<ptrdiff_t>(position * c.channels),
+                                          expected.end());
             EXPECT_TRUE(StartsWithThenSilence(gapless.ReadAll(777), tail)) << "from " << position;
         }
 

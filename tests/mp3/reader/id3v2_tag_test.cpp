@@ -40,9 +40,11 @@ int32_t ReleaseYear(const ReaderSession& session, int32_t* month = nullptr, int3
 }
 
 TEST(ID3v2Publishing, PublishesTheTagsTextsAtFullLength) {
-    const Bytes tag = Tag(4, 0, Cat({Frame(4, "TIT2", Utf8(kLongTitleUtf8)), Frame(4, "TPE1", Latin1("Artist")),
-                                     Frame(4, "TDRC", Latin1("2021-05-17")), Frame(4, "TRCK", Latin1("7/9")),
-                                     Frame(4, "TCON", Latin1("(8)"))}), 100);
+    const Bytes tag = Tag(
+        4, 0,
+        Cat({Frame(4, "TIT2", Utf8(kLongTitleUtf8)), Frame(4, "TPE1", Latin1("Artist")),
+             Frame(4, "TDRC", Latin1("2021-05-17")), Frame(4, "TRCK", Latin1("7/9")), Frame(4, "TCON", Latin1("(8)"))}),
+        100);
     ReaderSession session(Cat({tag, SilentAudio()}));
     ASSERT_EQ(session.openResult, 0);
     EXPECT_EQ(session.attributes->Text("MediaTrackTitle"), kLongTitle);
@@ -75,16 +77,16 @@ private:
     std::vector<std::string> keys_;
 };
 
-const std::vector<std::string> kFormatKeys = {"AudioSampleRate", "AudioChannels",    "AudioSampleSize",
-                                              "MediaFrameCount", "AudioFrameSize",   "AudioByteOrder",
+const std::vector<std::string> kFormatKeys = {"AudioSampleRate",  "AudioChannels",     "AudioSampleSize",
+                                              "MediaFrameCount",  "AudioFrameSize",    "AudioByteOrder",
                                               "AudioFrameFormat", "AudioSampleFormat", "AudioInfo"};
 
 // A host that keeps the first value of a key, or logs each, must see the final one: the tags are merged first.
 TEST(ID3v2Publishing, SetsEachKeyOnceTheID3v2ValueWhereBothTagsHaveOne) {
     const Bytes tag = Tag(3, 0, Cat({Frame(3, "TIT2", Utf8(kLongTitleUtf8)), Frame(3, "TRCK", Latin1("12"))}));
     const Bytes v1 = ID3v1("Zaголовок cut at thirty", "Only in ID3v1", 3, 17);
-    const std::vector<std::string> mediaKeys = {"MediaTrackTitle", "MediaArtist",      "MediaAlbum",
-                                                "MediaComment",    "MediaGenre",       "MediaReleaseDate",
+    const std::vector<std::string> mediaKeys = {"MediaTrackTitle", "MediaArtist", "MediaAlbum",
+                                                "MediaComment",    "MediaGenre",  "MediaReleaseDate",
                                                 "MediaTrackNumber"};
     const struct {
         const char* name;

@@ -67,17 +67,18 @@ std::vector<Case> Cases() {
                      "--tn 7 --tg Rock %in %out",
                      "", Tag{u"Lame Title", u"Lame Artist", 7}});
     cases.push_back({"id3v2 tool v1 tag", 32000, 1, "lame --quiet -b 64 %in %out",
-                     "id3v2 -1 -t 'Tool Title' -a 'Tool Artist' -T 3 -g 17 %out", Tag{u"Tool Title", u"Tool Artist", 3}});
-    cases.push_back({"id3v2 tool both tags", 44100, 1, "lame --quiet -b 64 %in %out",
-                     "id3v2 -t 'Both' -a 'Tags' %out", Tag{u"Both", u"Tags", -1}});
+                     "id3v2 -1 -t 'Tool Title' -a 'Tool Artist' -T 3 -g 17 %out",
+                     Tag{u"Tool Title", u"Tool Artist", 3}});
+    cases.push_back({"id3v2 tool both tags", 44100, 1, "lame --quiet -b 64 %in %out", "id3v2 -t 'Both' -a 'Tags' %out",
+                     Tag{u"Both", u"Tags", -1}});
     cases.push_back({"ffmpeg lame with tags and Xing", 44100, 2,
                      "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 128k -metadata title=Ff %out", "",
                      Tag{u"Ff", std::nullopt, -1}});
     cases.push_back({"ffmpeg lame without Xing or tags", 24000, 1,
                      "ffmpeg -v quiet -y -i %in -c:a libmp3lame -b:a 48k -write_xing 0 -id3v2_version 0 %out", "",
                      std::nullopt});
-    cases.push_back({"ffmpeg shine", 48000, 2, "ffmpeg -v quiet -y -i %in -c:a libshine -b:a 128k %out", "",
-                     std::nullopt});
+    cases.push_back(
+        {"ffmpeg shine", 48000, 2, "ffmpeg -v quiet -y -i %in -c:a libshine -b:a 128k %out", "", std::nullopt});
     cases.push_back({"sox", 22050, 2, "sox %in -C 64 %out", "", std::nullopt});
     cases.push_back({"sox mono vbr", 16000, 1, "sox %in -C -4.2 %out", "", std::nullopt});
     return cases;

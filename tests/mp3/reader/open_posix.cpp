@@ -176,7 +176,9 @@ TEST_F(OpenTest, ShortFilesOpenWhateverTheStreamAnswersAtItsEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReaderSession plain(c.bytes);
-        if (c.mustOpen) { ASSERT_EQ(plain.openResult, 0); }
+        if (c.mustOpen) {
+            ASSERT_EQ(plain.openResult, 0);
+        }
         const std::vector<float> expected = plain.openResult == 0 ? plain.ReadAll() : std::vector<float>{};
         for (const int32_t readLimit : {0, 100}) {
             SCOPED_TRACE(testing::Message() << "reads of at most " << readLimit << " bytes (0: any)");

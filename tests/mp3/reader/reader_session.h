@@ -108,8 +108,8 @@ inline ::testing::AssertionResult StartsWithThenSilence(const std::vector<float>
         return ::testing::AssertionFailure() << samples.size() << " samples, expected " << expected.size();
     const auto mismatch = std::mismatch(expected.begin(), expected.end(), samples.begin());
     if (mismatch.first != expected.end())
-        return ::testing::AssertionFailure() << "differs at sample " << (mismatch.first - expected.begin()) << " of "
-                                             << expected.size();
+        return ::testing::AssertionFailure()
+               << "differs at sample " << (mismatch.first - expected.begin()) << " of " << expected.size();
     if (!std::all_of(samples.begin() + static_cast<ptrdiff_t>(expected.size()), samples.end(),
                      [](float s) { return s == 0.0f; }))
         return ::testing::AssertionFailure() << "samples after the end are not silent";

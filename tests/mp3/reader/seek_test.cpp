@@ -26,7 +26,8 @@ struct SeekCase {
     int32_t bitRate;          // for the writer, bit/s
 };
 void PrintTo(const SeekCase& c, std::ostream* os) {
-    *os << c.name << ": " << c.channels << " ch " << c.rate << " Hz, " << (c.lameOptions ? c.lameOptions : "this writer");
+    *os << c.name << ": " << c.channels << " ch " << c.rate << " Hz, "
+        << (c.lameOptions ? c.lameOptions : "this writer");
 }
 
 constexpr size_t kMaxFrameCount = 20'000'000;
@@ -92,9 +93,9 @@ void ExpectEverySeekContinuesTheFullRead(const std::vector<uint8_t>& bytes, bool
     ASSERT_EQ(session.openResult, 0);
     std::vector<float> block(static_cast<size_t>(700 * channels));
     session.reader->Read(block.data(), 700);  // a jump from the middle of the stream first
-    for (const int64_t position : {fullFrameCount / 2, int64_t{0}, int64_t{1}, int64_t{575}, int64_t{1152 * 3 + 17},
-                                   fullFrameCount / 3, fullFrameCount - 1, fullFrameCount, fullFrameCount + 5000,
-                                   int64_t{2}}) {
+    for (const int64_t position :
+         {fullFrameCount / 2, int64_t{0}, int64_t{1}, int64_t{575}, int64_t{1152 * 3 + 17}, fullFrameCount / 3,
+          fullFrameCount - 1, fullFrameCount, fullFrameCount + 5000, int64_t{2}}) {
         SCOPED_TRACE(position);
         ASSERT_EQ(session.reader->Seek(position), position);
         const std::vector<float> delivered = session.ReadAll(1000, kMaxFrameCount);
@@ -137,14 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, SeekTest,
     testing::Values(SeekCase{"Cbr44Stereo", 44100, 2, "-b 128", 0},
                     SeekCase{"Cbr44StereoWithoutTag", 44100, 2, "-t -b 128", 0},
-                    SeekCase{"Vbr44Stereo", 44100, 2, "-V 5", 0},
-                    SeekCase{"Abr48Stereo", 48000, 2, "--abr 96", 0},
-                    SeekCase{"Cbr32Mono", 32000, 1, "-b 48 -m m", 0},
-                    SeekCase{"Vbr22Stereo", 22050, 2, "-V 7", 0},
-                    SeekCase{"Cbr16Mono", 16000, 1, "-b 32 -m m", 0},
-                    SeekCase{"Cbr8StereoLowRate", 8000, 2, "-b 8", 0},
-                    SeekCase{"Vbr11Stereo", 11025, 2, "-V 6", 0},
-                    SeekCase{"Cbr12Mono", 12000, 1, "-b 24 -m m", 0},
+                    SeekCase{"Vbr44Stereo", 44100, 2, "-V 5", 0}, SeekCase{"Abr48Stereo", 48000, 2, "--abr 96", 0},
+                    SeekCase{"Cbr32Mono", 32000, 1, "-b 48 -m m", 0}, SeekCase{"Vbr22Stereo", 22050, 2, "-V 7", 0},
+                    SeekCase{"Cbr16Mono", 16000, 1, "-b 32 -m m", 0}, SeekCase{"Cbr8StereoLowRate", 8000, 2, "-b 8", 0},
+                    SeekCase{"Vbr11Stereo", 11025, 2, "-V 6", 0}, SeekCase{"Cbr12Mono", 12000, 1, "-b 24 -m m", 0},
                     SeekCase{"Exported44Stereo", 44100, 2, nullptr, 128000},
                     SeekCase{"Exported22Mono", 22050, 1, nullptr, 48000},
                     SeekCase{"Exported8Stereo", 8000, 2, nullptr, 16000}),

@@ -44,10 +44,10 @@ protected:
         ASSERT_EQ(host_.UI().DialogCount(), before + 1) << "one dialog per press";
     }
 
-    std::optional<std::u16string> StoredText(const char* key) { return SettingsHost::Store(settings_.get())->Text(key); }
-    std::optional<int64_t> StoredInteger(const char* key) {
-        return SettingsHost::Store(settings_.get())->Integer(key);
+    std::optional<std::u16string> StoredText(const char* key) {
+        return SettingsHost::Store(settings_.get())->Text(key);
     }
+    std::optional<int64_t> StoredInteger(const char* key) { return SettingsHost::Store(settings_.get())->Integer(key); }
     std::optional<int32_t> StoredYear() {
         auto list = SettingsHost::Store(settings_.get());
         auto fields = RefPtr<IMediaDateFields>::Query(list->Object("MediaReleaseDate"), kIMediaDateFieldsId);

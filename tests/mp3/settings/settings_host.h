@@ -27,7 +27,7 @@ struct Source {
 
     int64_t channelCount;
     double sampleRate;
-    std::optional<double> bitRate;  // "AudioBitRate" of a previous export, bit/s
+    std::optional<double> bitRate;        // "AudioBitRate" of a previous export, bit/s
     std::optional<int64_t> encodingMode;  // the host's own choice of the writer's mode
 };
 

@@ -24,11 +24,24 @@ TEST_F(SettingsPersistenceTest, StoreAttributesWritesTheExportDescriptionInOrder
         Open({c.channelCount, 44100.0});
         auto list = SettingsHost::Store(settings_.get());
         ASSERT_TRUE(list);
-        const Keys expected = {"AudioSampleRate", "AudioChannels", "AudioByteOrder", "AudioFrameFormat",
-                               "AudioSampleFormat", "AudioFrameSize", "AudioSampleSize", "AudioBitRate",
-                               "Add ID3v1 Tag", "MediaTrackTitle", "MediaArtist", "MediaAlbum", "MediaComment",
-                               "MediaGenre", "MediaReleaseDate", "MediaTrackNumber",
-                               "Harwendale MP3 HighQuality Mode", "MP3 Export"};
+        const Keys expected = {"AudioSampleRate",
+                               "AudioChannels",
+                               "AudioByteOrder",
+                               "AudioFrameFormat",
+                               "AudioSampleFormat",
+                               "AudioFrameSize",
+                               "AudioSampleSize",
+                               "AudioBitRate",
+                               "Add ID3v1 Tag",
+                               "MediaTrackTitle",
+                               "MediaArtist",
+                               "MediaAlbum",
+                               "MediaComment",
+                               "MediaGenre",
+                               "MediaReleaseDate",
+                               "MediaTrackNumber",
+                               "Harwendale MP3 HighQuality Mode",
+                               "MP3 Export"};
         EXPECT_EQ(list->Keys(), expected);
         EXPECT_EQ(list->Float("AudioSampleRate"), 44100.0);
         EXPECT_EQ(list->Integer("AudioChannels"), c.channelCount);
@@ -145,8 +158,8 @@ TEST_F(SettingsPersistenceTest, ARememberedBitRateNotOfferedNowBecomesTheNearest
         int64_t channelCount;
         const char* chosen;
     } cases[] = {
-        {u"8", 2, "16"},   {u"abc", 2, "16"}, {u"7", 2, "16"},  {u"", 2, "16"},    {u"999", 2, "320"},
-        {u"130", 2, "128"}, {u"18", 2, "18"},  {u"8", 1, "8"},   {u"abc", 1, "8"},  {u"320", 1, "320"},
+        {u"8", 2, "16"},    {u"abc", 2, "16"}, {u"7", 2, "16"}, {u"", 2, "16"},   {u"999", 2, "320"},
+        {u"130", 2, "128"}, {u"18", 2, "18"},  {u"8", 1, "8"},  {u"abc", 1, "8"}, {u"320", 1, "320"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.remembered, c.remembered + std::char_traits<char16_t>::length(c.remembered)) +

@@ -19,7 +19,7 @@ constexpr const char* kInvalidInputText = "Invalid input. MP3 only supports mono
 using SettingsViewTest = settings_test::SettingsFixture;
 
 Texts BitRateLabels(size_t first) {
-    const Texts all = {"8",  "16", "18", "20",  "24",  "32",  "40",  "48",  "56", "64",
+    const Texts all = {"8",  "16", "18",  "20",  "24",  "32",  "40",  "48",  "56", "64",
                        "80", "96", "112", "128", "160", "192", "224", "256", "320"};
     return Texts(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
 }
@@ -156,8 +156,7 @@ TEST_F(SettingsViewTest, HighQualityDisablesTheMenuAndSelectsTheDefaultRate) {
     auto menu = view_->Find("optmenu", "samplerate");
     EXPECT_FALSE(menu->enabled);
     EXPECT_EQ(menu->value, "44.100 kHz");
-    EXPECT_NE(view_->Render().find("44.100 kHz v {32.000 kHz | 44.100 kHz | 48.000 kHz} (disabled)"),
-              std::string::npos)
+    EXPECT_NE(view_->Render().find("44.100 kHz v {32.000 kHz | 44.100 kHz | 48.000 kHz} (disabled)"), std::string::npos)
         << view_->Render();
     EXPECT_FALSE(view_->PickMenuEntry("samplerate", "48.000 kHz")) << "a disabled menu takes no choice";
     EXPECT_EQ(Stored("AudioSampleRate"), 44100.0);
@@ -210,7 +209,7 @@ TEST_F(SettingsViewTest, TypedBitRatesAreReadAsTheTableEntryAtOrBelow) {
         double storedBitRate;
         size_t ratesOffered;
     } cases[] = {
-        {2, "130", 128000.0, 3}, {2, "400", 320000.0, 3}, {1, "5", 8000.0, 2}, {1, "7", 8000.0, 2},
+        {2, "130", 128000.0, 3}, {2, "400", 320000.0, 3}, {1, "5", 8000.0, 2},   {1, "7", 8000.0, 2},
         {2, "8", 8000.0, 0},     {2, "0", 8000.0, 0},     {2, "19", 18000.0, 3},
     };
     for (const auto& c : cases) {

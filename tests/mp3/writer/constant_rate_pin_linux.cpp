@@ -46,14 +46,17 @@ TEST(EncodingModeTest, AHostThatNamesNoModeGetsTheConstantBitRateFilesItAlwaysGo
     };
     for (const Pinned& c : cases) {
         harness::HostFixture host;
-        harness::ExportSettings settings = harness::EncodingSettings(c.sampleRate, c.channelCount, c.bitRate, c.highQuality);
+        harness::ExportSettings settings =
+            harness::EncodingSettings(c.sampleRate, c.channelCount, c.bitRate, c.highQuality);
         settings.threads = c.threads;
         const int32_t channelCount = static_cast<int32_t>(c.channelCount);
         const auto exported = harness::ExportSamples(
-            host, settings, testsignal::Make(static_cast<int64_t>(c.sampleRate) * 30, channelCount, static_cast<int32_t>(c.sampleRate)),
+            host, settings,
+            testsignal::Make(static_cast<int64_t>(c.sampleRate) * 30, channelCount, static_cast<int32_t>(c.sampleRate)),
             4000);
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
-        EXPECT_EQ(Hex(Fnv1a(exported.bytes)), c.hash) << c.sampleRate << " Hz, " << c.channelCount << " ch, " << c.bitRate;
+        EXPECT_EQ(Hex(Fnv1a(exported.bytes)), c.hash)
+            << c.sampleRate << " Hz, " << c.channelCount << " ch, " << c.bitRate;
     }
 }
 

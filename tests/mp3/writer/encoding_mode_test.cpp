@@ -19,8 +19,9 @@
 // The writer's encoding modes as a host chooses them through the export description.
 namespace {
 
-harness::ExportSettings ModeSettings(double sampleRate, int64_t channelCount, int64_t mode, std::optional<double> quality,
-                                     std::optional<double> bitRate, int64_t highQuality = 0) {
+harness::ExportSettings ModeSettings(double sampleRate, int64_t channelCount, int64_t mode,
+                                     std::optional<double> quality, std::optional<double> bitRate,
+                                     int64_t highQuality = 0) {
     harness::ExportSettings settings = harness::EncodingSettings(sampleRate, channelCount, 0, highQuality);
     settings.bitRate = bitRate;
     settings.encodingMode = mode;

@@ -153,7 +153,8 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
         const std::filesystem::path file = directory_ / (std::string(c.name) + ".mp3");
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));
+            .write(reinterpret_cast<const char*>(exported.bytes.data()),
+                   static_cast<std::streamsize>(exported.bytes.size()));
         const std::filesystem::path errFile = directory_ / "stderr.txt";
         const std::string quoted = "'" + file.string() + "'";
 
@@ -163,8 +164,11 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
         const StreamFrames frames = WalkFrames(exported.bytes);
         const int64_t exportedFrames = ExportedFrameCount(c.frameCount, c.inputRate, header->SampleRate());
 
-        const ToolRun probe = RunTool("ffprobe -v warning -show_entries stream=sample_rate,channels,bit_rate:format=duration"
-                                  " -of default=noprint_wrappers=1 " + quoted, errFile);
+        const ToolRun probe = RunTool(
+            "ffprobe -v warning -show_entries stream=sample_rate,channels,bit_rate:format=duration"
+            " -of default=noprint_wrappers=1 " +
+                quoted,
+            errFile);
         EXPECT_EQ(probe.exitCode, 0);
         EXPECT_EQ(probe.err, "") << "no warning, no duration estimate";
         const auto values = KeyValues(probe.out);
@@ -188,7 +192,8 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
 
         if (!c.tagged) continue;
         const ToolRun title =
-            RunTool("ffprobe -v error -show_entries format_tags=title -of default=noprint_wrappers=1:nokey=1 " + quoted, errFile);
+            RunTool("ffprobe -v error -show_entries format_tags=title -of default=noprint_wrappers=1:nokey=1 " + quoted,
+                    errFile);
         EXPECT_EQ(title.out, "Interop Title\n");
         const ToolRun listing = RunTool("id3v2 -l " + quoted, errFile);
         EXPECT_NE(listing.out.find("Title  : Interop Title"), std::string::npos) << listing.out;
@@ -206,14 +211,30 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
         int64_t frameCount;
     };
     const Export cases[] = {
-        {8000, 1, 8000, 0, 1},        {8000, 2, 16000, 1, 9000},     {11025, 1, 16000, 1, 577},
-        {11025, 2, 32000, 0, 12001},  {12000, 1, 24000, 0, 11999},   {12000, 2, 24000, 1, 1153},
-        {16000, 1, 32000, 1, 16003},  {16000, 2, 40000, 0, 2},       {22050, 1, 48000, 0, 22051},
-        {22050, 2, 64000, 1, 575},    {24000, 1, 56000, 1, 1152},    {24000, 2, 80000, 0, 24013},
-        {32000, 1, 64000, 0, 31999},  {32000, 2, 96000, 1, 1},       {44100, 1, 96000, 1, 44101},
-        {44100, 2, 128000, 0, 100000}, {48000, 1, 160000, 0, 1151},  {48000, 2, 320000, 1, 48001},
-        {44100, 2, 32000, 0, 22051},  {96000, 2, 192000, 1, 30001},  {7000, 1, 8000, 0, 7001},
-        {48000, 2, 16000, 0, 3},      {22050, 1, 32000, 0, 0},       {8000, 2, 16000, 0, 0},
+        {8000, 1, 8000, 0, 1},
+        {8000, 2, 16000, 1, 9000},
+        {11025, 1, 16000, 1, 577},
+        {11025, 2, 32000, 0, 12001},
+        {12000, 1, 24000, 0, 11999},
+        {12000, 2, 24000, 1, 1153},
+        {16000, 1, 32000, 1, 16003},
+        {16000, 2, 40000, 0, 2},
+        {22050, 1, 48000, 0, 22051},
+        {22050, 2, 64000, 1, 575},
+        {24000, 1, 56000, 1, 1152},
+        {24000, 2, 80000, 0, 24013},
+        {32000, 1, 64000, 0, 31999},
+        {32000, 2, 96000, 1, 1},
+        {44100, 1, 96000, 1, 44101},
+        {44100, 2, 128000, 0, 100000},
+        {48000, 1, 160000, 0, 1151},
+        {48000, 2, 320000, 1, 48001},
+        {44100, 2, 32000, 0, 22051},
+        {96000, 2, 192000, 1, 30001},
+        {7000, 1, 8000, 0, 7001},
+        {48000, 2, 16000, 0, 3},
+        {22050, 1, 32000, 0, 0},
+        {8000, 2, 16000, 0, 0},
         {44100, 2, 128000, 0, 44100 * 240},  // four minutes
     };
     constexpr int32_t kMaxLag = 48;
@@ -224,20 +245,21 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
     const std::string quoted = "'" + file.string() + "'";
     for (const Export& c : cases) {
         const int32_t channelCount = static_cast<int32_t>(c.channelCount);
-        const int32_t outputRate = codec::EncodedSampleRate(static_cast<int32_t>(c.inputRate), static_cast<int32_t>(c.bitRate),
-                                                            channelCount, c.highQuality == 1);
+        const int32_t outputRate = codec::EncodedSampleRate(
+            static_cast<int32_t>(c.inputRate), static_cast<int32_t>(c.bitRate), channelCount, c.highQuality == 1);
         const int64_t exportedFrames = ExportedFrameCount(c.frameCount, c.inputRate, outputRate);
         SCOPED_TRACE(std::to_string(c.frameCount) + " frames at " + std::to_string(c.inputRate) + " Hz, " +
                      std::to_string(c.channelCount) + " ch, " + std::to_string(c.bitRate) + " bit/s, hq " +
                      std::to_string(c.highQuality) + ": " + std::to_string(exportedFrames) + " at " +
                      std::to_string(outputRate) + " Hz");
         harness::HostFixture host;
-        const harness::Export exported =
-            harness::ExportSamples(host, harness::EncodingSettings(c.inputRate, c.channelCount, c.bitRate, c.highQuality),
-                                   testsignal::Make(c.frameCount, channelCount, static_cast<int32_t>(c.inputRate)));
+        const harness::Export exported = harness::ExportSamples(
+            host, harness::EncodingSettings(c.inputRate, c.channelCount, c.bitRate, c.highQuality),
+            testsignal::Make(c.frameCount, channelCount, static_cast<int32_t>(c.inputRate)));
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));
+            .write(reinterpret_cast<const char*>(exported.bytes.data()),
+                   static_cast<std::streamsize>(exported.bytes.size()));
 
         const StreamFrames frames = WalkFrames(exported.bytes);
         ASSERT_EQ(frames.sampleRate, outputRate);
@@ -245,7 +267,8 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
         // warning at best, another format at worst), whoever wrote it; such a file is named as mp3.
         const std::string input = std::string(frames.audioFrameCount + 1 < 7 ? "-f mp3 " : "") + "-i " + quoted;
         const ToolRun probe = RunTool(
-            "ffprobe -v warning -show_entries format=duration:stream_tags=encoder -of default=noprint_wrappers=1 " + input,
+            "ffprobe -v warning -show_entries format=duration:stream_tags=encoder -of default=noprint_wrappers=1 " +
+                input,
             errFile);
         EXPECT_EQ(probe.err, "");
         const auto values = KeyValues(probe.out);
@@ -267,12 +290,13 @@ TEST_F(InteropTest, OtherDecodersDeliverExactlyTheExportedFramesAlignedWithTheSo
             const std::vector<float> decoded = Floats(run->out);
             ASSERT_EQ(static_cast<int64_t>(decoded.size()), exportedFrames * channelCount);
             if (exportedFrames < 500) continue;  // too short for a clear correlation peak
-            const std::vector<float> reference = testsignal::Make(std::min<int64_t>(exportedFrames, kCorrelationSpan),
-                                                                  channelCount, outputRate);
+            const std::vector<float> reference =
+                testsignal::Make(std::min<int64_t>(exportedFrames, kCorrelationSpan), channelCount, outputRate);
             for (int32_t channel = 0; channel < channelCount; ++channel)
-                EXPECT_EQ(testsignal::PeakLag(testsignal::Channel(reference, channelCount, channel),
-                                              testsignal::Channel(decoded, channelCount, channel), kMaxLag, kCorrelationSpan),
-                          0)
+                EXPECT_EQ(
+                    testsignal::PeakLag(testsignal::Channel(reference, channelCount, channel),
+                                        testsignal::Channel(decoded, channelCount, channel), kMaxLag, kCorrelationSpan),
+                    0)
                     << "channel " << channel;
         }
     }
@@ -291,15 +315,30 @@ TEST_F(InteropTest, ExportsByQualityAndByAverageDecodeToExactlyTheExportedFrames
         int64_t frameCount;
     };
     const Export cases[] = {
-        {8000, 1, 1, 4, 0, 8001},       {8000, 2, 2, 24, 1, 9000},      {11025, 1, 2, 16, 0, 12001},
-        {11025, 2, 1, 0, 1, 11111},     {12000, 1, 1, 9.999, 0, 1153},  {12000, 2, 2, 48, 0, 13001},
-        {16000, 1, 2, 32, 1, 16003},    {16000, 2, 1, 6.5, 0, 2},       {22050, 1, 1, 2, 0, 22051},
-        {22050, 2, 2, 96, 1, 575},      {24000, 1, 1, 5, 1, 24013},     {24000, 2, 2, 160, 0, 1152},
-        {32000, 1, 2, 64, 0, 31999},    {32000, 2, 1, 3, 1, 32001},     {44100, 1, 1, 7, 0, 44101},
-        {44100, 2, 1, 2, 0, 100000},    {44100, 2, 2, 128, 0, 100003},  {48000, 1, 2, 320, 1, 1151},
-        {48000, 2, 1, 0, 0, 48001},     {96000, 2, 1, 2, 1, 30001},     {44100, 2, 1, 2, 0, 0},
+        {8000, 1, 1, 4, 0, 8001},
+        {8000, 2, 2, 24, 1, 9000},
+        {11025, 1, 2, 16, 0, 12001},
+        {11025, 2, 1, 0, 1, 11111},
+        {12000, 1, 1, 9.999, 0, 1153},
+        {12000, 2, 2, 48, 0, 13001},
+        {16000, 1, 2, 32, 1, 16003},
+        {16000, 2, 1, 6.5, 0, 2},
+        {22050, 1, 1, 2, 0, 22051},
+        {22050, 2, 2, 96, 1, 575},
+        {24000, 1, 1, 5, 1, 24013},
+        {24000, 2, 2, 160, 0, 1152},
+        {32000, 1, 2, 64, 0, 31999},
+        {32000, 2, 1, 3, 1, 32001},
+        {44100, 1, 1, 7, 0, 44101},
+        {44100, 2, 1, 2, 0, 100000},
+        {44100, 2, 2, 128, 0, 100003},
+        {48000, 1, 2, 320, 1, 1151},
+        {48000, 2, 1, 0, 0, 48001},
+        {96000, 2, 1, 2, 1, 30001},
+        {44100, 2, 1, 2, 0, 0},
         // joined segments
-        {44100, 2, 1, 2, 0, 44100 * 90}, {22050, 1, 2, 40, 1, 22050 * 60},
+        {44100, 2, 1, 2, 0, 44100 * 90},
+        {22050, 1, 2, 40, 1, 22050 * 60},
     };
     constexpr int32_t kMaxLag = 48;
     constexpr size_t kCorrelationSpan = 6000;
@@ -321,17 +360,20 @@ TEST_F(InteropTest, ExportsByQualityAndByAverageDecodeToExactlyTheExportedFrames
             host, settings, testsignal::Make(c.frameCount, channelCount, static_cast<int32_t>(c.inputRate)), 5000);
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));
+            .write(reinterpret_cast<const char*>(exported.bytes.data()),
+                   static_cast<std::streamsize>(exported.bytes.size()));
         const StreamFrames frames = WalkFrames(exported.bytes);
-        if (c.inputRate <= 48000) { EXPECT_EQ(frames.sampleRate, c.inputRate) << "the source's rate is kept"; }
+        if (c.inputRate <= 48000) {
+            EXPECT_EQ(frames.sampleRate, c.inputRate) << "the source's rate is kept";
+        }
         const int64_t exportedFrames = ExportedFrameCount(c.frameCount, c.inputRate, frames.sampleRate);
 
         const std::string input = std::string(frames.audioFrameCount + 1 < 7 ? "-f mp3 " : "") + "-i " + quoted;
         // FFmpeg 5.1 refuses an empty variable-rate export ("Invalid frame size"), lame's own -V file alike.
         const bool ffmpegTakes = exportedFrames > 0;
         if (ffmpegTakes) {
-            const ToolRun probe =
-                RunTool("ffprobe -v warning -show_entries format=duration -of default=noprint_wrappers=1 " + input, errFile);
+            const ToolRun probe = RunTool(
+                "ffprobe -v warning -show_entries format=duration -of default=noprint_wrappers=1 " + input, errFile);
             EXPECT_EQ(probe.err, "");
             const auto values = KeyValues(probe.out);
             EXPECT_EQ(values.count("duration") ? values.at("duration") : "", ProbedDuration(frames));
@@ -352,9 +394,10 @@ TEST_F(InteropTest, ExportsByQualityAndByAverageDecodeToExactlyTheExportedFrames
             const std::vector<float> reference =
                 testsignal::Make(std::min<int64_t>(exportedFrames, kCorrelationSpan), channelCount, frames.sampleRate);
             for (int32_t channel = 0; channel < channelCount; ++channel)
-                EXPECT_EQ(testsignal::PeakLag(testsignal::Channel(reference, channelCount, channel),
-                                              testsignal::Channel(decoded, channelCount, channel), kMaxLag, kCorrelationSpan),
-                          0)
+                EXPECT_EQ(
+                    testsignal::PeakLag(testsignal::Channel(reference, channelCount, channel),
+                                        testsignal::Channel(decoded, channelCount, channel), kMaxLag, kCorrelationSpan),
+                    0)
                     << "channel " << channel;
         }
     }

@@ -35,8 +35,9 @@ std::vector<float> Signal(const std::string& kind) {
             noise ^= noise << 5;
             const double white = static_cast<double>(noise) / 4294967296.0 - 0.5;
             double value = 0;
-            if (kind == "tonal") value = testsignal::Sample(channel, std::fmod(t, 1.0)) * 0.8 +
-                                         0.1 * std::sin(2 * std::numbers::pi * 3520.0 * t);
+            if (kind == "tonal")
+                value = testsignal::Sample(channel, std::fmod(t, 1.0)) * 0.8 +
+                        0.1 * std::sin(2 * std::numbers::pi * 3520.0 * t);
             if (kind == "noisy") value = 0.5 * white;
             if (kind == "transient") {
                 // A decaying click every quarter second over a quiet tone.
@@ -60,8 +61,13 @@ void WriteWav(const std::filesystem::path& path, const std::vector<float>& sampl
     out.write("RIFF", 4);
     PutLittleEndian(out, 36 + dataBytes, 4);
     out.write("WAVEfmt ", 8);
-    for (const auto& [value, bytes] : {std::pair<uint32_t, int>{16, 4}, {1, 2}, {kChannels, 2}, {kRate, 4},
-                                       {kRate * kChannels * 2, 4}, {kChannels * 2, 2}, {16, 2}})
+    for (const auto& [value, bytes] : {std::pair<uint32_t, int>{16, 4},
+                                       {1, 2},
+                                       {kChannels, 2},
+                                       {kRate, 4},
+                                       {kRate * kChannels * 2, 4},
+                                       {kChannels * 2, 2},
+                                       {16, 2}})
         PutLittleEndian(out, value, bytes);
     out.write("data", 4);
     PutLittleEndian(out, dataBytes, 4);
@@ -72,8 +78,7 @@ class LameQualityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"lame", "mpg123"})
-            if (!testtools::HaveTool(tool))
-                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+            if (!testtools::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
         char pattern[] = "/tmp/mp3-quality-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
@@ -91,7 +96,7 @@ TEST_F(LameQualityTest, ByQualityTheFilesAreAsLargeAndAsCloseToTheSourceAsLames)
         int64_t highQuality;  // lame's -q 2 against its -q 5
     };
     const Case cases[] = {
-        {"tonal", 2, 0}, {"tonal", 5, 1}, {"noisy", 2, 1}, {"noisy", 7, 0},
+        {"tonal", 2, 0},     {"tonal", 5, 1},     {"noisy", 2, 1},   {"noisy", 7, 0},
         {"transient", 0, 1}, {"transient", 4, 0}, {"silence", 2, 0},
     };
     for (const Case& c : cases) {
@@ -103,7 +108,8 @@ TEST_F(LameQualityTest, ByQualityTheFilesAreAsLargeAndAsCloseToTheSourceAsLames)
         WriteWav(wav, source);
         // At -V 7 and above lame picks a lower rate by itself; the export keeps the source's, so lame is told to.
         char options[64];
-        std::snprintf(options, sizeof options, "-V %g -q %d --resample %g", c.quality, c.highQuality ? 2 : 5, kRate / 1000.0);
+        std::snprintf(options, sizeof options, "-V %g -q %d --resample %g", c.quality, c.highQuality ? 2 : 5,
+                      kRate / 1000.0);
         testtools::CommandOutput("lame --silent " + std::string(options) + " '" + wav.string() + "' '" +
                                  lameFile.string() + "'");
         ASSERT_TRUE(std::filesystem::exists(lameFile));
@@ -117,7 +123,8 @@ TEST_F(LameQualityTest, ByQualityTheFilesAreAsLargeAndAsCloseToTheSourceAsLames)
         const harness::Export exported = harness::ExportSamples(host, settings, source, 4096);
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
         std::ofstream(ourFile, std::ios::binary)
-            .write(reinterpret_cast<const char*>(exported.bytes.data()), static_cast<std::streamsize>(exported.bytes.size()));
+            .write(reinterpret_cast<const char*>(exported.bytes.data()),
+                   static_cast<std::streamsize>(exported.bytes.size()));
 
         const double lameBytes = static_cast<double>(std::filesystem::file_size(lameFile));
         const double ourBytes = static_cast<double>(exported.bytes.size());

@@ -24,7 +24,8 @@ int64_t ThreadCount() {
 #ifdef __linux__
     std::error_code error;
     int64_t count = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error))
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
         ++count;
     return error ? -1 : count;
 #else
@@ -69,9 +70,10 @@ TEST(ParallelExportTest, NeitherTheThreadCountNorTheHostsBlocksChangeTheBytes) {
         harness::HostFixture host;
         const harness::Export reference = harness::ExportSamples(host, SettingsFor(format, 1), samples, 4096);
         ASSERT_TRUE(reference.opened && reference.allWritesTaken);
-        const std::vector<Run> runs = format.channelCount == 1
-                                          ? std::vector<Run>{{2, 1000}, {3, 0}, {7, 65536}, {64, 4096}, {0, 4096}, {std::nullopt, 333}}
-                                          : std::vector<Run>{{64, 4096}, {std::nullopt, 0}};
+        const std::vector<Run> runs =
+            format.channelCount == 1
+                ? std::vector<Run>{{2, 1000}, {3, 0}, {7, 65536}, {64, 4096}, {0, 4096}, {std::nullopt, 333}}
+                : std::vector<Run>{{64, 4096}, {std::nullopt, 0}};
         for (const Run& run : runs) {
             SCOPED_TRACE("threads " + (run.threads ? std::to_string(*run.threads) : "absent") + ", blocks of " +
                          std::to_string(run.chunkFrameCount));
@@ -112,7 +114,8 @@ TEST(ParallelExportTest, AStreamFailureWithSegmentsInFlightStopsTheExportCleanly
         SCOPED_TRACE("write " + std::to_string(failedWrite) + " fails");
         harness::HostFixture host;
         auto memory = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
-        auto faulty = RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
+        auto faulty =
+            RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
         faulty->FailWrite(failedWrite);
         RefPtr<MP3FileWriter> writer = host.NewWriter();
         ASSERT_EQ(writer->Open(faulty.get(), harness::MakeAttributes(SettingsFor(kMono22050, 4)).get()), 0);
@@ -120,7 +123,9 @@ TEST(ParallelExportTest, AStreamFailureWithSegmentsInFlightStopsTheExportCleanly
         for (int64_t frame = 0; frame < kMono22050.frameCount; frame += kChunkFrameCount) {
             const int32_t count = static_cast<int32_t>(std::min(kChunkFrameCount, kMono22050.frameCount - frame));
             const int32_t result = writer->Write(samples.data() + frame, count);
-            if (failed) { EXPECT_EQ(result, -1) << "every Write after the failure"; }
+            if (failed) {
+                EXPECT_EQ(result, -1) << "every Write after the failure";
+            }
             failed = failed || result == -1;
         }
         EXPECT_EQ(writer->Close(), 1);
@@ -147,7 +152,8 @@ TEST(ParallelExportTest, AWriterStartsTheThreadsTheKeyAsksForAndReleasingItStops
             auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
             {
                 RefPtr<MP3FileWriter> writer = host.NewWriter();
-                ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, c.threads)).get()), 0);
+                ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(SettingsFor(kMono22050, c.threads)).get()),
+                          0);
                 if (threadsBefore >= 0) {
                     EXPECT_EQ(ThreadCount(), threadsBefore + c.workerCount) << "the writer's own threads";
                 }
@@ -170,10 +176,13 @@ TEST(SegmentedEncodingTest, ThreadsTheSystemRefusesLeaveTheSameBytesOnTheOwnersT
     const std::vector<float> samples = SignalFor(kMono22050);
     auto encode = [&](int32_t workerCount, const ThreadStarter& starter, int32_t& workersRunning) {
         std::vector<uint8_t> bytes;
-        auto encoding = SegmentedEncoding::Create(settings, plan, workerCount, [&](const uint8_t* data, size_t byteCount) {
-            bytes.insert(bytes.end(), data, data + byteCount);
-            return true;
-        }, starter);
+        auto encoding = SegmentedEncoding::Create(
+            settings, plan, workerCount,
+            [&](const uint8_t* data, size_t byteCount) {
+                bytes.insert(bytes.end(), data, data + byteCount);
+                return true;
+            },
+            starter);
         if (!encoding) return std::vector<uint8_t>{};
         workersRunning = encoding->WorkerCount();
         for (int64_t frame = 0; frame < kMono22050.frameCount; frame += 100000)

@@ -32,9 +32,7 @@ std::string Describe(const RoundTrip& t) {
 // The signal-to-noise ratio the encoder gives this test signal, by bit rate per channel: about 21 to 26 dB
 // up to 64 kbit/s, above 50 dB from 160 kbit/s (measured), with margin. A decode shifted by one sample, cut
 // short, or with its channels swapped falls far below.
-double SnrFloorDb(int32_t bitRate, int32_t channelCount) {
-    return bitRate / channelCount >= 100000 ? 40 : 17;
-}
+double SnrFloorDb(int32_t bitRate, int32_t channelCount) { return bitRate / channelCount >= 100000 ? 40 : 17; }
 
 // The bit rate of the first audio frame, behind the header frame that carries the length record.
 int32_t EncodedBitRate(const std::vector<uint8_t>& bytes) {
@@ -63,9 +61,9 @@ void CheckRoundTrip(const RoundTrip& t) {
     ASSERT_EQ(imported.channelCount, t.channelCount);
     const int32_t outputRate = codec::EncodedSampleRate(t.inputRate, t.bitRate, t.channelCount, t.highQuality == 1);
     ASSERT_EQ(imported.sampleRate, outputRate);
-    const int64_t expectedFrames =
-        t.inputRate == outputRate ? t.frameCount
-                                  : std::llround(static_cast<double>(t.frameCount) * outputRate / t.inputRate);
+    const int64_t expectedFrames = t.inputRate == outputRate
+                                       ? t.frameCount
+                                       : std::llround(static_cast<double>(t.frameCount) * outputRate / t.inputRate);
     EXPECT_EQ(imported.reportedFrameCount, expectedFrames);
     EXPECT_EQ(imported.bitRateText, std::to_string(EncodedBitRate(exported.bytes) / 1000) + " kbps");
     const int64_t importedFrames = static_cast<int64_t>(imported.samples.size()) / t.channelCount;
@@ -91,18 +89,12 @@ struct RateRow {
 
 // Every row of the settings' sample-rate lists, by channel count and bit-rate range.
 const RateRow kRows[] = {
-    {1, 8000, 15999, {8000, 11025}},
-    {1, 16000, 23999, {11025, 12000, 16000}},
-    {1, 24000, 39999, {16000, 22050, 24000}},
-    {1, 40000, 55999, {22050, 24000, 32000}},
-    {1, 56000, 320000, {32000, 44100, 48000}},
-    {2, 16000, 23999, {8000, 11025, 12000}},
-    {2, 24000, 39999, {11025, 12000, 16000}},
-    {2, 40000, 55999, {16000, 22050, 24000}},
-    {2, 56000, 79999, {22050, 24000}},
-    {2, 80000, 95999, {22050, 24000, 32000}},
-    {2, 96000, 111999, {32000, 44100}},
-    {2, 112000, 320000, {32000, 44100, 48000}},
+    {1, 8000, 15999, {8000, 11025}},           {1, 16000, 23999, {11025, 12000, 16000}},
+    {1, 24000, 39999, {16000, 22050, 24000}},  {1, 40000, 55999, {22050, 24000, 32000}},
+    {1, 56000, 320000, {32000, 44100, 48000}}, {2, 16000, 23999, {8000, 11025, 12000}},
+    {2, 24000, 39999, {11025, 12000, 16000}},  {2, 40000, 55999, {16000, 22050, 24000}},
+    {2, 56000, 79999, {22050, 24000}},         {2, 80000, 95999, {22050, 24000, 32000}},
+    {2, 96000, 111999, {32000, 44100}},        {2, 112000, 320000, {32000, 44100, 48000}},
 };
 
 TEST(RoundTripTest, EveryOfferedRateAtBothEndsOfEachBitRateRangeWithAndWithoutHighQuality) {
@@ -119,9 +111,9 @@ TEST(RoundTripTest, EveryOfferedRateAtBothEndsOfEachBitRateRangeWithAndWithoutHi
 
 TEST(RoundTripTest, InputRatesTheSettingsDoNotOfferAreResampledToTheScaledLength) {
     const RoundTrip cases[] = {
-        {30000, 128000, 2, 0, 9001},  {96000, 128000, 2, 1, 28801}, {7000, 8000, 1, 0, 2101},
-        {44100, 16000, 2, 0, 13231},  {22050, 320000, 1, 0, 6617},  {192000, 64000, 1, 0, 57601},
-        {11025, 96000, 2, 1, 3309},   {48000, 24000, 2, 0, 14403},
+        {30000, 128000, 2, 0, 9001}, {96000, 128000, 2, 1, 28801}, {7000, 8000, 1, 0, 2101},
+        {44100, 16000, 2, 0, 13231}, {22050, 320000, 1, 0, 6617},  {192000, 64000, 1, 0, 57601},
+        {11025, 96000, 2, 1, 3309},  {48000, 24000, 2, 0, 14403},
     };
     for (const RoundTrip& t : cases) CheckRoundTrip(t);
 }
@@ -133,7 +125,8 @@ TEST(RoundTripTest, LengthsAroundAndBelowOneEncodedFrame) {
     }
     // Resampled to 8000 Hz: up to 2 frames scale to a length of 0, an empty export, which the LAME tag beside
     // the record tells from an unknown length.
-    for (const int64_t frameCount : {0, 1, 2, 3, 575, 1152, 3457, 10007}) CheckRoundTrip({48000, 16000, 2, 0, frameCount});
+    for (const int64_t frameCount : {0, 1, 2, 3, 575, 1152, 3457, 10007})
+        CheckRoundTrip({48000, 16000, 2, 0, frameCount});
     CheckRoundTrip({44100, 16000, 2, 0, 1});
     CheckRoundTrip({44100, 16000, 1, 0, 2});
 }
@@ -144,9 +137,9 @@ TEST(RoundTripTest, ExportsWithoutTheLameTagImportAsBefore) {
     for (const RoundTrip& t : cases) {
         SCOPED_TRACE(Describe(t));
         harness::HostFixture host;
-        const harness::Export exported =
-            harness::ExportSamples(host, harness::EncodingSettings(t.inputRate, t.channelCount, t.bitRate, t.highQuality),
-                                   testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
+        const harness::Export exported = harness::ExportSamples(
+            host, harness::EncodingSettings(t.inputRate, t.channelCount, t.bitRate, t.highQuality),
+            testsignal::Make(t.frameCount, t.channelCount, t.inputRate));
         ASSERT_TRUE(exported.opened && exported.allWritesTaken);
         const auto header = codec::ParseFrameHeader(exported.bytes.data(), exported.bytes.size());
         ASSERT_TRUE(header);

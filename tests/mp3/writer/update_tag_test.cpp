@@ -60,8 +60,8 @@ protected:
         const std::string commands[] = {
             "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 0.5 sine 440 >/dev/null 2>&1",
             "lame --quiet -b 128 '" + wav + "' '" + (directory_ / "lame.mp3").string() + "' >/dev/null 2>&1",
-            "lame --quiet -b 96 --id3v1-only --tt 'Old Title' '" + wav + "' '" + (directory_ / "lame-tagged.mp3").string() +
-                "' >/dev/null 2>&1",
+            "lame --quiet -b 96 --id3v1-only --tt 'Old Title' '" + wav + "' '" +
+                (directory_ / "lame-tagged.mp3").string() + "' >/dev/null 2>&1",
         };
         for (const std::string& command : commands)
             if (std::system(command.c_str()) != 0) GTEST_SKIP() << "sox and lame are needed: " << command;
@@ -77,8 +77,8 @@ protected:
                    apphost::FaultyStream** faultyOut = nullptr, void (*arm)(apphost::FaultyStream&) = nullptr) {
         harness::HostFixture host;
         auto memory = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(bytes));
-        auto faulty = RefPtr<apphost::FaultyStream>::Adopt(
-            new apphost::FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
+        auto faulty =
+            RefPtr<apphost::FaultyStream>::Adopt(new apphost::FaultyStream(RefPtr<IHostStream>::Retain(memory.get())));
         if (arm) arm(*faulty.get());
         RefPtr<MP3FileWriter> writer = host.NewWriter();
         const int32_t code = writer->UpdateTag(faulty.get(), attributes);
@@ -113,8 +113,8 @@ TEST_F(UpdateTagTest, ReplacesATagAtTheEndOrAppendsOneAndLeavesTheFramesAlone) {
         EXPECT_EQ(Update(source.bytes, Attributes("New Title", std::nullopt, std::nullopt).get(), updated), 0);
         const size_t framesByteCount = source.bytes.size() - (source.tagged ? kTagByteCount : 0);
         ASSERT_EQ(updated.size(), framesByteCount + kTagByteCount);
-        EXPECT_TRUE(std::equal(source.bytes.begin(), source.bytes.begin() + static_cast<std::ptrdiff_t>(framesByteCount),
-                               updated.begin()));
+        EXPECT_TRUE(std::equal(source.bytes.begin(),
+                               source.bytes.begin() + static_cast<std::ptrdiff_t>(framesByteCount), updated.begin()));
         EXPECT_EQ(TitleOf(updated), "New Title");
 
         // Seen by an independent tool.
@@ -157,21 +157,22 @@ TEST_F(UpdateTagTest, LeavesTheStreamAsItIsWhenThereIsNothingToWrite) {
 TEST_F(UpdateTagTest, AFailingStreamGivesResultOneAndNeverHarmsTheFrames) {
     using Arm = void (*)(apphost::FaultyStream&);
     const Arm arms[] = {
-        [](apphost::FaultyStream& s) { s.FailWrite(1); }, [](apphost::FaultyStream& s) { s.ShortenWrite(1); },
-        [](apphost::FaultyStream& s) { s.FailSeek(1); },  [](apphost::FaultyStream& s) { s.FailSeek(2); },
-        [](apphost::FaultyStream& s) { s.FailSeek(3); },  [](apphost::FaultyStream& s) { s.FailRead(1); },
+        [](apphost::FaultyStream& s) { s.FailWrite(1); },   [](apphost::FaultyStream& s) { s.ShortenWrite(1); },
+        [](apphost::FaultyStream& s) { s.FailSeek(1); },    [](apphost::FaultyStream& s) { s.FailSeek(2); },
+        [](apphost::FaultyStream& s) { s.FailSeek(3); },    [](apphost::FaultyStream& s) { s.FailRead(1); },
         [](apphost::FaultyStream& s) { s.ShortenRead(1); },
     };
     for (const Source& source : sources_)
         for (size_t i = 0; i < std::size(arms); ++i) {
             SCOPED_TRACE(source.name + ", fault " + std::to_string(i));
             std::vector<uint8_t> updated;
-            const int32_t code = Update(source.bytes, Attributes("New Title", std::nullopt, std::nullopt).get(), updated,
-                                        nullptr, arms[i]);
+            const int32_t code = Update(source.bytes, Attributes("New Title", std::nullopt, std::nullopt).get(),
+                                        updated, nullptr, arms[i]);
             const size_t framesByteCount = source.bytes.size() - (source.tagged ? kTagByteCount : 0);
             ASSERT_GE(updated.size(), framesByteCount);
             EXPECT_TRUE(std::equal(source.bytes.begin(),
-                                   source.bytes.begin() + static_cast<std::ptrdiff_t>(framesByteCount), updated.begin()));
+                                   source.bytes.begin() + static_cast<std::ptrdiff_t>(framesByteCount),
+                                   updated.begin()));
             if (code == 0) {
                 // A probe that fails reads as no tag, so an old tag may stay in front of the new one.
                 EXPECT_GE(updated.size(), framesByteCount + kTagByteCount);

@@ -106,7 +106,12 @@ TEST(WriterOpenTest, ReadsTheExportSettingsAndRefusesWhatTheEncoderCannotDo) {
         {"stereo at 8 kbit/s", stereoTooLow, nullptr, false, 0, 0},
         {"channels as a float count as 0", {}, setValue("AudioChannels", MakeFloatAttribute(2.0)), false, 0, 0},
         {"bit rate as an integer counts as 0", {}, setValue("AudioBitRate", MakeIntegerAttribute(128000)), false, 0, 0},
-        {"sample rate as an integer counts as 0", {}, setValue("AudioSampleRate", MakeIntegerAttribute(44100)), false, 0, 0},
+        {"sample rate as an integer counts as 0",
+         {},
+         setValue("AudioSampleRate", MakeIntegerAttribute(44100)),
+         false,
+         0,
+         0},
         {"offered rate kept", at48k, nullptr, true, 0, 48000},
         {"high quality takes the default rate", at48kHigh, nullptr, true, 0, 44100},
         {"high quality only when exactly 1", at48kFlag2, nullptr, true, 0, 48000},
@@ -184,8 +189,14 @@ TEST(WriterWriteTest, TheEncoderSeesOnlyWholeFramesBeforeTheEnd) {
 
 // The encoding library aborts the process on a NaN; a host's buffer may hold anything.
 TEST(WriterWriteTest, WildSampleValuesNeitherStopTheProcessNorBreakTheStream) {
-    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 8.0f, -8.0f, 1e-40f};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1e30f,
+                            -1e30f,
+                            8.0f,
+                            -8.0f,
+                            1e-40f};
     for (const float value : values) {
         for (const size_t stride : {size_t{7}, size_t{1}}) {
             SCOPED_TRACE(std::to_string(value) + " every " + std::to_string(stride));
@@ -208,8 +219,8 @@ TEST(WriterCloseTest, CompletesTheHeaderFrameAndAppendsTheTagOnlyWhenAsked) {
         std::optional<int64_t> addTag;
         bool tagged;
     };
-    const Case cases[] = {{"asked", 1, true}, {"declined", 0, false}, {"not said", std::nullopt, false},
-                          {"any other value", 2, false}};
+    const Case cases[] = {
+        {"asked", 1, true}, {"declined", 0, false}, {"not said", std::nullopt, false}, {"any other value", 2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         harness::HostFixture host;
@@ -289,7 +300,9 @@ TEST(WriterUseTest, FramesAfterTheEndAreRefusedAndTheFileStaysWhole) {
         const std::vector<float> samples = testsignal::Make(4000, 2, static_cast<int32_t>(inputRate));
         auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
         RefPtr<MP3FileWriter> writer = host.NewWriter();
-        ASSERT_EQ(writer->Open(stream.get(), harness::MakeAttributes(harness::EncodingSettings(inputRate, 2, 128000, 0)).get()), 0);
+        ASSERT_EQ(writer->Open(stream.get(),
+                               harness::MakeAttributes(harness::EncodingSettings(inputRate, 2, 128000, 0)).get()),
+                  0);
         EXPECT_EQ(writer->Write(samples.data(), 4000), 4000);
         EXPECT_EQ(writer->Write(nullptr, 0), 0);
         EXPECT_EQ(writer->Write(samples.data(), 100), -1) << "after the end";
@@ -381,7 +394,9 @@ TEST(WriterFaultTest, AFailingStreamGivesAClearResultAndKeepsWhatWasWritten) {
     for (const Fault fault : {Fault::kFailWrite, Fault::kShortenWrite, Fault::kFailSeek}) {
         const int calls = fault == Fault::kFailSeek ? clean.seekCalls : clean.writeCalls;
         for (int n = 1; n <= calls; ++n) {
-            SCOPED_TRACE(std::string(fault == Fault::kFailWrite ? "failed" : fault == Fault::kShortenWrite ? "short" : "seek") +
+            SCOPED_TRACE(std::string(fault == Fault::kFailWrite      ? "failed"
+                                     : fault == Fault::kShortenWrite ? "short"
+                                                                     : "seek") +
                          " call " + std::to_string(n));
             const Run faulty = run(fault, n);
             EXPECT_EQ(faulty.closeResult, 1) << "the session did not complete the file";
@@ -389,7 +404,9 @@ TEST(WriterFaultTest, AFailingStreamGivesAClearResultAndKeepsWhatWasWritten) {
                 // Audio stays whole; the patch may be missing, and nothing is written after the failed seek.
                 ASSERT_EQ(faulty.bytes.size(), audioEnd) << "no tag after a failed seek";
                 for (size_t i = 0; i < audioEnd; ++i)
-                    if (outsidePatch(i)) { ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << i; }
+                    if (outsidePatch(i)) {
+                        ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << i;
+                    }
                 EXPECT_TRUE(testdecode::DecodeWithMpg123(faulty.bytes).ok);
                 continue;
             }
@@ -404,11 +421,13 @@ TEST(WriterFaultTest, AFailingStreamGivesAClearResultAndKeepsWhatWasWritten) {
             // Every byte written before the fault is where it was in the clean run. The patch counts what
             // the encoder made before the session broke off, so it may differ.
             const size_t failedIndex = static_cast<size_t>(n - 1);
-            const size_t keptEnd = failedIndex < patchIndex ? static_cast<size_t>(clean.writes[failedIndex].position)
-                                                            : audioEnd;
+            const size_t keptEnd =
+                failedIndex < patchIndex ? static_cast<size_t>(clean.writes[failedIndex].position) : audioEnd;
             ASSERT_GE(faulty.bytes.size(), keptEnd);
             for (size_t i = 0; i < keptEnd; ++i)
-                if (outsidePatch(i)) { ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << "byte " << i; }
+                if (outsidePatch(i)) {
+                    ASSERT_EQ(faulty.bytes[i], clean.bytes[i]) << "byte " << i;
+                }
         }
     }
 }

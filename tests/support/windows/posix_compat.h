@@ -33,5 +33,7 @@ inline int setenv(const char* name, const char* value, int overwrite) {
 
 inline int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
 
-inline std::tm* localtime_r(const std::time_t* time, std::tm* out) { return localtime_s(out, time) == 0 ? out : nullptr; }
+inline std::tm* localtime_r(const std::time_t* time, std::tm* out) {
+    return localtime_s(out, time) == 0 ? out : nullptr;
+}
 #endif
