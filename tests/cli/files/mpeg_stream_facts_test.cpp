@@ -178,7 +178,7 @@ TEST(MpegStreamScan, WalksTheFramesAsTheDecoderFindsThem) {
         {"a last frame cut short",
          [] {
              Bytes bytes = Frames(10);
-             bytes.resize(bytes.size() - 100);
+             bytes.erase(bytes.end() - 100, bytes.end());
              return bytes;
          },
          Expected{9, 0, true}},
