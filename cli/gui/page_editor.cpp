@@ -59,8 +59,10 @@ PageEditor::~PageEditor() {
     if (RefPtr<apphost::UIService> ui = apphost::SharedUIService(host_.Context())) ui->SetDialogKeeper(nullptr);
 }
 
-bool PageEditor::Shows(const std::string& viewId) const {
-    return (view_ && viewId == viewId_) || (editor_ && viewId == editorId_);
+apphost::View* PageEditor::Find(const std::string& viewId) const {
+    if (view_ && viewId == viewId_) return view_.get();
+    if (editor_ && viewId == editorId_) return editor_.get();
+    return nullptr;
 }
 
 nlohmann::json PageEditor::State(bool anySound) {
@@ -80,9 +82,9 @@ nlohmann::json PageEditor::State(bool anySound) {
 }
 
 std::optional<std::string> PageEditor::ViewHtml(const std::string& viewId) {
-    if (view_ && viewId == viewId_) return apphost::RenderViewHtml(*view_.get(), viewId);
-    if (editor_ && viewId == editorId_) return apphost::RenderViewHtml(*editor_.get(), viewId);
-    return std::nullopt;
+    apphost::View* view = Find(viewId);
+    if (!view) return std::nullopt;
+    return apphost::RenderViewHtml(*view, viewId);
 }
 
 std::string PageEditor::BitRateRefusal(const std::string& typed) const {
@@ -103,17 +105,15 @@ void PageEditor::ReturnSampleRate() {
 }
 
 bool PageEditor::Act(const std::string& viewId, const apphost::UserAction& action, std::string& error) {
-    const bool onSettings = view_ && viewId == viewId_;
-    apphost::View* view = onSettings ? view_.get() : editor_ && viewId == editorId_ ? editor_.get() : nullptr;
+    apphost::View* view = Find(viewId);
     if (!view) {
         error = "that view is no longer open";
         return false;
     }
+    const bool onSettings = view == view_.get();
     // The view's own button edits what every file gets; each file's row has one for its own tag.
-    if (onSettings && action.control == "button" && action.name == "id3tag") {
-        editorFileId_ = 0;
-        return OpenEditorWith(TagFields{}, error);
-    }
+    if (onSettings && action.control == "button" && action.name == "id3tag")
+        return OpenTagEditor(0, TagFields{}, error);
     if (onSettings && action.control == "valuebox" && action.name == "bitrate") {
         bitRateRefusal_ = BitRateRefusal(action.value);
         if (!bitRateRefusal_.empty()) {

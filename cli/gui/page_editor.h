@@ -52,7 +52,7 @@ public:
     const std::vector<std::string>& Genres() const { return genres_; }
     bool HasSettingsView() const { return bool(view_); }
     // The settings view or the editor has that id.
-    bool Shows(const std::string& viewId) const;
+    bool Shows(const std::string& viewId) const { return Find(viewId) != nullptr; }
     // The views' part of the page's state; the settings view only while a sound file is listed.
     nlohmann::json State(bool anySound);
     std::optional<std::string> ViewHtml(const std::string& viewId);
@@ -73,6 +73,8 @@ public:
     bool ShownChoices(ShownExportChoices& shown, std::string& error);
 
 private:
+    // The settings view or the editor by its id; null when neither has it.
+    apphost::View* Find(const std::string& viewId) const;
     // The rate the user chose, else the source's, whenever the bit rate offers it.
     void ReturnSampleRate();
     // The refusal of a bit rate typed into the box, for the slider's entries and the view's channels.

@@ -2,7 +2,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <optional>
 #include <string>
 
 #include "cli/gui/access_token.h"
