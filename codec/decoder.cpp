@@ -86,13 +86,18 @@ int32_t Fail(Decoder& decoder, DecoderFailure failure, int32_t libraryErrorCode 
 }
 
 // The handle is dead until a restart.
-int32_t FailFatally(Decoder& decoder, DecoderFailure failure, int32_t libraryErrorCode = 0) {
+int32_t FailFatally(Decoder& decoder, DecoderFailure failure) {
     decoder.valid = false;
-    return Fail(decoder, failure, libraryErrorCode);
+    return Fail(decoder, failure);
 }
 
 int32_t FailInLibrary(Decoder& decoder) {
     return Fail(decoder, DecoderFailure::kLibraryError, decoder.library->LastErrorCode());
+}
+
+int32_t FailFatallyInLibrary(Decoder& decoder) {
+    decoder.valid = false;
+    return FailInLibrary(decoder);
 }
 
 bool Usable(DecoderHandle handle) { return handle && handle->valid; }
@@ -109,8 +114,7 @@ int32_t ToInt32(double value) {
 
 // A fresh feed: the library forgets buffered input and decoding state, and so does the handle.
 int32_t RestartFeed(Decoder& decoder) {
-    if (!decoder.library->Reopen())
-        return FailFatally(decoder, DecoderFailure::kLibraryError, decoder.library->LastErrorCode());
+    if (!decoder.library->Reopen()) return FailFatallyInLibrary(decoder);
     decoder.feed = FeedState();
     return kDecoderOk;
 }
@@ -137,8 +141,7 @@ int32_t DecodeFedFrame(Decoder& decoder, float* output, int32_t outputCapacity, 
         case Mpg123Feed::Frame::Outcome::kNoAudio: return kDecoderOk;
         case Mpg123Feed::Frame::Outcome::kWarning: return kDecoderWarning;
         case Mpg123Feed::Frame::Outcome::kOtherFormat: return FailFatally(decoder, DecoderFailure::kOtherFormat);
-        case Mpg123Feed::Frame::Outcome::kFatal:
-            return FailFatally(decoder, DecoderFailure::kLibraryError, decoder.library->LastErrorCode());
+        case Mpg123Feed::Frame::Outcome::kFatal: return FailFatallyInLibrary(decoder);
         case Mpg123Feed::Frame::Outcome::kAudio: break;
     }
     const int32_t capacity = outputCapacity - outputCapacity % channels;
@@ -408,7 +411,7 @@ int32_t DecodeFrame(DecoderHandle handle, const uint8_t* input, int32_t inputByt
     const int32_t prefixByteCount = std::min(start.prefixByteCount, takenByteCount);
     if (!feed.pendingSwallowed && !(decoder.library->Feed(start.prefix, prefixByteCount) &&
                                     decoder.library->Feed(input + prefixByteCount, takenByteCount - prefixByteCount)))
-        return FailFatally(decoder, DecoderFailure::kLibraryError, decoder.library->LastErrorCode());
+        return FailFatallyInLibrary(decoder);
     feed.pendingByteCount -= takenByteCount;
     *consumedByteCount = takenByteCount;
     if (feed.pendingByteCount > 0 || feed.pendingSwallowed) return kDecoderOk;
