@@ -21,7 +21,9 @@ namespace cli {
 namespace {
 
 constexpr int64_t kId3v1ByteCount = 128;
-constexpr int64_t kWindowByteCount = 1 << 16;  // read at a time; more than any frame (2881 bytes at most)
+// Read at a time: each frame is looked at with the kMaxProbeByteCount bytes from it on, and a look past the
+// window's end reads a new window from that frame, so a window of eight looks reads about an eighth twice.
+constexpr int64_t kWindowByteCount = 8 * int64_t{codec::kMaxProbeByteCount};
 
 // Bytes of the file read through a window that moves forward.
 class FileBytes {
