@@ -61,11 +61,7 @@ bool TagFile(HostSession& session, const std::string& path, const TagChanges& ch
              std::vector<std::string>& done, std::string& error) {
     auto edit = Mp3TagEdit::Open(path, error);
     if (!edit) return false;
-    Failure failure;
-    if (!Mp3Source::Open(session, path, failure)) {
-        error = failure.message;
-        return false;
-    }
+    if (!Mp3Source::Open(session, path, error)) return false;
 
     const bool removeV1 = request.remove == "v1" || request.remove == "all";
     const bool removeV2 = request.remove == "v2" || request.remove == "all";

@@ -1,11 +1,8 @@
 #include "cli/convert/import_job.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <optional>
 #include <vector>
 
-#include "cli/console/batch_report.h"
 #include "cli/console/interruption.h"
 #include "cli/console/progress_bar.h"
 #include "cli/files/input_file.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/console/progress_bar.h"
 #include "cli/console/run_options.h"
