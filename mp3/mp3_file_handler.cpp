@@ -66,7 +66,8 @@ IEncoderSettings* MP3FileHandler::CreateSettings() { return new (std::nothrow) M
 
 int32_t MP3FileHandler::GetHandlerFlags() { return kHandlerFlags; }
 
-void MP3FileHandler::SetWriterFlag(uint8_t flag) { writerFlag_ = flag; }
+// Nothing in this module depends on the flag, so it is not kept.
+void MP3FileHandler::SetWriterFlag(uint8_t) {}
 
 int32_t MP3FileHandler::IsEnabled() { return 1; }
 

@@ -44,5 +44,4 @@ private:
     std::atomic<int32_t> refCount_{1};
     IHostContext* context_ = nullptr;  // the answer of Attach's query; its reference goes at Detach
     SurroundRefusal surroundRefusal_;  // set by a writer, cleared by CreateWriter and ReportPendingError
-    uint8_t writerFlag_ = 0;           // recorded as the host sets it; nothing in this module depends on it
 };
