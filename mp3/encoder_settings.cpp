@@ -105,6 +105,8 @@ void MP3EncoderSettings::Build() {
         highQuality->SetIntValue(0);
 
     parameters_->LoadValues(kPreferenceSection, false, nullptr);
+    // The store holds the last session's "invalidinput" too, but it describes that session's source.
+    ShowWhetherChannelsAreSupported();
     // Loading reports nothing, so the menu is disabled here when high quality comes back on.
     if (IParameter* highQuality = Find("highquality")) {
         if (IParameter* sampleRate = Find("samplerate")) sampleRate->SetEnabled(highQuality->GetIntValue() != 1);
@@ -145,18 +147,16 @@ int32_t MP3EncoderSettings::CurrentKilobitsPerSecond() const {
     return encoder_rates::kBitRates[BitRateIndexFor(text)].kilobitsPerSecond;
 }
 
+bool MP3EncoderSettings::ChannelsSupported() const { return channelCount_ == 1 || channelCount_ == 2; }
+
+void MP3EncoderSettings::ShowWhetherChannelsAreSupported() {
+    if (IParameter* invalidInput = Find("invalidinput")) invalidInput->SetIntValue(ChannelsSupported() ? 0 : 1);
+}
+
 tresult MP3EncoderSettings::CheckChannelsAndOfferBitRates() {
-    IParameter* invalidInput = Find("invalidinput");
-    int32_t minimum = 0;
-    if (channelCount_ == 1) {
-        minimum = kMonoMinimumKilobitsPerSecond;
-    } else if (channelCount_ == 2) {
-        minimum = kStereoMinimumKilobitsPerSecond;
-    } else {
-        if (invalidInput) invalidInput->SetIntValue(1);
-        return kResultFalse;
-    }
-    if (invalidInput) invalidInput->SetIntValue(0);
+    ShowWhetherChannelsAreSupported();
+    if (!ChannelsSupported()) return kResultFalse;
+    const int32_t minimum = channelCount_ == 1 ? kMonoMinimumKilobitsPerSecond : kStereoMinimumKilobitsPerSecond;
 
     IParameter* bitRate = Find("bitrate");
     if (!bitRate) return kResultOk;
@@ -229,7 +229,7 @@ bool MP3EncoderSettings::BitRateDecidesRate() const {
 
 std::span<const int32_t> MP3EncoderSettings::OfferedRates() const {
     if (BitRateDecidesRate()) return codec::OfferedSampleRates(CurrentKilobitsPerSecond() * 1000, channelCount_);
-    if (channelCount_ != 1 && channelCount_ != 2) return {};
+    if (!ChannelsSupported()) return {};
     return codec::EveryEncodedSampleRate();
 }
 

@@ -63,6 +63,9 @@ private:
     void Build();
     IParameter* Find(const char* name) const { return parameters_ ? parameters_->FindByName(name) : nullptr; }
     int32_t CurrentKilobitsPerSecond() const;
+    bool ChannelsSupported() const;
+    // "invalidinput" shows it for the current source.
+    void ShowWhetherChannelsAreSupported();
     tresult CheckChannelsAndOfferBitRates();
     void RebuildSampleRates();
     void SampleRateChosen(int32_t index);

@@ -184,3 +184,25 @@ TEST_F(SettingsPersistenceTest, ARememberedBitRateNotOfferedNowBecomesTheNearest
 }
 
 }  // namespace
+
+namespace {
+
+// The error describes the source of its session; a new object for another source must not inherit it.
+TEST_F(SettingsPersistenceTest, ASurroundSessionLeavesNoErrorForTheNextSource) {
+    Open({6, 48000.0});
+    ASSERT_EQ(SettingsHost::ParameterText(settings_.get(), "invalidinput"), "1");
+    view_.Reset();
+    settings_.Reset();
+    int32_t stored = 0;
+    ASSERT_TRUE(host_.Context().Preferences().ReadInt("MP3EncoderSettings", "invalidinput", &stored));
+    ASSERT_EQ(stored, 1) << "the store still holds the last session's value";
+
+    settings_ = host_.NewSettings();
+    EXPECT_EQ(SettingsHost::ParameterText(settings_.get(), "invalidinput"), "0") << "before the source is known";
+    ASSERT_EQ(SettingsHost::Load(settings_.get(), {2, 44100.0}), kResultOk);
+    EXPECT_EQ(SettingsHost::ParameterText(settings_.get(), "invalidinput"), "0");
+    ASSERT_EQ(SettingsHost::Load(settings_.get(), {6, 44100.0}), kResultFalse);
+    EXPECT_EQ(SettingsHost::ParameterText(settings_.get(), "invalidinput"), "1");
+}
+
+}  // namespace
