@@ -188,10 +188,19 @@ std::optional<LocatedFrame> FindStreamStart(Decoder& decoder, const uint8_t* byt
     return first;
 }
 
+// The frame after the first one, when the probe holds its header.
+std::optional<LocatedFrame> SecondFrame(const Decoder& decoder, const LocatedFrame& first, const uint8_t* bytes,
+                                        int32_t probeByteCount) {
+    const int32_t nextOffset = decoder.firstFrameOffset + first.byteCount;
+    if (nextOffset + static_cast<int32_t>(kFrameHeaderByteCount) > probeByteCount) return std::nullopt;
+    return WalkerOver(decoder, bytes, probeByteCount).FrameAt(nextOffset, SyncState::kInSync);
+}
+
 // A header frame of a constant-rate stream (an "Info" tag, or the frame that carries the length info
 // record) may have a bit rate of its own, and its counts include itself, which overstates a short
 // stream's rate: the first audio frame states the stream's rate. Behind a "Xing" tag the frames vary,
-// and the counts give the average.
+// and the counts give the average; a VBR header without a frame count gives none, and the stream is
+// measured as one without it, by its first audio frame.
 std::optional<float> AudioBitRate(const Decoder& decoder, const LocatedFrame& first, const uint8_t* bytes,
                                   int32_t probeByteCount) {
     const int32_t firstOffset = decoder.firstFrameOffset;
@@ -199,13 +208,24 @@ std::optional<float> AudioBitRate(const Decoder& decoder, const LocatedFrame& fi
     const bool constantRateHeaderFrame =
         (decoder.vbr && decoder.vbr->constantBitRate) ||
         (!variableRateTag && FindLengthInfo(first, bytes + firstOffset, probeByteCount - firstOffset));
-    if (!constantRateHeaderFrame) return std::nullopt;
-    const int32_t nextOffset = firstOffset + first.byteCount;
-    const auto audioFrame = nextOffset + static_cast<int32_t>(kFrameHeaderByteCount) <= probeByteCount
-                                ? WalkerOver(decoder, bytes, probeByteCount).FrameAt(nextOffset, SyncState::kInSync)
-                                : std::nullopt;
+    const bool uncountedHeaderFrame = decoder.vbr && !decoder.vbr->frameCount;
+    if (!constantRateHeaderFrame && !uncountedHeaderFrame) return std::nullopt;
+    const auto audioFrame = SecondFrame(decoder, first, bytes, probeByteCount);
     if (audioFrame && audioFrame->header.bitRateIndex != 0) return static_cast<float>(audioFrame->header.BitRate());
     return std::nullopt;
+}
+
+// Frames of a free-format stream may be shorter than any bit rate of the table makes them.
+bool FreeFormatStream(const Decoder& decoder, const LocatedFrame& first, const uint8_t* bytes, int32_t probeByteCount) {
+    if (first.header.bitRateIndex == 0) return true;
+    const auto second = SecondFrame(decoder, first, bytes, probeByteCount);
+    return second && second->header.bitRateIndex == 0;
+}
+
+// A data length that saturated the 32 bits tells too little to bound a count by.
+std::optional<uint64_t> BoundingByteCount(uint32_t dataByteCount) {
+    if (dataByteCount == std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    return dataByteCount;
 }
 
 // Bit rate, data length and duration as the first frame and its VBR header give them, into the stream info.
@@ -219,15 +239,25 @@ void DescribeStream(Decoder& decoder, const LocatedFrame& first, const uint8_t* 
                         ? static_cast<float>(decoder.sync.freeFormatByteCount) * 8.0f * sampleRate / samplesPerFrame
                         : static_cast<float>(header.BitRate());
     decoder.vbr = ParseVbrHeader(header, bytes + firstOffset, probeByteCount - firstOffset);
+    // A LAME tag's length stands on the Xing frame count: a count the stream cannot have gives no length.
+    if (decoder.vbr &&
+        DropImpossibleCounts(*decoder.vbr, header, FreeFormatStream(decoder, first, bytes, probeByteCount),
+                             BoundingByteCount(dataByteCount)) &&
+        decoder.vbr->kind == VbrHeader::Kind::kXing)
+        decoder.encoderLength.reset();
     const std::optional<float> audioBitRate = AudioBitRate(decoder, first, bytes, probeByteCount);
     if (audioBitRate) bitRate = *audioBitRate;
     decoder.dataByteCount = dataByteCount;
     if (decoder.vbr && decoder.vbr->byteCount) decoder.dataByteCount = *decoder.vbr->byteCount;
     float durationMs = 0;
-    if (decoder.vbr && decoder.vbr->frameCount && *decoder.vbr->frameCount > 0) {
+    if (decoder.vbr && decoder.vbr->frameCount) {
         durationMs = static_cast<float>(*decoder.vbr->frameCount) * static_cast<float>(samplesPerFrame) /
                      static_cast<float>(sampleRate) * 1000.0f;
         if (!audioBitRate) bitRate = static_cast<float>(decoder.dataByteCount) * 8.0f / (durationMs / 1000.0f);
+    } else if (decoder.vbr && bitRate > 0) {
+        // Without a count the stream is measured as it would be without its header frame, which is no audio.
+        const uint32_t audioByteCount = dataByteCount - std::min(dataByteCount, static_cast<uint32_t>(first.byteCount));
+        durationMs = static_cast<float>(audioByteCount) / (bitRate / 8.0f) * 1000.0f;
     } else if (bitRate > 0) {
         durationMs = static_cast<float>(decoder.dataByteCount) / (bitRate / 8.0f) * 1000.0f;
     }
@@ -246,6 +276,23 @@ void DescribeStream(Decoder& decoder, const LocatedFrame& first, const uint8_t* 
         info.vbriHeader = vbri ? 1 : 0;
         info.vbrHeader = 1;
     }
+}
+
+// A stream that holds nothing but a header frame, which yields no audio, has none; a stream longer than the
+// probe may hold frames further on.
+bool OnlyAHeaderFrame(const Decoder& decoder, const LocatedFrame& first, const uint8_t* bytes, int32_t probeByteCount,
+                      uint32_t dataByteCount) {
+    if (dataByteCount > static_cast<uint32_t>(probeByteCount)) return false;
+    const int32_t end = static_cast<int32_t>(dataByteCount);
+    const int32_t firstOffset = decoder.firstFrameOffset;
+    const uint8_t* frame = bytes + firstOffset;
+    const int32_t available = std::max(end - firstOffset, 0);
+    const bool headerFrame = FindLengthInfo(first, frame, available) ||
+                             LibrarySwallowsFirstFrame(first, frame, available) || IsVbriFrame(frame, available);
+    if (!headerFrame) return false;
+    int32_t offset = firstOffset + first.byteCount;
+    const auto next = WalkerOver(decoder, bytes, end).FindFirstFrame(offset);
+    return !next || offset + next->byteCount > end;  // a frame cut off by the end yields nothing either
 }
 
 // The library sizes a free-format frame by the next header, which it then must be allowed to read ahead
@@ -349,6 +396,8 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
     const auto first = FindStreamStart(decoder, bytes, probeByteCount);
     if (!first) return Fail(decoder, DecoderFailure::kNoFrame);
     DescribeStream(decoder, *first, bytes, probeByteCount, dataByteCount);
+    if (OnlyAHeaderFrame(decoder, *first, bytes, probeByteCount, dataByteCount))
+        return Fail(decoder, DecoderFailure::kNoFrame);
     if (!ConfigureLibrary(decoder, first->header)) return FailInLibrary(decoder);
     if (probing) FindRecordedLength(decoder, bytes, probeByteCount);
     if (RestartFeed(decoder) != kDecoderOk) return kDecoderError;
@@ -360,6 +409,13 @@ int32_t InitDecoder(DecoderHandle handle, const uint8_t* probe, int32_t probeByt
 StreamInfo GetStreamInfo(DecoderHandle handle) { return handle ? handle->info : StreamInfo(); }
 
 int32_t FirstFrameOffset(DecoderHandle handle) { return handle && handle->initialised ? handle->firstFrameOffset : 0; }
+
+std::optional<int64_t> GetCountedFrameCount(DecoderHandle handle) {
+    if (!handle || !handle->initialised || !handle->vbr || handle->vbr->kind != VbrHeader::Kind::kXing ||
+        !handle->vbr->frameCount)
+        return std::nullopt;
+    return int64_t{*handle->vbr->frameCount} * handle->sync.firstHeader.SamplesPerFrame();
+}
 
 std::optional<StreamLength> GetRecordedLength(DecoderHandle handle) {
     return handle && handle->initialised ? handle->recordedLength : std::nullopt;

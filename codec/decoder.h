@@ -47,7 +47,7 @@ enum class DecoderFailure : int32_t {
     kNone = 0,
     kBadArgument,  // a null pointer, a count out of range, or a call that needs a successful InitDecoder first
     kOutOfMemory,
-    kNoFrame,       // InitDecoder found no frame in the probe
+    kNoFrame,       // InitDecoder found no frame in the probe, or only a header frame, which is no audio
     kLibraryError,  // libmpg123 failed: its code and text are kept beside
     kOtherFormat,   // libmpg123 would change the output's channels or encoding
 };
@@ -76,6 +76,10 @@ struct StreamLength {
     uint32_t skipFrameCount = 0;
     uint32_t frameCount = 0;
 };
+
+// The sample frames a Xing/"Info" header counts: its frames, the header frame not among them, times the
+// samples of each, exact where the duration in milliseconds is not. Nothing without a count the stream can have.
+std::optional<int64_t> GetCountedFrameCount(DecoderHandle handle);
 
 // From this module's length info record (the one EnableLengthInfo trims by); an empty export counts.
 std::optional<StreamLength> GetRecordedLength(DecoderHandle handle);

@@ -16,6 +16,7 @@ constexpr int32_t kXingFieldByteCount = 4;  // the tag, the flags, each count an
 constexpr uint16_t kVbriVersion = 1;
 constexpr int32_t kVbriFixedByteCount = 26;  // tag to the frames per entry
 constexpr int32_t kVbriMaxEntryByteCount = 4;
+constexpr int32_t kLowestBitRateIndex = 1;  // index 0 is free format
 
 uint32_t BigEndian(const uint8_t* bytes, int32_t byteCount) {
     uint32_t value = 0;
@@ -24,7 +25,6 @@ uint32_t BigEndian(const uint8_t* bytes, int32_t byteCount) {
 }
 
 std::optional<VbrHeader> ParseXing(const FrameHeader& header, const uint8_t* frame, int32_t availableByteCount) {
-    if (header.SampleRate() < kXingMinimumSampleRate) return std::nullopt;
     const int32_t offset = header.SideInfoEndOffset();
     if (availableByteCount < offset + kXingMinimumByteCount) return std::nullopt;
     const uint8_t* tag = frame + offset;
@@ -105,6 +105,29 @@ int32_t XingTagByteCount(uint32_t flags) {
 std::optional<VbrHeader> ParseVbrHeader(const FrameHeader& header, const uint8_t* frame, int32_t availableByteCount) {
     if (auto vbri = ParseVbri(frame, availableByteCount)) return vbri;
     return ParseXing(header, frame, availableByteCount);
+}
+
+int32_t SmallestFrameByteCount(const FrameHeader& header, bool freeFormat) {
+    if (freeFormat) {
+        FrameHeader mono = header;
+        mono.channelMode = ChannelMode::kMono;
+        return static_cast<int32_t>(kFrameHeaderByteCount) + mono.SideInfoByteCount() + 1;
+    }
+    FrameHeader unpadded = header;
+    unpadded.padded = false;
+    return unpadded.FrameByteCountForBitRate(BitRateFor(header.version, header.layer, kLowestBitRateIndex));
+}
+
+bool DropImpossibleCounts(VbrHeader& vbr, const FrameHeader& header, bool freeFormat,
+                          std::optional<uint64_t> streamByteCount) {
+    if (vbr.byteCount == 0u) vbr.byteCount.reset();
+    if (!vbr.frameCount) return false;
+    const int32_t smallest = SmallestFrameByteCount(header, freeFormat);
+    const uint64_t byteBound = std::max<uint64_t>(streamByteCount.value_or(0), vbr.byteCount.value_or(0));
+    const bool impossible =
+        *vbr.frameCount == 0 || (streamByteCount && smallest > 0 && uint64_t{*vbr.frameCount} * smallest > byteBound);
+    if (impossible) vbr.frameCount.reset();
+    return impossible;
 }
 
 uint32_t SeekOffsetForPercent(const std::optional<VbrHeader>& vbr, float percent, uint32_t dataByteCount,

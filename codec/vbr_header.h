@@ -26,7 +26,6 @@ struct VbrHeader {
 inline constexpr int32_t kXingMinimumByteCount = 120;  // from the tag start: tag, flags, counts, table, quality
 inline constexpr int32_t kVbriOffset = 36;
 inline constexpr int32_t kVbriMinimumFrameByteCount = 62;  // from the frame start
-inline constexpr int32_t kXingMinimumSampleRate = 16000;
 
 // True when the four bytes at `tag` are "Xing" or its constant-bit-rate spelling "Info".
 bool IsXingTag(const uint8_t* tag);
@@ -39,6 +38,18 @@ int32_t XingTagByteCount(uint32_t flags);
 
 // Looks for either header in the first frame, given the bytes available from the frame start.
 std::optional<VbrHeader> ParseVbrHeader(const FrameHeader& header, const uint8_t* frame, int32_t availableByteCount);
+
+// The smallest frame a stream of this header's version, layer and rate can have: that of the lowest bit rate
+// without padding, or for a free-format stream (`freeFormat`), whose frames may be smaller than any bit rate
+// gives, a header with the least side information and a byte of data.
+int32_t SmallestFrameByteCount(const FrameHeader& header, bool freeFormat);
+
+// Leaves out the counts no stream of these frames can have: a count of 0, and a frame count that
+// neither the stream's `streamByteCount` bytes nor the header's own byte count holds at the smallest frame
+// (a truncated file keeps the count of its whole stream). Without `streamByteCount` (too long to be told)
+// frame counts are kept. True when a frame count was left out.
+bool DropImpossibleCounts(VbrHeader& vbr, const FrameHeader& header, bool freeFormat,
+                          std::optional<uint64_t> streamByteCount);
 
 // Offset, from the start of the audio data, at which decoding should resume to reach `percent` of the stream.
 // Without a table it goes through the bit rate (bit/s). The result is limited to the data length.

@@ -128,6 +128,8 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     channels_ = streamInfo_.channels;
     decodedChannels_ = streamInfo_.decodedChannels;
     frameCount_ = static_cast<int64_t>(streamInfo_.durationMs / 1000.0 * streamInfo_.sampleRate);
+    // The header's count is the frames decoded; whole milliseconds would cut up to a millisecond of them.
+    if (const auto counted = codec::GetCountedFrameCount(decoder_.get())) frameCount_ = *counted;
     // This module's record decides whether asked or not; another encoder's tag only when asked.
     if (const auto recorded = codec::GetRecordedLength(decoder_.get())) {
         frameCount_ = recorded->frameCount;
