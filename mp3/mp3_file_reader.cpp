@@ -28,6 +28,14 @@ bool SeekFromStart(IHostStream* stream, int64_t offset) {
     return stream->Seek(offset, IHostStream::kFromStart, nullptr) == kResultOk;
 }
 
+// The key is ours, documented as an integer: another type is a mistake of the host's, not a request for 0.
+bool GaplessKeyMistyped(IAttributeList* attributes) {
+    if (!attributes) return false;
+    ScopedAttributeValue value;
+    return attributes->GetValue(attribute_keys::kGaplessImport, value.get()) == kResultOk &&
+           !value->Is(AttributeValue::kInteger);
+}
+
 bool GaplessImportRequested(IAttributeList* attributes) {
     if (!attributes) return false;
     ScopedAttributeValue value;
@@ -65,7 +73,7 @@ int32_t MP3FileReader::Reserved(void*) { return kReservedResult; }
 
 int32_t MP3FileReader::Open(IHostStream* stream, IAttributeList* attributes) {
     Close();  // a second Open must not leak the first one's decoder and stream
-    if (!stream) return kFailed;
+    if (!stream || GaplessKeyMistyped(attributes)) return kFailed;
     return OpenStream(stream, attributes);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apphost/faulty_stream.h"
+#include "apphost/memory_stream.h"
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
 #include "reader_session.h"
@@ -139,6 +141,41 @@ TEST(GaplessImportTest, ATagWhoseCrcFailsIsNotTrustedAndTheModulesRecordAlwaysDe
         ASSERT_EQ(ownSession.openResult, 0);
         EXPECT_EQ(ownSession.FrameCount(), 30000);
         EXPECT_TRUE(StartsWithThenSilence(ownSession.ReadAll(), expected)) << request;
+    }
+}
+
+// The key is documented as an integer: any other type is refused before the stream is touched, and nothing is
+// published; an integer other than 1 asks for nothing.
+TEST(GaplessImportTest, AKeyOfAnotherTypeIsRefusedBeforeAnyRead) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes =
+        testaudio::ReadFileBytes(Make(dir, {"lame", 44100, 2, "lame --quiet -b 128 %in %out"}, 10000));
+    struct Request {
+        const char* what;
+        AttributeValue value;
+        int32_t openResult;
+    };
+    const Request requests[] = {
+        {"float 1.0", MakeFloatAttribute(1.0), 1},     {"text 1", MakeText8Attribute("1"), 1},
+        {"wide text 1", MakeText16Attribute(u"1"), 1}, {"integer 0", MakeIntegerAttribute(0), 0},
+        {"integer 2", MakeIntegerAttribute(2), 0},
+    };
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.what);
+        RefPtr<apphost::FaultyStream> stream = RefPtr<apphost::FaultyStream>::Adopt(
+            new apphost::FaultyStream(RefPtr<IHostStream>::Adopt(new apphost::MemoryStream(bytes))));
+        ReaderSession session;
+        session.attributes->SetValue(kGaplessImportKey, &request.value, 0);
+        EXPECT_EQ(session.Open(stream.get()), request.openResult);
+        if (request.openResult == 0) {
+            EXPECT_EQ(session.FrameCount(), ReaderSession(bytes).FrameCount());
+            continue;
+        }
+        EXPECT_EQ(stream->ReadCalls(), 0);
+        EXPECT_EQ(stream->SeekCalls(), 0);
+        EXPECT_EQ(session.attributes->Keys(), std::vector<std::string>{kGaplessImportKey});
+        std::vector<float> block(2000);
+        EXPECT_EQ(session.reader->Read(block.data(), 1000), 0);
     }
 }
 
