@@ -51,10 +51,12 @@ int32_t Clamped(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Threads only when the host asks for them: without the key, and for one encoder, the host's thread
-// encodes. 0 asks for one per core.
+// The module's own keys have one type each; another type is a host's mistake, refused rather than read as 0.
+bool OfType(const ListValue& v, AttributeValue::Type type) { return !v.present || v.value.Is(type); }
+
+// With the key the stream is encoded in segments, on the host's thread for 1 and on worker threads above;
+// 0 asks for one per core.
 int32_t WorkerCount(const ListValue& threads) {
-    if (!threads.present) return 0;
     const int64_t asked = IntegerOf(threads);
     const int64_t count = asked == 0 ? std::max<int64_t>(1, std::thread::hardware_concurrency()) : asked;
     return count <= 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(count, MP3FileWriter::kMaximumThreadCount));
@@ -70,6 +72,8 @@ struct EncodingMode {
 std::optional<EncodingMode> ReadEncodingMode(IAttributeList* attributes) {
     EncodingMode result;
     const ListValue mode = Get(attributes, attribute_keys::kEncodingMode);
+    const ListValue quality = Get(attributes, attribute_keys::kVbrQuality);
+    if (!OfType(mode, AttributeValue::kInteger) || !OfType(quality, AttributeValue::kFloat)) return std::nullopt;
     if (mode.present) {
         const int64_t asked = IntegerOf(mode);
         if (asked != codec::kEncoderFixedBitRate && asked != codec::kEncoderVariableBitRate &&
@@ -77,7 +81,6 @@ std::optional<EncodingMode> ReadEncodingMode(IAttributeList* attributes) {
             return std::nullopt;
         result.mode = static_cast<int32_t>(asked);
     }
-    const ListValue quality = Get(attributes, attribute_keys::kVbrQuality);
     if (quality.present) {
         // Compared as the encoder takes it: 9.999 in double precision lies above its single-precision limit.
         // Narrowed only when near the range, as a double beyond any float has no float value.
@@ -132,6 +135,8 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
     const int32_t highQualityFlag = IntegerOf(highQuality) == 1 ? 1 : 0;
     const std::optional<EncodingMode> mode = ReadEncodingMode(attributes);
     if (!mode) return kResultFalse;
+    const ListValue threads = Get(attributes, attribute_keys::kEncoderThreads);
+    if (!OfType(threads, AttributeValue::kInteger)) return kResultFalse;
 
     codec::EncoderHandle handle = nullptr;
     if (codec::OpenEncoder(&handle, inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode,
@@ -162,9 +167,12 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
         FromMediaAttributes(*tag_, attributes);
     }
     if (codec::EnableEncoderLengthInfo(handle, 1) != codec::kEncoderOk) return kResultFalse;
+    // Without the key one encoder takes the whole stream, so its frames are those of one libmp3lame at the
+    // library's own cost; segments, which cost more work and give other bytes, only when the host asks.
+    if (!threads.present) return kResultOk;
     return StartSegmentedEncoding(
                {inputSampleRate, bitRate, channelCount_, highQualityFlag, mode->mode, mode->vbrQuality},
-               WorkerCount(Get(attributes, attribute_keys::kEncoderThreads)))
+               WorkerCount(threads))
                ? kResultOk
                : kResultFalse;
 }

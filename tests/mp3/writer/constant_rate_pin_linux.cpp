@@ -26,9 +26,9 @@ std::string Hex(uint64_t value) {
     return text;
 }
 
-// Files a host that knows nothing of the modes relies on: these hashes were taken from exports made before
-// the writer had any mode but the constant bit rate, and taken again when the segments went from 512 to 160
-// frames, which moves the joins (that alone changed these bytes).
+// Files a host that knows nothing of the modes relies on. Without the threads key one encoder takes the whole
+// stream (taken when that stopped encoding segments); with it the segments are joined, and a change of their
+// plan moves the joins and with them these bytes (taken when the segments went from 512 to 160 frames).
 TEST(EncodingModeTest, AHostThatNamesNoModeGetsTheConstantBitRateFilesItAlwaysGot) {
     struct Pinned {
         double sampleRate;
@@ -39,9 +39,9 @@ TEST(EncodingModeTest, AHostThatNamesNoModeGetsTheConstantBitRateFilesItAlwaysGo
         const char* hash;
     };
     const Pinned cases[] = {
-        {44100, 2, 128000, 0, std::nullopt, "c8823db08dd2c228"},
-        {48000, 1, 64000, 1, std::nullopt, "dd948aa5e33d3cd2"},
-        {22050, 2, 32000, 0, std::nullopt, "b8bcd23424dab11d"},
+        {44100, 2, 128000, 0, std::nullopt, "2b32bf56c4695197"},
+        {48000, 1, 64000, 1, std::nullopt, "5bf8410c44b47f8e"},
+        {22050, 2, 32000, 0, std::nullopt, "4248914b8aec500e"},
         {44100, 2, 192000, 0, 4, "d3dbc70cc8ad8c9c"},
     };
     for (const Pinned& c : cases) {

@@ -62,7 +62,7 @@ TEST(EncodingModeTest, AModeOrQualityOrAverageTheEncoderHasNotFailsTheOpenAndWri
 }
 
 // By quality and by average the frames vary in size and lean on the reservoir across the joins of the
-// segments; the bytes still depend on neither the threads nor the host's blocks.
+// segments; the bytes still depend on neither the number of threads nor the host's blocks.
 TEST(EncodingModeTest, ByQualityAndByAverageTheThreadsAndBlocksChangeNoByte) {
     struct Case {
         harness::ExportSettings settings;
@@ -87,6 +87,7 @@ TEST(EncodingModeTest, ByQualityAndByAverageTheThreadsAndBlocksChangeNoByte) {
         }
         harness::HostFixture host;
         harness::ExportSettings single = c.settings;
+        single.threads = 1;
         const harness::Export reference = harness::ExportSamples(host, single, source, 4096);
         ASSERT_TRUE(reference.opened && reference.allWritesTaken);
         const auto first = codec::ParseFrameHeader(reference.bytes.data(), reference.bytes.size());
@@ -97,7 +98,7 @@ TEST(EncodingModeTest, ByQualityAndByAverageTheThreadsAndBlocksChangeNoByte) {
             int64_t threads;
             int64_t chunk;
         };
-        for (const Run run : {Run{1, 1000}, Run{2, 4096}, Run{3, 777}, Run{8, 100000}, Run{15, 1152}, Run{64, 65536}}) {
+        for (const Run run : {Run{0, 1000}, Run{2, 4096}, Run{3, 777}, Run{8, 100000}, Run{15, 1152}, Run{64, 65536}}) {
             harness::ExportSettings threaded = c.settings;
             threaded.threads = run.threads;
             const harness::Export exported = harness::ExportSamples(host, threaded, source, run.chunk);

@@ -147,6 +147,7 @@ TEST_F(InteropTest, ExportsDecodeCleanlyWithTheExactDurationOfTheHeaderFrame) {
             settings.addTag = 1;
             settings.title = "Interop Title";
         }
+        if (std::string(c.name).ends_with("-joined")) settings.threads = 4;
         const harness::Export exported = harness::ExportSamples(
             host, settings,
             testsignal::Make(c.frameCount, static_cast<int32_t>(c.channelCount), static_cast<int32_t>(c.inputRate)));

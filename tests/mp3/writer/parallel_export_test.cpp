@@ -61,7 +61,7 @@ std::vector<float> SignalFor(const Format& format) {
 
 TEST(ParallelExportTest, NeitherTheThreadCountNorTheHostsBlocksChangeTheBytes) {
     struct Run {
-        std::optional<int64_t> threads;
+        int64_t threads;
         int64_t chunkFrameCount;
     };
     for (const Format& format : {kMono22050, kStereo44100}) {
@@ -71,11 +71,10 @@ TEST(ParallelExportTest, NeitherTheThreadCountNorTheHostsBlocksChangeTheBytes) {
         const harness::Export reference = harness::ExportSamples(host, SettingsFor(format, 1), samples, 4096);
         ASSERT_TRUE(reference.opened && reference.allWritesTaken);
         const std::vector<Run> runs =
-            format.channelCount == 1
-                ? std::vector<Run>{{2, 1000}, {3, 0}, {7, 65536}, {64, 4096}, {0, 4096}, {std::nullopt, 333}}
-                : std::vector<Run>{{64, 4096}, {std::nullopt, 0}};
+            format.channelCount == 1 ? std::vector<Run>{{2, 1000}, {3, 0}, {7, 65536}, {64, 4096}, {0, 4096}, {1, 333}}
+                                     : std::vector<Run>{{64, 4096}, {0, 0}};
         for (const Run& run : runs) {
-            SCOPED_TRACE("threads " + (run.threads ? std::to_string(*run.threads) : "absent") + ", blocks of " +
+            SCOPED_TRACE("threads " + std::to_string(run.threads) + ", blocks of " +
                          std::to_string(run.chunkFrameCount));
             const harness::Export exported =
                 harness::ExportSamples(host, SettingsFor(format, run.threads), samples, run.chunkFrameCount);

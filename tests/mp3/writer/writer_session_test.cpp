@@ -116,6 +116,25 @@ TEST(WriterOpenTest, ReadsTheExportSettingsAndRefusesWhatTheEncoderCannotDo) {
         {"high quality takes the default rate", at48kHigh, nullptr, true, 0, 44100},
         {"high quality only when exactly 1", at48kFlag2, nullptr, true, 0, 48000},
         {"fractional rate truncated", {}, setValue("AudioSampleRate", MakeFloatAttribute(48000.9)), true, 0, 48000},
+        {"high quality as a float counts as 0", at48k,
+         setValue("Harwendale MP3 HighQuality Mode", MakeFloatAttribute(1.0)), true, 0, 48000},
+        // The module's own keys: another type than theirs is a mistake, not a 0.
+        {"encoding mode as a float",
+         {},
+         setValue("Harwendale MP3 Encoding Mode", MakeFloatAttribute(0.0)),
+         false,
+         0,
+         0},
+        {"encoding mode as text", {}, setValue("Harwendale MP3 Encoding Mode", MakeText8Attribute("1")), false, 0, 0},
+        {"quality as an integer", {}, setValue("Harwendale MP3 VBR Quality", MakeIntegerAttribute(4)), false, 0, 0},
+        {"threads as a float", {}, setValue("Harwendale MP3 Encoder Threads", MakeFloatAttribute(4.0)), false, 0, 0},
+        {"threads as text", {}, setValue("Harwendale MP3 Encoder Threads", MakeText8Attribute("0")), false, 0, 0},
+        {"threads as an integer",
+         {},
+         setValue("Harwendale MP3 Encoder Threads", MakeIntegerAttribute(1)),
+         true,
+         0,
+         44100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
