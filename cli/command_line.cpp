@@ -9,6 +9,7 @@
 #include "cli/commands/version_command.h"
 #include "cli/console/command_suggestion.h"
 #include "cli/console/plain_help_formatter.h"
+#include "cli/convert/batch.h"
 #include "cli/docs/docs_writer.h"
 #include "cli/session/module_path.h"
 
@@ -230,8 +231,9 @@ void CommandLine::AddExport() {
         ->group("Settings");
     command
         ->add_option("--threads", export_.encoderThreadCount,
-                     "encoder threads per file; the output is the same for any number (default: the cores "
-                     "shared among the files encoded at once)")
+                     "encoder threads per file of " + std::to_string(kSegmentedExportSeconds / 60) +
+                         " minutes or longer (a shorter file has one encoder); the output is the same for any "
+                         "number (default: the cores shared among the files encoded at once)")
         ->option_text("N")
         ->check(CLI::Range(1u, 64u).description(""));
     command->callback([this] {

@@ -1,7 +1,8 @@
-// The writer on hostile input: random sequences of Open, Write, Close and UpdateTag, with export
-// settings near and beyond what the encoder takes (on one thread or several), PCM that holds NaN, infinities and huge values,
-// frame counts of every sign, and a stream that fails or shortens chosen writes and seeks. A
-// session that Close reports complete must have written MPEG audio.
+// The writer on hostile input: random sequences of Open, Write, Close and UpdateTag, with export settings near
+// and beyond what the encoder takes (one encoder over the stream, or segments on one thread or several), PCM that
+// holds NaN, infinities and huge values, frame counts of every sign, and a stream that fails or shortens chosen
+// writes and seeks. A refused Open writes nothing; a session that Close reports complete must have written MPEG
+// audio.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -29,7 +30,8 @@ const std::vector<const char*> kListKeys = {
     attribute_keys::kAudioSampleRate,  attribute_keys::kAudioChannels,    attribute_keys::kAudioBitRate,
     attribute_keys::kHighQualityMode,  attribute_keys::kAddID3v1Tag,      attribute_keys::kMP3Export,
     attribute_keys::kMediaTrackTitle,  attribute_keys::kMediaArtist,      attribute_keys::kMediaGenre,
-    attribute_keys::kMediaReleaseDate, attribute_keys::kMediaTrackNumber, attribute_keys::kEncoderThreads};
+    attribute_keys::kMediaReleaseDate, attribute_keys::kMediaTrackNumber, attribute_keys::kEncoderThreads,
+    attribute_keys::kEncodingMode,     attribute_keys::kVbrQuality};
 
 // Mostly settings the encoder can take, so that sessions start; sometimes anything at all.
 RefPtr<apphost::AttributeList> ExportSettings(fuzz::FuzzInput& input, int32_t& channelCount) {
@@ -46,9 +48,10 @@ RefPtr<apphost::AttributeList> ExportSettings(fuzz::FuzzInput& input, int32_t& c
     set(attribute_keys::kAudioBitRate, MakeFloatAttribute(kBitRates[input.TakeIndex(std::size(kBitRates))]));
     set(attribute_keys::kHighQualityMode, MakeIntegerAttribute(input.TakeIndex(3)));
     set(attribute_keys::kAddID3v1Tag, MakeIntegerAttribute(input.TakeIndex(3)));
-    // Mostly one thread (without the key the writer starts one a core for every session); sometimes more.
+    // Mostly one encoder over the whole stream (no key), often segments on the host's thread (1), sometimes on
+    // a few threads; never 0, which starts one a core for every session.
     const uint32_t threads = input.TakeIndex(8);
-    set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(threads > 4 ? threads - 3 : 1));
+    if (threads >= 3) set(attribute_keys::kEncoderThreads, MakeIntegerAttribute(threads > 5 ? threads - 4 : 1));
     set(attribute_keys::kMediaTrackTitle, MakeText8Attribute("Fuzz"));
     return list;
 }
@@ -107,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 int32_t asked = 0;
                 auto settings = ExportSettings(input, asked);
                 const int32_t result = writer->Open(input.TakeIndex(16) ? stream.get() : nullptr, settings.get());
+                // A refused session writes nothing into the fresh stream.
+                if (result != kResultOk && !opened && !memory->Bytes().empty()) std::abort();
                 if (result == kResultOk) {
                     if (opened) std::abort();  // a second session while one is open
                     opened = true;

@@ -113,8 +113,7 @@ int EncodeJobs(HostSession& session, const ExportRequest& request, const RunOpti
             const unsigned encoderThreads =
                 EncoderThreadsForLength(EncoderThreadsAt(share, request.encoderThreadCount, index, jobs.size()),
                                         job.source.frameCount, job.source.sampleRate);
-            // Without the key the writer starts no thread.
-            if (encoderThreads > 1) {
+            if (encoderThreads > 0) {
                 const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
                 job.description->SetValue(attribute_keys::kEncoderThreads, &threads, 0);
             }

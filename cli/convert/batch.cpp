@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,13 +40,9 @@ unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t ind
 }
 
 unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate) {
-    // The writer's segment is 160 MP3 frames: of 1152 samples at the rates of MPEG-1, 576 below.
-    if (sampleRate <= 0 || frameCount <= 0) return 1;
-    const int64_t mp3Rate = std::min<int64_t>(sampleRate, 48000);
-    const int64_t segmentSampleCount = 160 * (mp3Rate >= 32000 ? 1152 : 576);
-    const int64_t atMp3Rate = frameCount * mp3Rate / sampleRate;
-    const int64_t segments = (atMp3Rate + segmentSampleCount - 1) / segmentSampleCount;
-    return unsigned(std::clamp<int64_t>(segments, 1, std::max(1u, share)));
+    const bool known = frameCount >= 0 && frameCount < std::numeric_limits<int64_t>::max() && sampleRate > 0;
+    if (known && frameCount / sampleRate < kSegmentedExportSeconds) return 0;
+    return std::max(1u, share);
 }
 
 void RunInParallel(size_t jobCount, unsigned threadCount, const std::function<void(size_t)>& job, ProgressBar& progress,

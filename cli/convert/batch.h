@@ -23,8 +23,17 @@ CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requeste
 // `requested` (> 0) is taken as it is.
 unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount);
 
-// Encoder threads for one file of `frameCount` frames at `sampleRate`: the share, but no more than the
-// writer has segments to encode at once (its segments last about 4 s), so that a short file starts no thread.
+// Files from this length on are encoded in segments (the writer's threads key), shorter ones by one encoder
+// over the whole stream (no key). The two give different bytes, so the choice follows from the file alone, never
+// from the cores free or the files alongside: a file is the same alone, in any batch and on any machine. Songs
+// stay below it, so a folder of them costs what lame costs, each file on a core of its own (segments encode
+// their joins twice, 1.1 to 1.3x the work); a file this long, mostly exported alone, gets every core instead
+// of keeping the user waiting 8 s (19 s in high quality) per 10 minutes on one.
+inline constexpr int64_t kSegmentedExportSeconds = 10 * 60;
+
+// The threads key for one file of `frameCount` frames at `sampleRate`: 0 for no key (shorter than
+// kSegmentedExportSeconds), else the share (at least 1). A length not known (a count below 0 or the
+// largest one) counts as long: such a stream is mostly a long one, and alone.
 unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate);
 
 // Runs job(0) .. job(jobCount - 1) on `threadCount` threads, each job on one

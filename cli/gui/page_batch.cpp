@@ -63,7 +63,6 @@ bool PageBatch::PlanExports(Plan& plan, std::string& error) {
     // As the export command does: files at once times encoder threads per file is about the core count.
     const CoreShare share = ShareCores(plan.files.size(), threadCount_, 0);
     plan.fileThreadCount = share.fileThreadCount;
-    const AttributeValue encoderThreads = MakeIntegerAttribute(share.encoderThreadCount);
     for (size_t index = 0; index < plan.files.size(); ++index) {
         const auto& file = plan.files[index];
         const SourceAudio source{file->format.channelCount, file->format.sampleRate};
@@ -75,7 +74,12 @@ bool PageBatch::PlanExports(Plan& plan, std::string& error) {
             error = file->name + ": " + error;
             return false;
         }
-        prepared.description->SetValue(attribute_keys::kEncoderThreads, &encoderThreads, 0);
+        const unsigned encoderThreads =
+            EncoderThreadsForLength(share.encoderThreadCount, file->format.frameCount, file->format.sampleRate);
+        if (encoderThreads > 0) {
+            const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
+            prepared.description->SetValue(attribute_keys::kEncoderThreads, &threads, 0);
+        }
         ExportJob& job = plan.exports.emplace_back();
         job.conversion.input = file->path;
         job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".mp3");
