@@ -44,14 +44,18 @@ for i in $(seq 1 $peers); do
   sox -n -r 44100 -c 2 -b 16 "$work/peer-in/tone$i.wav" synth 20 sine $((200 + 10 * i)) vol 0.5
 done
 "${mp3host[@]}" export "$work"/peer-in/*.wav "$work/peer-mp3"
+# Wall and processor seconds (user and system, of every process it waited for) of one run.
+timed() { local TIMEFORMAT='%R %U %S'; { time "$@" >/dev/null 2>&1; } 2>&1; }
+# The least wall time and the least processor time of three runs: "wall cpu".
 best() {
-  local fastest="" t
+  local wall="" cpu="" r u s
   for _ in 1 2 3; do
     "$1"
-    t=$(seconds "$2")
-    fastest=$(awk -v t="$t" -v b="$fastest" 'BEGIN { print (b == "" || t < b) ? t : b }')
+    read -r r u s < <(timed "$2")
+    wall=$(awk -v t="$r" -v b="$wall" 'BEGIN { print (b == "" || t < b) ? t : b }')
+    cpu=$(awk -v t="$u" -v v="$s" -v b="$cpu" 'BEGIN { c = t + v; print (b == "" || c < b) ? c : b }')
   done
-  echo "$fastest"
+  echo "$wall $cpu"
 }
 clean_out() { rm -rf "$work/peer-out"; mkdir -p "$work/peer-out"; }
 our_export() { "${mp3host[@]}" export "$work"/peer-in/*.wav "$work/peer-out"; }
@@ -63,10 +67,17 @@ mpg123_import() {
   ls "$work"/peer-mp3/*.mp3 | xargs -P "$cores" -I{} sh -c 'mpg123 -q -w "$2/$(basename "$1" .mp3).wav" "$1"' _ {} "$work/peer-out"
 }
 mpg123_import_synced() { mpg123_import; sync "$work"/peer-out/*.wav; }
+# Under a shared machine's load the wall times scatter; the processor times hold.
 echo
-printf "%-34s %8s %10s\n" "$peers files of 20 s, $cores cores" seconds "mp3host is"
-ours=$(best clean_out our_export); theirs=$(best clean_out lame_export)
-printf "%-34s %8.2f\n%-34s %8.2f %9.2fx\n" "mp3host export" "$ours" "xargs lame -b 128 -q 5" "$theirs" "$(ratio "$theirs" "$ours")"
-ours=$(best clean_out our_import); theirs=$(best clean_out mpg123_import); synced=$(best clean_out mpg123_import_synced)
-printf "%-34s %8.2f\n%-34s %8.2f %9.2fx\n%-34s %8.2f %9.2fx\n" "mp3host import" "$ours" "xargs mpg123 -w" "$theirs" \
-  "$(ratio "$theirs" "$ours")" "xargs mpg123 -w, files flushed" "$synced" "$(ratio "$synced" "$ours")"
+printf "%-34s %8s %10s %8s %10s\n" "$peers files of 20 s, $cores cores" seconds "mp3host is" "cpu s" "mp3host is"
+row() { printf "%-34s %8.2f %9.2fx %8.2f %9.2fx\n" "$1" "$2" "$(ratio "$2" "$4")" "$3" "$(ratio "$3" "$5")"; }
+read -r ow oc < <(best clean_out our_export)
+read -r lw lc < <(best clean_out lame_export)
+row "mp3host export" "$ow" "$oc" "$ow" "$oc"
+row "xargs lame -b 128 -q 5" "$lw" "$lc" "$ow" "$oc"
+read -r ow oc < <(best clean_out our_import)
+read -r mw mc < <(best clean_out mpg123_import)
+read -r sw sc < <(best clean_out mpg123_import_synced)
+row "mp3host import" "$ow" "$oc" "$ow" "$oc"
+row "xargs mpg123 -w" "$mw" "$mc" "$ow" "$oc"
+row "xargs mpg123 -w, files flushed" "$sw" "$sc" "$ow" "$oc"
