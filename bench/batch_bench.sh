@@ -62,6 +62,10 @@ our_export() { "${mp3host[@]}" export "$work"/peer-in/*.wav "$work/peer-out"; }
 lame_export() {
   ls "$work"/peer-in/*.wav | xargs -P "$cores" -I{} sh -c 'lame --quiet --cbr -b 128 -q 5 "$1" "$2/$(basename "$1" .wav).mp3"' _ {} "$work/peer-out"
 }
+# lame analyses the loudness by default (ReplayGain), which the module does not.
+lame_export_no_gain() {
+  ls "$work"/peer-in/*.wav | xargs -P "$cores" -I{} sh -c 'lame --quiet --noreplaygain --cbr -b 128 -q 5 "$1" "$2/$(basename "$1" .wav).mp3"' _ {} "$work/peer-out"
+}
 our_import() { "${mp3host[@]}" import "$work"/peer-mp3/*.mp3 "$work/peer-out"; }
 mpg123_import() {
   ls "$work"/peer-mp3/*.mp3 | xargs -P "$cores" -I{} sh -c 'mpg123 -q -w "$2/$(basename "$1" .mp3).wav" "$1"' _ {} "$work/peer-out"
@@ -75,6 +79,8 @@ read -r ow oc < <(best clean_out our_export)
 read -r lw lc < <(best clean_out lame_export)
 row "mp3host export" "$ow" "$oc" "$ow" "$oc"
 row "xargs lame -b 128 -q 5" "$lw" "$lc" "$ow" "$oc"
+read -r gw gc < <(best clean_out lame_export_no_gain)
+row "xargs lame --noreplaygain" "$gw" "$gc" "$ow" "$oc"
 read -r ow oc < <(best clean_out our_import)
 read -r mw mc < <(best clean_out mpg123_import)
 read -r sw sc < <(best clean_out mpg123_import_synced)
