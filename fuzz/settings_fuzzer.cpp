@@ -76,9 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto stored = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList);
         if (settings->StoreAttributes(stored.get()) != kResultOk) std::abort();
         if (valid && !bitRateTyped) {
-            // One encoding thread: without the key the writer would start one a core for each check.
-            const AttributeValue oneThread = MakeIntegerAttribute(1);
-            stored->SetValue(attribute_keys::kEncoderThreads, &oneThread, 0);
+            // The settings store no threads key, so the writer starts no thread.
             auto writer = RefPtr<IAudioFileWriter>::Adopt(handler->CreateWriter());
             auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
             if (writer->Open(stream.get(), stored.get()) != kResultOk) std::abort();

@@ -62,8 +62,8 @@ private:
     bool EncodeBuffered(bool draining);
     bool WriteOutput(uint32_t byteCount);
     bool WriteBytes(const uint8_t* bytes, size_t byteCount);
-    // Segments, on `workerCount` threads or on the host's, when the format allows it; otherwise the encoder
-    // above encodes the whole stream.
+    // With the threads key: segments, on `workerCount` threads or on the host's, when the format allows it;
+    // otherwise, as without the key, the encoder above encodes the whole stream.
     bool StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t workerCount);
     bool WriteHeaderFrame();
     bool FinishSegmentedEncoding();
