@@ -301,6 +301,18 @@ void ConfigureLibrary(lame_global_flags* lame, const EncoderRequest& request, co
     lame_set_write_id3tag_automatic(lame, 0);
 }
 
+// An instance with its parameters initialised; null when the library has no memory or refuses them.
+lame_global_flags* InitialisedLibrary(const EncoderRequest& request, const LibrarySettings& asked) {
+    lame_global_flags* lame = lame_init();
+    if (!lame) return nullptr;
+    ConfigureLibrary(lame, request, asked);
+    if (lame_init_params(lame) < 0) {
+        lame_close(lame);
+        return nullptr;
+    }
+    return lame;
+}
+
 int32_t ExpectedQuality(const EncoderRequest& request, const LibrarySettings& asked) {
     return request.mode == kEncoderVariableBitRate ? VariableModeQuality(asked.quality) : asked.quality;
 }
@@ -358,10 +370,20 @@ int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitR
     std::unique_ptr<Encoder> encoder(new (std::nothrow) Encoder);
     if (!encoder) return kEncoderFailed;
     InitialiseLibraryOnce();
-    encoder->lame = lame_init();
-    if (!encoder->lame) return kEncoderFailed;
-    ConfigureLibrary(encoder->lame, request, *asked);
-    if (lame_init_params(encoder->lame) < 0) return kEncoderRefused;
+    // By quality, the library raises the quality it encodes with below 44.1 kHz only when it picks the output
+    // rate itself; told the rate, it does not. So it picks, and its pick is kept when it is the input rate (as
+    // lame -V Q gives); when it would convert, it is told to keep the rate (as lame -V Q --resample gives).
+    if (request.mode == kEncoderVariableBitRate && asked->outputSampleRate != 0) {
+        LibrarySettings ownPick = *asked;
+        ownPick.outputSampleRate = 0;
+        encoder->lame = InitialisedLibrary(request, ownPick);
+        if (encoder->lame && lame_get_out_samplerate(encoder->lame) != asked->outputSampleRate) {
+            lame_close(encoder->lame);
+            encoder->lame = nullptr;
+        }
+    }
+    if (!encoder->lame) encoder->lame = InitialisedLibrary(request, *asked);
+    if (!encoder->lame) return kEncoderRefused;
     if (!LibraryDoesAsAsked(encoder->lame, request, *asked) || !PlanStream(*encoder, request, *asked))
         return kEncoderRefused;
     *handle = encoder.release();

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,83 @@ TEST_F(LameQualityTest, ByQualityTheFilesAreAsLargeAndAsCloseToTheSourceAsLames)
         const double lameSnr = testsignal::SnrDb(source, lameDecoded, 2048);
         const double ourSnr = testsignal::SnrDb(source, ourDecoded, 2048);
         EXPECT_GE(ourSnr, lameSnr - 0.3) << "ours " << ourSnr << " dB, lame's " << lameSnr << " dB";
+    }
+}
+
+// Below 44.1 kHz lame encodes by quality with a finer quality than the one asked for when it keeps the source's
+// rate by its own choice; the export keeps the rate the same way. Where lame would convert, the export is
+// lame's file told the source's rate. lame's default -q by quality is its best, which the high quality mode
+// gives; the normal mode is its -q 5. sox makes a music-like source at each rate.
+TEST_F(LameQualityTest, AtEveryRateTheFilesByQualityAreLamesForTheSameRate) {
+    if (!testtools::HaveTool("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+    struct Case {
+        int32_t rate;
+        int32_t channels;
+        double quality;
+        int64_t highQuality;
+        bool lameConverts;  // lame -V alone would pick a lower rate: compared with --resample at the source's
+    };
+    const Case cases[] = {
+        {8000, 1, 4, 0, false},  {8000, 2, 7, 1, false},  {16000, 1, 7, 1, false}, {16000, 2, 2, 0, false},
+        {22050, 1, 2, 1, false}, {22050, 2, 6, 0, false}, {32000, 1, 6, 0, false}, {32000, 2, 4, 1, false},
+        {44100, 1, 4, 1, false}, {44100, 2, 6, 0, false}, {32000, 2, 9, 0, true},  {24000, 1, 8.7, 1, true},
+    };
+    for (const Case& c : cases) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%d Hz, %d channels, -V %g -q %d", c.rate, c.channels, c.quality,
+                      c.highQuality ? 0 : 5);
+        SCOPED_TRACE(what);
+        const std::filesystem::path wav = directory_ / "source.wav";
+        const std::filesystem::path lameFile = directory_ / "lame.mp3";
+        const std::filesystem::path ourFile = directory_ / "ours.mp3";
+        std::filesystem::remove(lameFile);
+        char sox[256];
+        std::snprintf(sox, sizeof sox,
+                      "sox -n -r %d -c %d -b 16 '%s' synth 12 pinknoise vol 0.25 synth 12 sine mix 150-2500 "
+                      "tremolo 3 40 2>/dev/null",
+                      c.rate, c.channels, wav.string().c_str());
+        testtools::CommandOutput(sox);
+        const std::string raw = testtools::CommandOutput("sox '" + wav.string() + "' -t f32 - 2>/dev/null");
+        std::vector<float> source(raw.size() / sizeof(float));
+        std::memcpy(source.data(), raw.data(), source.size() * sizeof(float));
+        ASSERT_EQ(source.size(), static_cast<size_t>(12 * c.rate * c.channels));
+
+        char options[96];
+        std::snprintf(options, sizeof options, "-V %g%s", c.quality, c.highQuality ? "" : " -q 5");
+        std::string lameOptions = options;
+        if (c.lameConverts) {
+            std::snprintf(options, sizeof options, " --resample %g", c.rate / 1000.0);
+            lameOptions += options;
+        }
+        testtools::CommandOutput("lame --silent " + lameOptions + " '" + wav.string() + "' '" + lameFile.string() +
+                                 "'");
+        ASSERT_TRUE(std::filesystem::exists(lameFile));
+        const std::vector<float> lameDecoded = testtools::Mpg123GaplessDecode(lameFile.string());
+        ASSERT_EQ(lameDecoded.size(), source.size()) << "lame kept the rate";
+        const double lameBytes = static_cast<double>(std::filesystem::file_size(lameFile));
+        const double lameSnr = testsignal::SnrDb(source, lameDecoded, 2048);
+
+        // One encoder, and the segments on threads.
+        for (const std::optional<int64_t> threads : {std::optional<int64_t>{}, std::optional<int64_t>{8}}) {
+            SCOPED_TRACE(threads ? "8 threads" : "no threads key");
+            harness::HostFixture host;
+            harness::ExportSettings settings = harness::EncodingSettings(c.rate, c.channels, 0, c.highQuality);
+            settings.bitRate = std::nullopt;
+            settings.encodingMode = 1;
+            settings.vbrQuality = c.quality;
+            settings.threads = threads;
+            const harness::Export exported = harness::ExportSamples(host, settings, source, 4096);
+            ASSERT_TRUE(exported.opened && exported.allWritesTaken);
+            std::ofstream(ourFile, std::ios::binary)
+                .write(reinterpret_cast<const char*>(exported.bytes.data()),
+                       static_cast<std::streamsize>(exported.bytes.size()));
+            const double ourBytes = static_cast<double>(exported.bytes.size());
+            EXPECT_NEAR(ourBytes / lameBytes, 1.0, 0.03) << ourBytes << " bytes against lame's " << lameBytes;
+            const std::vector<float> ourDecoded = testtools::Mpg123GaplessDecode(ourFile.string());
+            ASSERT_EQ(ourDecoded.size(), source.size()) << "the export kept the rate";
+            const double ourSnr = testsignal::SnrDb(source, ourDecoded, 2048);
+            EXPECT_NEAR(ourSnr, lameSnr, 0.2) << "ours " << ourSnr << " dB, lame's " << lameSnr << " dB";
+        }
     }
 }
 
