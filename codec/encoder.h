@@ -100,7 +100,7 @@ int32_t AccountJoinedStream(EncoderHandle handle, int64_t inputFrameCount, int64
 
 // The patch for the stream so far (complete after the end of the stream); only with the length info enabled.
 // `musicCrc` is the LAME CRC-16 of the audio frames as written, the header frame left out (LameMusicCrc);
-// `seekTable` their table (XingSeekTable), used in the variable and average modes.
+// `seekTable` their table (XingSeekTable), where the header frame has room for it.
 int32_t GetLengthInfoPatch(EncoderHandle handle, uint16_t musicCrc, LengthInfoPatch** patch,
                            const XingSeekTableBytes& seekTable = {});
 void FreeLengthInfoPatch(LengthInfoPatch* patch);

@@ -8,8 +8,14 @@ namespace {
 
 constexpr char kInfoTag[] = "Info";  // the constant-bit-rate spelling of the Xing tag
 constexpr char kXingTag[] = "Xing";
-constexpr uint32_t kInfoFlagsFramesAndBytes = 0x3;
-constexpr uint32_t kXingFlagsAll = 0xF;  // frames, bytes, seek table, quality
+// The fields a constant-rate frame holds, tried in order: every one, the quality without the table, the counts,
+// the frame count alone.
+constexpr uint32_t kFieldChoices[] = {
+    HeaderFrameLayout::kEveryField,
+    HeaderFrameLayout::kFramesFlag | HeaderFrameLayout::kBytesFlag | HeaderFrameLayout::kQualityFlag,
+    HeaderFrameLayout::kFramesFlag | HeaderFrameLayout::kBytesFlag,
+    HeaderFrameLayout::kFramesFlag,
+};
 constexpr int32_t kLayer3 = 3;
 // libmp3lame's header frame bit rates for variable-rate streams, by MPEG version (kbit/s).
 constexpr int32_t kVariableHeaderKbpsMpeg1 = 128;
@@ -27,16 +33,16 @@ void PutBigEndian32(uint8_t* bytes, uint32_t value) {
 constexpr int32_t kLongestSideInfoByteCount = 32;
 constexpr int32_t kFrameStartCapacity = static_cast<int32_t>(kFrameHeaderByteCount) + 2 + kLongestSideInfoByteCount +
                                         2 * HeaderFrameLayout::kTagFieldByteCount +
-                                        HeaderFrameLayout::kCountsByteCount + HeaderFrameLayout::kSeekFieldsByteCount;
+                                        3 * HeaderFrameLayout::kTagFieldByteCount +
+                                        static_cast<int32_t>(kXingSeekTableEntryCount);
 
-// The frame up to the counts: header, zero side information, the tag and its flags.
+// The frame up to its fields: header, zero side information, the tag and its flags.
 void PutFrameStart(const HeaderFrameLayout& layout, uint8_t* frame) {
     const auto headerBytes = layout.header.Encode();
     std::copy(headerBytes.begin(), headerBytes.end(), frame);
     std::memcpy(frame + layout.tagOffset, layout.variableBitRate ? kXingTag : kInfoTag,
                 HeaderFrameLayout::kTagFieldByteCount);
-    PutBigEndian32(frame + layout.tagOffset + HeaderFrameLayout::kTagFieldByteCount,
-                   layout.variableBitRate ? kXingFlagsAll : kInfoFlagsFramesAndBytes);
+    PutBigEndian32(frame + layout.tagOffset + HeaderFrameLayout::kTagFieldByteCount, layout.xingFlags);
 }
 
 }  // namespace
@@ -49,6 +55,14 @@ int32_t VariableHeaderFrameBitRate(int32_t sampleRate) {
         case MpegVersion::kMpeg2: return kVariableHeaderKbpsMpeg2 * 1000;
         default: return kVariableHeaderKbpsMpeg25 * 1000;
     }
+}
+
+int32_t HeaderFrameLayout::FieldsByteCount() const {
+    int32_t byteCount = 0;
+    for (const uint32_t flag : {kFramesFlag, kBytesFlag, kQualityFlag})
+        if (xingFlags & flag) byteCount += kTagFieldByteCount;
+    if (xingFlags & kSeekTableFlag) byteCount += static_cast<int32_t>(kXingSeekTableEntryCount);
+    return byteCount;
 }
 
 std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode channelMode, int32_t bitRate,
@@ -67,13 +81,17 @@ std::optional<HeaderFrameLayout> PlanHeaderFrame(int32_t sampleRate, ChannelMode
     layout.variableBitRate = variableBitRate;
     layout.tagOffset = layout.header.SideInfoEndOffset();
     layout.patchOffset = layout.tagOffset + 2 * HeaderFrameLayout::kTagFieldByteCount;
-    const int32_t neededByteCount = layout.patchOffset + layout.PatchByteCount();
 
-    // The stream's own bit rate when it is large enough, else the next ones up.
+    // The stream's own bit rate when something fits, else the next ones up.
     for (int32_t index = *streamIndex; index < kBitRateIndexCount - 1; ++index) {
         layout.header.bitRateIndex = index;
         layout.frameByteCount = layout.header.FrameByteCount();
-        if (layout.frameByteCount >= neededByteCount) return layout;
+        layout.lameTag = variableBitRate || index == *streamIndex;
+        for (const uint32_t flags : kFieldChoices) {
+            layout.xingFlags = flags;
+            if (layout.frameByteCount >= layout.patchOffset + layout.PatchByteCount()) return layout;
+            if (variableBitRate) break;
+        }
     }
     return std::nullopt;
 }
@@ -88,24 +106,28 @@ HeaderFramePatch BuildHeaderFramePatch(const HeaderFrameLayout& layout, uint32_t
                                        uint32_t streamByteCount, const SeekFields& seekFields, const LameTag& lameTag,
                                        const LengthInfoBytes& record) {
     HeaderFramePatch patch(static_cast<size_t>(layout.PatchByteCount()), 0);
-    uint8_t* const counts = patch.data();
-    PutBigEndian32(counts, audioFrameCount);
-    PutBigEndian32(counts + HeaderFrameLayout::kTagFieldByteCount, streamByteCount);
-    size_t fieldsByteCount = HeaderFrameLayout::kCountsByteCount;
-    if (layout.variableBitRate) {
-        std::copy(seekFields.table.begin(), seekFields.table.end(), counts + fieldsByteCount);
-        fieldsByteCount += seekFields.table.size();
-        PutBigEndian32(counts + fieldsByteCount, seekFields.quality);
+    uint8_t* const fields = patch.data();
+    size_t fieldsByteCount = 0;
+    auto put = [&](uint32_t value) {
+        PutBigEndian32(fields + fieldsByteCount, value);
         fieldsByteCount += HeaderFrameLayout::kTagFieldByteCount;
+    };
+    if (layout.xingFlags & HeaderFrameLayout::kFramesFlag) put(audioFrameCount);
+    if (layout.xingFlags & HeaderFrameLayout::kBytesFlag) put(streamByteCount);
+    if (layout.xingFlags & HeaderFrameLayout::kSeekTableFlag) {
+        std::copy(seekFields.table.begin(), seekFields.table.end(), fields + fieldsByteCount);
+        fieldsByteCount += seekFields.table.size();
     }
+    if (layout.xingFlags & HeaderFrameLayout::kQualityFlag) put(seekFields.quality);
+    std::copy(record.begin(), record.end(), patch.end() - static_cast<std::ptrdiff_t>(record.size()));
+    if (!layout.lameTag) return patch;
 
     // The tag CRC covers the frame from its first byte: header, side information, the tag and its fields.
     std::array<uint8_t, kFrameStartCapacity> prefix{};
     PutFrameStart(layout, prefix.data());
-    std::copy_n(counts, fieldsByteCount, prefix.data() + layout.patchOffset);
+    std::copy_n(fields, fieldsByteCount, prefix.data() + layout.patchOffset);
     const auto tag = BuildLameTag(lameTag, prefix.data(), static_cast<size_t>(layout.patchOffset) + fieldsByteCount);
-    std::copy(tag.begin(), tag.end(), counts + fieldsByteCount);
-    std::copy(record.begin(), record.end(), patch.end() - static_cast<std::ptrdiff_t>(record.size()));
+    std::copy(tag.begin(), tag.end(), fields + fieldsByteCount);
     return patch;
 }
 

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmpg123-dev libmp3lame-dev
   libsndfile1-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
-  lame mpg123 ffmpeg sox libsox-fmt-mp3 id3v2
+  lame mpg123 ffmpeg sox libsox-fmt-mp3 id3v2 mediainfo
   python3-mutagen flac
   libsamplerate0-dev libtag1-dev libebur128-dev loudgain
   bash-completion zsh lintian

@@ -13,6 +13,7 @@
 #include "codec/frame_header.h"
 #include "codec/lame_tag.h"
 #include "codec/length_info_record.h"
+#include "codec/vbr_header.h"
 #include "tests/support/mpg123_decode.h"
 #include "tests/support/test_signal.h"
 
@@ -265,35 +266,45 @@ TEST(EncoderBlockSizeTest, OffersWholeFramesAlsoWhenResampling) {
 }
 
 // The stream's first frame carries the counts and the record; the rest are the library's frames.
+// Of one bit rate the header frame takes the stream's and holds what fits there: every Xing field (15), the
+// quality without the table (11), the counts (3) or the frame count alone (1); where not even that fits, a
+// larger frame without the LAME tag.
 TEST(EncoderStreamTest, HeaderFrameCarriesCountsAndRecordAfterThePatch) {
     struct Case {
         Config config;
         int64_t frameCount;
         int32_t headerBitRate;
+        uint32_t flags;
+        bool lameTag;
     };
     const Case cases[] = {
-        {{44100, 128000, 2, 0}, 10000, 128000},
-        {{48000, 32000, 2, 0}, 4000, 32000},
-        {{11025, 8000, 1, 0}, 3000, 16000},
-        {{8000, 8000, 1, 0}, 2000, 16000},
-        {{44100, 8000, 1, 0}, 4410, 16000},
-        {{8000, 16000, 2, 0}, 1, 16000},
-        {{44100, 320000, 1, 1}, 1152, 320000},
-        {{11025, 24000, 2, 0}, 575, 24000},
+        {{44100, 128000, 2, 0}, 10000, 128000, 15, true},
+        {{48000, 32000, 2, 0}, 4000, 32000, 11, true},  // encoded at 16 kHz
+        {{11025, 8000, 1, 0}, 3000, 16000, 11, false},
+        {{8000, 8000, 1, 0}, 2000, 8000, 1, true},
+        {{44100, 8000, 1, 0}, 4410, 8000, 1, true},
+        {{8000, 16000, 2, 0}, 1, 16000, 11, true},
+        {{44100, 320000, 1, 1}, 1152, 320000, 15, true},
+        {{11025, 24000, 2, 0}, 575, 24000, 11, true},
+        {{32000, 56000, 1, 0}, 3200, 56000, 15, true},
+        {{44100, 56000, 1, 0}, 3200, 56000, 11, true},
+        {{24000, 24000, 1, 0}, 2400, 24000, 1, true},
         // empty: a complete header frame all the same, whose tag says there is nothing to play
-        {{44100, 128000, 2, 0}, 0, 128000},
-        {{22050, 32000, 1, 1}, 0, 32000},
-        {{8000, 16000, 2, 0}, 0, 16000},
-        {{44100, 8000, 1, 0}, 0, 16000},
+        {{44100, 128000, 2, 0}, 0, 128000, 15, true},
+        {{22050, 24000, 1, 0}, 0, 24000, 3, true},
+        {{22050, 32000, 1, 1}, 0, 32000, 11, true},
+        {{8000, 16000, 2, 0}, 0, 16000, 11, true},
+        {{44100, 8000, 1, 0}, 0, 8000, 1, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.config));
         const Encoded encoded =
             EncodeAll(c.config, testsignal::Make(c.frameCount, c.config.channelCount, c.config.inputRate));
         const FrameWalk walk = WalkFrames(encoded.stream);
-        ASSERT_TRUE(walk.clean) << Describe(c.config);
+        ASSERT_TRUE(walk.clean);
         ASSERT_GE(walk.headers.size(), 2u);
         const FrameHeader& first = walk.headers[0];
-        EXPECT_EQ(first.BitRate(), c.headerBitRate) << Describe(c.config);
+        EXPECT_EQ(first.BitRate(), c.headerBitRate);
         EXPECT_FALSE(first.hasCrc);
         for (const FrameHeader& h : walk.headers) {
             EXPECT_EQ(h.SampleRate(), encoded.format.outputSampleRate);
@@ -306,28 +317,41 @@ TEST(EncoderStreamTest, HeaderFrameCarriesCountsAndRecordAfterThePatch) {
         const int32_t tag = first.SideInfoEndOffset();
         for (int32_t i = 4; i < tag; ++i) ASSERT_EQ(frame[i], 0) << "side information byte " << i;
         EXPECT_EQ(std::memcmp(frame + tag, "Info", 4), 0);
-        EXPECT_EQ(BigEndian32(frame + tag + 4), 3u);
-        EXPECT_EQ(BigEndian32(frame + tag + 8), walk.headers.size() - 1) << Describe(c.config);
-        EXPECT_EQ(BigEndian32(frame + tag + 12), encoded.stream.size());
-        const auto record = ParseLengthInfoRecord(frame + tag + 52, kLengthInfoRecordByteCount);
-        ASSERT_TRUE(record) << Describe(c.config);
+        ASSERT_EQ(BigEndian32(frame + tag + 4), c.flags);
+        EXPECT_EQ(BigEndian32(frame + tag + 8), walk.headers.size() - 1);
+        if (c.flags & 2) {
+            EXPECT_EQ(BigEndian32(frame + tag + 12), encoded.stream.size());
+        }
+        if (c.flags & 8) {
+            const int32_t quality = tag + 8 + 8 + (c.flags & 4 ? 100 : 0);
+            EXPECT_EQ(BigEndian32(frame + quality), c.config.highQuality ? 58u : 55u) << "100 - 10 x 4 - the -q";
+        }
+        const int32_t lameOffset = tag + XingTagByteCount(c.flags);
+        const auto record = ParseLengthInfoRecord(frame + lameOffset + static_cast<int32_t>(kLameTagByteCount),
+                                                  kLengthInfoRecordByteCount);
+        ASSERT_TRUE(record);
         EXPECT_EQ(record->delayFrameCount, 1105);
         const int64_t expectedLength =
             (c.frameCount * encoded.format.outputSampleRate * 2 + c.config.inputRate) / (2 * c.config.inputRate);
-        EXPECT_EQ(record->lengthFrameCount, static_cast<uint32_t>(expectedLength)) << Describe(c.config);
+        EXPECT_EQ(record->lengthFrameCount, static_cast<uint32_t>(expectedLength));
+        const size_t end = static_cast<size_t>(lameOffset) + kLameTagByteCount + kLengthInfoRecordByteCount;
+        for (size_t i = end; i < walk.offsets[1]; ++i) ASSERT_EQ(frame[i], 0);
 
-        // The LAME tag between counts and record tells other decoders the same length.
+        // The LAME tag between the Xing fields and the record tells other decoders the same length.
         const auto lame = FindLameTag(first, frame, static_cast<int32_t>(walk.offsets[1]));
-        ASSERT_TRUE(lame) << Describe(c.config);
-        EXPECT_EQ(lame->offset, tag + 16);
+        if (!c.lameTag) {
+            EXPECT_FALSE(lame);
+            for (size_t i = 0; i < kLameTagByteCount; ++i) ASSERT_EQ(frame[lameOffset + i], 0);
+            continue;
+        }
+        ASSERT_TRUE(lame);
+        EXPECT_EQ(lame->offset, lameOffset);
         EXPECT_EQ(lame->tag.encoderDelay, 576);
         EXPECT_EQ(
             int64_t{*lame->frameCount} * first.SamplesPerFrame() - lame->tag.encoderDelay - lame->tag.encoderPadding,
-            expectedLength)
-            << Describe(c.config);
+            expectedLength);
         EXPECT_EQ(lame->tag.musicLength, encoded.stream.size());
         EXPECT_EQ(lame->tag.musicCrc, LameCrc16(frame + walk.offsets[1], encoded.stream.size() - walk.offsets[1]));
-        for (size_t i = static_cast<size_t>(tag) + 62; i < walk.offsets[1]; ++i) ASSERT_EQ(frame[i], 0);
     }
 }
 

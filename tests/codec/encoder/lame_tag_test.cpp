@@ -2,8 +2,10 @@
 #include <lame/lame.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/encoder.h"
@@ -24,6 +26,7 @@ struct Settings {
     int32_t highQuality;
     int32_t mode = kEncoderFixedBitRate;
     float vbrQuality = kEncoderDefaultVbrQuality;
+    bool libraryPicksRate = false;  // by quality, where libmp3lame keeps the input rate by its own choice
 };
 
 struct Stream {
@@ -76,7 +79,7 @@ Stream EncodeWithLame(const Settings& s, int32_t outputRate, std::vector<float> 
     const std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
     lame_set_num_channels(lame.get(), s.channelCount);
     lame_set_in_samplerate(lame.get(), s.inputRate);
-    lame_set_out_samplerate(lame.get(), outputRate);
+    lame_set_out_samplerate(lame.get(), s.libraryPicksRate ? 0 : outputRate);
     lame_set_VBR(lame.get(), s.mode == kEncoderVariableBitRate  ? vbr_default
                              : s.mode == kEncoderAverageBitRate ? vbr_abr
                                                                 : vbr_off);
@@ -113,6 +116,26 @@ std::optional<FoundLameTag> TagOf(const std::vector<uint8_t>& frame) {
     return FindLameTag(*header, frame.data(), static_cast<int32_t>(frame.size()));
 }
 
+// The Xing fields of a header frame by their flag.
+struct XingFields {
+    uint32_t flags = 0;
+    std::map<uint32_t, std::vector<uint8_t>> fields;
+};
+
+XingFields FieldsOf(const std::vector<uint8_t>& frame, size_t tagOffset) {
+    XingFields result;
+    if (frame.size() < tagOffset + 8) return result;
+    for (size_t i = 0; i < 4; ++i) result.flags = result.flags << 8 | frame[tagOffset + 4 + i];
+    size_t offset = tagOffset + 8;
+    for (const auto& [flag, byteCount] : {std::pair<uint32_t, size_t>{1, 4}, {2, 4}, {4, 100}, {8, 4}}) {
+        if (!(result.flags & flag) || offset + byteCount > frame.size()) continue;
+        result.fields[flag].assign(frame.begin() + static_cast<std::ptrdiff_t>(offset),
+                                   frame.begin() + static_cast<std::ptrdiff_t>(offset + byteCount));
+        offset += byteCount;
+    }
+    return result;
+}
+
 TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode) {
     const Settings cases[] = {
         {44100, 128000, 2, 0},
@@ -131,13 +154,15 @@ TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode
         {96000, 192000, 2, 1},
         {8000, 128000, 1, 0},
         // by quality and by average, where the tag carries the method, the quality and the target
-        {44100, 0, 2, 0, kEncoderVariableBitRate, 2.0f},
-        {44100, 0, 2, 1, kEncoderVariableBitRate, 0.0f},
+        {44100, 0, 2, 0, kEncoderVariableBitRate, 2.0f, true},
+        {44100, 0, 2, 1, kEncoderVariableBitRate, 0.0f, true},
         {48000, 0, 1, 0, kEncoderVariableBitRate, 9.999f},
-        {22050, 0, 2, 1, kEncoderVariableBitRate, 4.0f},
-        {8000, 0, 1, 0, kEncoderVariableBitRate, 6.5f},
-        {12000, 0, 2, 0, kEncoderVariableBitRate, 3.0f},
-        {32000, 0, 2, 0, kEncoderVariableBitRate, 5.0f},
+        {22050, 0, 2, 1, kEncoderVariableBitRate, 4.0f, true},
+        {8000, 0, 1, 0, kEncoderVariableBitRate, 6.5f, true},
+        {12000, 0, 2, 0, kEncoderVariableBitRate, 3.0f, true},
+        {32000, 0, 2, 0, kEncoderVariableBitRate, 5.0f, true},
+        {22050, 0, 1, 0, kEncoderVariableBitRate, 8.8f, true},  // mapped without a lowpass
+        {24000, 0, 2, 0, kEncoderVariableBitRate, 8.7f},        // where the library would convert
         {96000, 0, 2, 0, kEncoderVariableBitRate, 2.0f},
         {44100, 128000, 2, 0, kEncoderAverageBitRate},
         {44100, 200000, 2, 1, kEncoderAverageBitRate},
@@ -178,14 +203,21 @@ TEST(LameTagAgainstLibraryTest, EveryFieldIsWhatTheLibraryWritesForTheSameEncode
         }
         EXPECT_EQ(our->tag, expected);
         EXPECT_EQ(our->frameCount, theirs->frameCount);
-        // By quality or average: the tag, its flags, the counts, the seek table and the quality are the same bytes.
-        // (At a fixed rate the library writes them too; ours has only the counts there, as it always had.)
-        if (s.mode == kEncoderFixedBitRate) continue;
-        ASSERT_EQ(our->offset, theirs->offset);
-        const auto xing = static_cast<std::ptrdiff_t>(ourHeader->SideInfoEndOffset());
-        EXPECT_EQ(
-            std::vector<uint8_t>(ourFrame.begin() + xing, ourFrame.begin() + our->offset),
-            std::vector<uint8_t>(library.lameTagFrame.begin() + xing, library.lameTagFrame.begin() + our->offset));
+        // The tag, its flags, the counts, the seek table and the quality are the same bytes; where the record
+        // leaves no room for all of them, those there are the same.
+        const auto xing = static_cast<size_t>(ourHeader->SideInfoEndOffset());
+        const XingFields ourFields = FieldsOf(ourFrame, xing);
+        const XingFields theirFields = FieldsOf(library.lameTagFrame, xing);
+        EXPECT_EQ(theirFields.flags, 15u);
+        if (ourFields.flags == 15) {
+            EXPECT_EQ(our->offset, theirs->offset);
+            EXPECT_EQ(std::vector<uint8_t>(ourFrame.begin() + static_cast<std::ptrdiff_t>(xing),
+                                           ourFrame.begin() + our->offset),
+                      std::vector<uint8_t>(library.lameTagFrame.begin() + static_cast<std::ptrdiff_t>(xing),
+                                           library.lameTagFrame.begin() + our->offset));
+        }
+        EXPECT_NE(ourFields.flags & 1, 0u);
+        for (const auto& [flag, bytes] : ourFields.fields) EXPECT_EQ(bytes, theirFields.fields.at(flag)) << flag;
     }
 }
 

@@ -28,7 +28,9 @@ std::string Hex(uint64_t value) {
 
 // Files a host that knows nothing of the modes relies on. Without the threads key one encoder takes the whole
 // stream (taken when that stopped encoding segments); with it the segments are joined, and a change of their
-// plan moves the joins and with them these bytes (taken when the segments went from 512 to 160 frames).
+// plan moves the joins and with them these bytes (taken when the segments went from 512 to 160 frames). All were
+// taken again when the header frame took the seek table and the quality as lame writes them, which changed only
+// its bytes.
 TEST(EncodingModeTest, AHostThatNamesNoModeGetsTheConstantBitRateFilesItAlwaysGot) {
     struct Pinned {
         double sampleRate;
@@ -39,10 +41,10 @@ TEST(EncodingModeTest, AHostThatNamesNoModeGetsTheConstantBitRateFilesItAlwaysGo
         const char* hash;
     };
     const Pinned cases[] = {
-        {44100, 2, 128000, 0, std::nullopt, "2b32bf56c4695197"},
-        {48000, 1, 64000, 1, std::nullopt, "5bf8410c44b47f8e"},
-        {22050, 2, 32000, 0, std::nullopt, "4248914b8aec500e"},
-        {44100, 2, 192000, 0, 4, "d3dbc70cc8ad8c9c"},
+        {44100, 2, 128000, 0, std::nullopt, "eca8a885187ca48d"},
+        {48000, 1, 64000, 1, std::nullopt, "e37f2bf7c241fb63"},
+        {22050, 2, 32000, 0, std::nullopt, "178dcd56a8127d8b"},
+        {44100, 2, 192000, 0, 4, "37f018246385ffe7"},
     };
     for (const Pinned& c : cases) {
         harness::HostFixture host;

@@ -404,4 +404,85 @@ TEST_F(InteropTest, ExportsByQualityAndByAverageDecodeToExactlyTheExportedFrames
     }
 }
 
+// Constant bit rate exports as mediainfo, ffprobe, mpg123 and the module's reader report them, at normal rates
+// and at those where the header frame has room for little beside the record: every one states a duration and
+// the one bit rate. mediainfo takes a LAME tag of a constant bit rate to mean that every frame has the header
+// frame's bit rate; its duration, like ffprobe's, counts what the encoder added.
+TEST_F(InteropTest, MediaInfoAndTheOtherToolsReportTheDurationAndTheConstantBitRateOfEveryExport) {
+    if (!testtools::HaveTool("mediainfo")) GTEST_SKIP() << "mediainfo is not installed (scripts/install-deps.sh)";
+    struct Export {
+        double rate;
+        int64_t channelCount;
+        double bitRate;
+        int64_t highQuality;
+        bool quality;  // the header frame has room for the quality, which mediainfo shows as lame's -V and -q
+        bool lameTag;  // and for the LAME tag at the stream's bit rate, from which mpg123 trims
+    };
+    const Export cases[] = {
+        {44100, 2, 128000, 0, true, true}, {48000, 1, 64000, 0, true, true},  {16000, 2, 32000, 0, true, true},
+        {8000, 2, 16000, 0, true, true},   {22050, 1, 24000, 0, false, true}, {8000, 1, 8000, 0, false, true},
+        {16000, 1, 16000, 0, false, true}, {24000, 1, 24000, 0, false, true}, {11025, 1, 8000, 0, true, false},
+        {44100, 1, 56000, 0, true, true},  {32000, 1, 56000, 1, true, true},
+    };
+    constexpr double kSeconds = 7.5;
+    const std::filesystem::path file = directory_ / "export.mp3";
+    const std::filesystem::path errFile = directory_ / "stderr.txt";
+    const std::string quoted = "'" + file.string() + "'";
+    for (const Export& c : cases) {
+        const int32_t channelCount = static_cast<int32_t>(c.channelCount);
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channelCount) + " ch, " +
+                     std::to_string(c.bitRate) + " bit/s, hq " + std::to_string(c.highQuality));
+        const int64_t frameCount = static_cast<int64_t>(c.rate * kSeconds);
+        harness::HostFixture host;
+        const harness::Export exported =
+            harness::ExportSamples(host, harness::EncodingSettings(c.rate, c.channelCount, c.bitRate, c.highQuality),
+                                   testsignal::Make(frameCount, channelCount, static_cast<int32_t>(c.rate)), 4096);
+        ASSERT_TRUE(exported.opened && exported.allWritesTaken);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(exported.bytes.data()),
+                   static_cast<std::streamsize>(exported.bytes.size()));
+        const StreamFrames frames = WalkFrames(exported.bytes);
+        ASSERT_EQ(frames.sampleRate, c.rate);
+        ASSERT_EQ(frames.audioBitRate, c.bitRate);
+        const double frameSeconds = static_cast<double>(frames.samplesPerFrame) / frames.sampleRate;
+        const double streamSeconds = static_cast<double>(frames.audioFrameCount) * frameSeconds;
+
+        const ToolRun info = RunTool(
+            "mediainfo '--Inform=Audio;%Duration%|%BitRate%|%BitRate_Mode/String%|%Encoded_Library_Settings%|' " +
+                quoted,
+            errFile);
+        EXPECT_EQ(info.exitCode, 0);
+        const std::string quality = c.highQuality ? "-V 4 -q 2" : "-V 4 -q 5";  // the library's 100 - 10 x 4 - q
+        std::vector<std::string> fields;
+        std::istringstream line(info.out.substr(0, info.out.find('\n')));
+        for (std::string field; std::getline(line, field, '|');) fields.push_back(field);
+        ASSERT_EQ(fields.size(), 4u) << info.out;
+        ASSERT_FALSE(fields[0].empty()) << "a duration";
+        EXPECT_NEAR(std::atof(fields[0].c_str()) / 1000, streamSeconds, 2 * frameSeconds);
+        EXPECT_EQ(fields[1], std::to_string(static_cast<int32_t>(c.bitRate)));
+        EXPECT_EQ(fields[2], "Constant");
+        EXPECT_EQ(fields[3].find(quality) != std::string::npos, c.quality && c.lameTag) << fields[3];
+
+        const ToolRun probe = RunTool(
+            "ffprobe -v warning -show_entries stream=bit_rate:format=duration -of default=noprint_wrappers=1 " + quoted,
+            errFile);
+        EXPECT_EQ(probe.err, "");
+        const auto values = KeyValues(probe.out);
+        EXPECT_EQ(values.count("bit_rate") ? values.at("bit_rate") : "", std::to_string(frames.audioBitRate));
+        EXPECT_EQ(values.count("duration") ? values.at("duration") : "", ProbedDuration(frames));
+
+        // mpg123 trims by the LAME tag; without it, it plays the audio frames the Info tag counts, less its
+        // decoder's own delay of 529 samples.
+        const ToolRun mpg123 = RunTool("mpg123 -q -e f32 -s " + quoted, errFile);
+        EXPECT_EQ(mpg123.err, "");
+        const int64_t expected = c.lameTag ? frameCount : frames.audioFrameCount * frames.samplesPerFrame - 529;
+        EXPECT_EQ(static_cast<int64_t>(mpg123.out.size()), expected * channelCount * 4);
+
+        const harness::Import imported = harness::ImportBytes(host, exported.bytes);
+        EXPECT_EQ(imported.reportedFrameCount, frameCount);
+        EXPECT_EQ(static_cast<int64_t>(imported.samples.size()), frameCount * channelCount);
+        EXPECT_EQ(imported.bitRateText, std::to_string(static_cast<int32_t>(c.bitRate) / 1000) + " kbps");
+    }
+}
+
 }  // namespace

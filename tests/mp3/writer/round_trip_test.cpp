@@ -7,6 +7,7 @@
 
 #include "codec/encoded_sample_rate.h"
 #include "codec/frame_header.h"
+#include "codec/vbr_header.h"
 #include "tests/support/test_signal.h"
 #include "tests/support/writer_harness.h"
 
@@ -144,7 +145,10 @@ TEST(RoundTripTest, ExportsWithoutTheLameTagImportAsBefore) {
         const auto header = codec::ParseFrameHeader(exported.bytes.data(), exported.bytes.size());
         ASSERT_TRUE(header);
         std::vector<uint8_t> earlier = exported.bytes;
-        const auto tag = earlier.begin() + header->SideInfoEndOffset() + 16;  // behind "Info", flags and counts
+        const uint8_t* xing = exported.bytes.data() + header->SideInfoEndOffset();
+        const uint32_t flags = uint32_t{xing[4]} << 24 | uint32_t{xing[5]} << 16 | uint32_t{xing[6]} << 8 | xing[7];
+        // behind "Info", its flags and the fields they announce
+        const auto tag = earlier.begin() + header->SideInfoEndOffset() + codec::XingTagByteCount(flags);
         ASSERT_NE(*tag, 0) << "the export carries a tag";
         std::fill(tag, tag + 36, 0);
 

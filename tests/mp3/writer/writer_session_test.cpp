@@ -10,7 +10,9 @@
 #include "apphost/host_context.h"
 #include "apphost/message_receiver.h"
 #include "codec/frame_header.h"
+#include "codec/lame_tag.h"
 #include "codec/length_info_record.h"
+#include "codec/vbr_header.h"
 #include "mp3/mp3_file_handler.h"
 #include "tests/support/mpg123_decode.h"
 #include "tests/support/test_signal.h"
@@ -259,7 +261,10 @@ TEST(WriterCloseTest, CompletesTheHeaderFrameAndAppendsTheTagOnlyWhenAsked) {
         }
         const auto header = FirstFrame(bytes);
         ASSERT_TRUE(header);
-        const uint8_t* record = bytes.data() + header->SideInfoEndOffset() + 52;
+        const uint8_t* xing = bytes.data() + header->SideInfoEndOffset();
+        const uint32_t flags = uint32_t{xing[4]} << 24 | uint32_t{xing[5]} << 16 | uint32_t{xing[6]} << 8 | xing[7];
+        EXPECT_EQ(flags, 15u) << "frames, bytes, seek table and quality, as lame writes them";
+        const uint8_t* record = xing + codec::XingTagByteCount(flags) + codec::kLameTagByteCount;
         const auto info = codec::ParseLengthInfoRecord(record, codec::kLengthInfoRecordByteCount);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->delayFrameCount, 1105);
