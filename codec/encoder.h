@@ -56,7 +56,8 @@ struct LengthInfoPatch {
 // frame header's steps is encoded at the nearest step (the lower one on a tie), at the rate the settings
 // tables give. With a quality (`vbrQuality`, 0 to 9.999) or an average (`bitRate` 8000 to 320000, in whole
 // kbit/s) the stream keeps the input rate when the frame header has it, else the library picks the rate;
-// an average the stream's MPEG version cannot reach is refused.
+// by quality it encodes as the library does when its own pick is the input rate (lame -V Q), else as it does
+// told the input rate (lame -V Q --resample). An average the stream's MPEG version cannot reach is refused.
 int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitRate, int32_t channelCount,
                     int32_t highQuality, int32_t mode, float vbrQuality = kEncoderDefaultVbrQuality);
 
