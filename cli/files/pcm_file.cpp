@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include "cli/files/write_fully.h"
-
 namespace cli {
 
 std::optional<SampleFormat> SampleFormatFromName(const std::string& name) {
@@ -72,27 +70,19 @@ int SubtypeOf(SampleFormat format) {
     return SF_FORMAT_PCM_16;
 }
 
-// libsndfile writes through these, so that the reason of a failed write is kept.
-int DescriptorOf(void* data) { return static_cast<DescriptorOutput*>(data)->descriptor; }
+// libsndfile writes through these, in blocks gathered to a size the system handles well, keeping the reason of
+// a failed write.
+BufferedOutput& OutputOf(void* data) { return *static_cast<BufferedOutput*>(data); }
 
-sf_count_t IoLength(void* data) {
-    struct stat status {};
-    return fstat(DescriptorOf(data), &status) == 0 ? sf_count_t(status.st_size) : -1;
-}
-sf_count_t IoSeek(sf_count_t offset, int whence, void* data) {
-    return lseek(DescriptorOf(data), off_t(offset), whence);
-}
+sf_count_t IoLength(void* data) { return OutputOf(data).Length(); }
+sf_count_t IoSeek(sf_count_t offset, int whence, void* data) { return OutputOf(data).Seek(off_t(offset), whence); }
 sf_count_t IoRead(void* buffer, sf_count_t byteCount, void* data) {
-    const ssize_t got = read(DescriptorOf(data), buffer, size_t(byteCount));
+    const ssize_t got = OutputOf(data).Read(buffer, size_t(byteCount));
     return got < 0 ? 0 : got;
 }
-sf_count_t IoTell(void* data) { return lseek(DescriptorOf(data), 0, SEEK_CUR); }
+sf_count_t IoTell(void* data) { return OutputOf(data).Tell(); }
 sf_count_t IoWrite(const void* buffer, sf_count_t byteCount, void* data) {
-    auto* output = static_cast<DescriptorOutput*>(data);
-    int failure = 0;
-    const auto total = sf_count_t(WriteFully(output->descriptor, buffer, size_t(byteCount), failure));
-    if (total < byteCount && output->writeErrno == 0) output->writeErrno = failure;
-    return total;
+    return sf_count_t(OutputOf(data).Write(buffer, size_t(byteCount)));
 }
 
 }  // namespace
@@ -109,7 +99,7 @@ bool PcmWriter::ContainerForPath(const std::string& path, int& container, std::s
 }
 
 std::string PcmWriter::FailureText() const {
-    return output_.writeErrno ? std::strerror(output_.writeErrno) : sf_strerror(file_);
+    return output_.WriteErrno() ? std::strerror(output_.WriteErrno()) : sf_strerror(file_);
 }
 
 bool PcmWriter::CanHold(const std::string& path, SampleFormat sampleFormat, std::string& error) {
@@ -139,17 +129,17 @@ std::unique_ptr<PcmWriter> PcmWriter::Create(int descriptor, const std::string& 
                 std::to_string(sampleRate) + " Hz";
         return nullptr;
     }
-    std::unique_ptr<PcmWriter> writer(new PcmWriter());
-    writer->output_.descriptor = descriptor;
+    std::unique_ptr<PcmWriter> writer(new PcmWriter(descriptor));
     static SF_VIRTUAL_IO io = {&IoLength, &IoSeek, &IoRead, &IoWrite, &IoTell};
     writer->file_ = sf_open_virtual(&io, SFM_WRITE, &info, &writer->output_);
     if (!writer->file_) {
         error = "cannot write " + targetPath + ": " +
-                (writer->output_.writeErrno ? std::strerror(writer->output_.writeErrno) : sf_strerror(nullptr));
+                (writer->output_.WriteErrno() ? std::strerror(writer->output_.WriteErrno()) : sf_strerror(nullptr));
         return nullptr;
     }
     sf_command(writer->file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     writer->channelCount_ = channelCount;
+    writer->sampleFormat_ = sampleFormat;
     // libsndfile's own conversion from float truncates; integers are made here instead.
     if (sampleFormat != SampleFormat::kFloat32)
         writer->quantizer_.emplace(sampleFormat == SampleFormat::kInteger16 ? 16 : 24, dither);
@@ -161,16 +151,20 @@ PcmWriter::~PcmWriter() {
 }
 
 bool PcmWriter::Write(const float* frames, int64_t frameCount, std::string& error) {
+    const size_t sampleCount = size_t(frameCount) * size_t(channelCount_);
     sf_count_t written = 0;
-    if (quantizer_) {
-        const size_t sampleCount = size_t(frameCount) * size_t(channelCount_);
+    if (sampleFormat_ == SampleFormat::kInteger16) {
+        shorts_.resize(sampleCount);
+        quantizer_->Quantize(frames, sampleCount, shorts_.data());
+        written = sf_writef_short(file_, shorts_.data(), frameCount);
+    } else if (sampleFormat_ == SampleFormat::kInteger24) {
         integers_.resize(sampleCount);
         quantizer_->Quantize(frames, sampleCount, integers_.data());
         written = sf_writef_int(file_, integers_.data(), frameCount);
     } else {
         written = sf_writef_float(file_, frames, frameCount);
     }
-    if (written == frameCount && output_.writeErrno == 0) return true;
+    if (written == frameCount && output_.WriteErrno() == 0) return true;
     error = FailureText();
     return false;
 }
@@ -178,8 +172,9 @@ bool PcmWriter::Write(const float* frames, int64_t frameCount, std::string& erro
 bool PcmWriter::Finish(std::string& error) {
     const int closeResult = sf_close(file_);
     file_ = nullptr;
-    if (closeResult == 0 && output_.writeErrno == 0) return true;
-    error = output_.writeErrno ? std::strerror(output_.writeErrno) : sf_error_number(closeResult);
+    const bool flushed = output_.Flush();
+    if (closeResult == 0 && flushed) return true;
+    error = output_.WriteErrno() ? std::strerror(output_.WriteErrno()) : sf_error_number(closeResult);
     return false;
 }
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-
 #include <vector>
 
 #include "cli/audio/sample_quantizer.h"
+#include "cli/files/buffered_output.h"
 #include "cli/files/input_file.h"
 
 namespace cli {
@@ -43,12 +43,6 @@ private:
     PcmFormat format_;
 };
 
-// Where libsndfile's writes go, and why the first one failed.
-struct DescriptorOutput {
-    int descriptor = -1;
-    int writeErrno = 0;
-};
-
 // A sound file written through a file descriptor, its container chosen by the
 // target's extension (.wav, .flac, .aif/.aiff). Integer samples are rounded to the
 // nearest step (ties to even), with TPDF dither first when asked, and clipped at full scale.
@@ -67,13 +61,17 @@ public:
     bool Finish(std::string& error);
 
 private:
-    PcmWriter() = default;
+    explicit PcmWriter(int descriptor) : output_(descriptor) {}
     std::string FailureText() const;
 
-    DescriptorOutput output_{};
+    BufferedOutput output_;  // where libsndfile writes, through the callbacks
     SNDFILE* file_ = nullptr;
     int32_t channelCount_ = 0;
+    SampleFormat sampleFormat_ = SampleFormat::kInteger16;
     std::optional<SampleQuantizer> quantizer_;  // for integer samples
+    // In the width libsndfile takes for the stored one: 16-bit as they are stored, 24-bit in the top bits of
+    // an int (libsndfile copies their three bytes, as fast as packing them here would be).
+    std::vector<int16_t> shorts_;
     std::vector<int32_t> integers_;
 };
 
