@@ -159,7 +159,7 @@ void CommandLine::AddGlobalOptions() {
     app_.add_flag("--json", runOptions_.json,
                   "one JSON object per file on standard output, one line each; summaries stay on standard error");
     app_.add_option("-j,--jobs", runOptions_.threadCount,
-                    "files converted at once (default: one per core; with export --threads, the cores shared)")
+                    "files converted at once (default: one per core; with --threads, the cores shared)")
         ->option_text("N")
         ->check(CLI::Range(1u, 1024u).description(""));
     app_.add_flag("--strict", runOptions_.strict, "fail (exit 1) on a damaged or truncated input instead of a warning");
@@ -269,6 +269,12 @@ void CommandLine::AddImport() {
         ->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
         ->option_text("wav|flac|aiff")
         ->check(CLI::IsMember({"wav", "flac", "aiff"}).description(""));
+    command
+        ->add_option("--threads", import_.decoderThreadCount,
+                     "decoder threads per file (1: the file's own thread); the samples are the same for any number "
+                     "(default: the cores shared among the files decoded at once)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 64u).description(""));
     command->callback([this] {
         import_.output = files_.back();
         import_.inputs.assign(files_.begin(), files_.end() - 1);
@@ -370,6 +376,12 @@ void CommandLine::AddGain() {
         "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
     command->add_flag("--remove", gain_.remove, "delete the ReplayGain frames instead of measuring");
     command->add_flag("--dry-run", gain_.dryRun, "measure and show; write nothing");
+    command
+        ->add_option("--threads", gain_.decoderThreadCount,
+                     "decoder threads per file (1: the file's own thread); the values are the same for any number "
+                     "(default: the cores shared among the files measured at once)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 64u).description(""));
     command->callback([this] {
         gain_.asJson = runOptions_.json;
         Select([this](HostSession& session) { return RunGain(session, gain_, runOptions_); }, false);

@@ -24,6 +24,7 @@ inline constexpr const char* kEncodingMode = "Harwendale MP3 Encoding Mode";    
 inline constexpr const char* kVbrQuality = "Harwendale MP3 VBR Quality";            // float, 0 (best) to 9.999
 inline constexpr const char* kEncoderThreads = "Harwendale MP3 Encoder Threads";    // integer, threads, 0 = all cores
 inline constexpr const char* kGaplessImport = "Harwendale MP3 Gapless Import";      // integer, 1 = trim
+inline constexpr const char* kDecoderThreads = "Harwendale MP3 Decoder Threads";    // integer, threads, 0 = all cores
 
 // The tag, as media attributes.
 inline constexpr const char* kMediaTrackTitle = "MediaTrackTitle";    // text (8- or 16-bit)

@@ -18,6 +18,7 @@
 #include "cli/console/progress_bar.h"
 #include "cli/console/text_convert.h"
 #include "cli/convert/batch.h"
+#include "cli/convert/decoder_threads.h"
 #include "cli/files/gain_inputs.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
@@ -81,13 +82,13 @@ bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std:
     return true;
 }
 
-void Measure(HostSession& session, const GainRequest& request, const RunOptions& options, GainFile& file,
-             ProgressBar& progress) {
+void Measure(HostSession& session, const GainRequest& request, const RunOptions& options, unsigned decoderThreads,
+             GainFile& file, ProgressBar& progress) {
     std::unique_ptr<Mp3Source> source;
     Failure failure;
     if (std::shared_ptr<InputFile> input = InputFile::Open(file.path, failure)) {
         if (const auto facts = ScanMpegStream(input->Descriptor())) file.damage = facts->Damage();
-        source = Mp3Source::Open(session, std::move(input), failure, true);
+        source = Mp3Source::Open(session, std::move(input), failure, true, decoderThreads);
     }
     FileProgress frames(progress, source ? source->FrameCount() : 0, source ? source->SampleRate() : 0);
     if (!source) {
@@ -296,11 +297,13 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
     for (size_t g = 0; g < groups.size(); ++g) unmeasured[g].store(groups[g].members.size());
     std::vector<size_t> order;
     for (const Group& group : groups) order.insert(order.end(), group.members.begin(), group.members.end());
+    const CoreShare share = ShareCores(order.size(), options.threadCount, request.decoderThreadCount);
     RunInParallel(
-        order.size(), ThreadCountFor(order.size(), options.threadCount),
+        order.size(), share.fileThreadCount,
         [&](size_t position) {
             GainFile& file = files[order[position]];
-            Measure(session, request, options, file, progress);
+            Measure(session, request, options,
+                    DecoderThreadsAt(share, request.decoderThreadCount, position, order.size()), file, progress);
             if (unmeasured[file.group].fetch_sub(1, std::memory_order_acq_rel) == 1)
                 SettleGroup(request, files, groups[file.group]);
         },

@@ -18,9 +18,10 @@ struct GainRequest {
     std::vector<std::string> inputs;  // MP3 files and folders (their trees)
     Albums albums = Albums::kPerFolder;
     LoudnessMeter::PeakKind peakKind = LoudnessMeter::PeakKind::kSample;
-    bool remove = false;  // delete the ReplayGain frames instead of measuring
-    bool dryRun = false;  // measure and show, write nothing
-    bool asJson = false;  // one JSON object per file instead of the tables (--json)
+    bool remove = false;              // delete the ReplayGain frames instead of measuring
+    bool dryRun = false;              // measure and show, write nothing
+    bool asJson = false;              // one JSON object per file instead of the tables (--json)
+    unsigned decoderThreadCount = 0;  // decoder threads per file (--threads); 0: the cores shared
 };
 
 // Measures the ReplayGain 2.0 values of each MP3 on the module's gapless decode, files in parallel, and

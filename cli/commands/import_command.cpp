@@ -7,6 +7,7 @@
 #include "cli/console/batch_report.h"
 #include "cli/console/progress_bar.h"
 #include "cli/convert/batch.h"
+#include "cli/convert/decoder_threads.h"
 #include "cli/convert/import_job.h"
 #include "cli/files/input_file.h"
 #include "cli/files/output_targets.h"
@@ -61,10 +62,12 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
     ProgressBar progress(ProgressBar::TerminalWanted(options.quiet), "import",
                          int64_t(jobs.size()) * FileProgress::kUnitsPerFile);
     report.SetProgressBar(&progress);
+    const CoreShare share = ShareCores(jobs.size(), options.threadCount, request.decoderThreadCount);
     RunInParallel(
-        jobs.size(), ThreadCountFor(jobs.size(), options.threadCount),
+        jobs.size(), share.fileThreadCount,
         [&](size_t index) {
             ImportJob& job = jobs[index];
+            job.decoderThreads = DecoderThreadsAt(share, request.decoderThreadCount, index, jobs.size());
             DecodeFile(session, request, options, job, progress);
             job.input.reset();
             if (!job.succeeded) {

@@ -23,7 +23,7 @@ std::unique_ptr<Mp3Source> OpenSource(HostSession& session, const ImportRequest&
     if (!job.input) return nullptr;
     if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
     Failure failure;
-    auto source = Mp3Source::Open(session, std::move(job.input), failure, request.gapless);
+    auto source = Mp3Source::Open(session, std::move(job.input), failure, request.gapless, job.decoderThreads);
     if (!source) {
         job.error = failure.message;
         return nullptr;

@@ -23,6 +23,7 @@ struct ImportRequest {
     std::optional<int64_t> startFrame;  // reached through the reader's Seek
     std::optional<int64_t> frameCount;  // at most this many frames
     bool gapless = true;                // other encoders' files trimmed by their LAME tag
+    unsigned decoderThreadCount = 0;    // decoder threads per file (--threads); 0: the cores shared
 };
 
 // One file's import.
@@ -30,6 +31,7 @@ struct ImportJob {
     Conversion conversion;
     std::string typeName;              // the name whose extension says the file type
     std::shared_ptr<InputFile> input;  // opened by the decoding when not yet
+    unsigned decoderThreads = 1;       // the reader's workers; 1: none, the job's own thread decodes
     bool succeeded = false;
     std::string error;
     std::string damage;  // what is wrong with the input, when something is

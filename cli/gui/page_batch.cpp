@@ -7,6 +7,7 @@
 #include "cli/console/progress_bar.h"
 #include "cli/console/run_options.h"
 #include "cli/convert/batch.h"
+#include "cli/convert/decoder_threads.h"
 #include "cli/convert/export_job.h"
 #include "cli/convert/import_job.h"
 #include "cli/gui/page_names.h"
@@ -97,9 +98,12 @@ bool PageBatch::PlanExports(Plan& plan, std::string& error) {
 
 void PageBatch::PlanImports(Plan& plan) {
     plan.importRequest.sampleFormat = SampleFormat::kInteger16;
-    plan.fileThreadCount = ThreadCountFor(plan.files.size(), threadCount_);
+    // As the import command does: files at once times decoder threads per file is about the core count.
+    const CoreShare share = ShareCores(plan.files.size(), threadCount_, 0);
+    plan.fileThreadCount = share.fileThreadCount;
     for (const auto& file : plan.files) {
         ImportJob& job = plan.imports.emplace_back();
+        job.decoderThreads = DecoderThreadsAt(share, 0, plan.imports.size() - 1, plan.files.size());
         job.conversion.input = file->path;
         job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".wav");
         job.typeName = job.conversion.target;

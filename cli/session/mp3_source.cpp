@@ -19,7 +19,7 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, const std::stri
 }
 
 std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr<InputFile> input, Failure& failure,
-                                           bool gapless) {
+                                           bool gapless, unsigned decoderThreads) {
     std::unique_ptr<Mp3Source> source(new Mp3Source(session));
     source->input_ = std::move(input);
     // The reader starts where the stream is.
@@ -29,6 +29,10 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
     if (gapless) {
         const AttributeValue request = MakeIntegerAttribute(1);
         source->attributes_->SetValue(attribute_keys::kGaplessImport, &request, 0);
+    }
+    if (decoderThreads > 1) {
+        const AttributeValue threads = MakeIntegerAttribute(int64_t(decoderThreads));
+        source->attributes_->SetValue(attribute_keys::kDecoderThreads, &threads, 0);
     }
     const std::string& name = source->input_->Name();
     auto lock = session.Lock();
@@ -56,6 +60,7 @@ std::unique_ptr<Mp3Source> Mp3Source::Open(HostSession& session, std::shared_ptr
 std::vector<std::string> Mp3Source::PublishedKeys() const {
     std::vector<std::string> keys = attributes_->Keys();
     std::erase(keys, attribute_keys::kGaplessImport);
+    std::erase(keys, attribute_keys::kDecoderThreads);
     return keys;
 }
 

@@ -21,8 +21,10 @@ class Mp3Source {
 public:
     // Null with the failure's kind and a one-line reason: unreadable, no reader, or refused by the reader (no
     // MP3). `gapless`: other encoders' files come trimmed by their LAME tag, as mpg123 and ffmpeg decode them.
+    // `decoderThreads` above 1: the reader decodes ahead on that many workers, for a caller that reads the
+    // samples (they are the same for any number).
     static std::unique_ptr<Mp3Source> Open(HostSession& session, std::shared_ptr<InputFile> input, Failure& failure,
-                                           bool gapless = false);
+                                           bool gapless = false, unsigned decoderThreads = 0);
     static std::unique_ptr<Mp3Source> Open(HostSession& session, const std::string& path, Failure& failure);
     // The same for callers that tell the reason alone.
     static std::unique_ptr<Mp3Source> Open(HostSession& session, const std::string& path, std::string& error);
@@ -33,7 +35,7 @@ public:
     // The reader's stream: whether one of its reads failed, and why.
     const DescriptorStream& Stream() const { return *stream_.get(); }
     const apphost::AttributeList& Attributes() const { return *attributes_.get(); }
-    // The keys the reader published, in its order (without the program's own request).
+    // The keys the reader published, in its order (without the program's own requests).
     std::vector<std::string> PublishedKeys() const;
     int32_t ChannelCount() const { return channelCount_; }
     int32_t SampleRate() const { return sampleRate_; }
