@@ -14,19 +14,34 @@ constexpr size_t kRunLength = 2048;
 constexpr double kRoundingOffset = 6755399441055744.0;
 
 // The loop without a branch in it: clipping before the rounding gives what clipping after it gives, as the
-// limits are integers; NaN passes the comparisons unchanged and is then made 0.
+// limits are integers. NaN is made 0 first: where it is made 0 after the clipping, the compiler keeps a branch.
 template <bool kDithered, typename Integer>
 void QuantizeRun(const float* samples, const double* noise, size_t count, double scale, double lowest, double highest,
                  int shift, Integer* out) {
     for (size_t i = 0; i < count; ++i) {
         double value = double(samples[i]) * scale;
         if constexpr (kDithered) value += noise[i];
+        value = value == value ? value : 0.0;
         value = value < lowest ? lowest : value;
         value = value > highest ? highest : value;
-        value = value == value ? value : 0.0;
         const auto integer = int32_t((value + kRoundingOffset) - kRoundingOffset);
         if constexpr (sizeof(Integer) == sizeof(int16_t)) out[i] = Integer(integer);
         else out[i] = Integer(uint32_t(integer) << shift);
+    }
+}
+
+// Without dither, 16-bit samples need no double: a float times 2^15 is exact, and 1.5 * 2^23 rounds a float of
+// magnitude below 2^22 as the double's offset does, so that each vector step takes twice the samples.
+constexpr float kFloatRoundingOffset = 12582912.0f;
+
+// (With the limits as constants, the compiler keeps a branch.)
+void QuantizeShortsRun(const float* samples, size_t count, float scale, float lowest, float highest, int16_t* out) {
+    for (size_t i = 0; i < count; ++i) {
+        float value = samples[i] * scale;
+        value = value == value ? value : 0.0f;
+        value = value < lowest ? lowest : value;
+        value = value > highest ? highest : value;
+        out[i] = int16_t(int32_t((value + kFloatRoundingOffset) - kFloatRoundingOffset));
     }
 }
 
@@ -67,7 +82,8 @@ void SampleQuantizer::QuantizeInto(const float* samples, size_t sampleCount, Int
 }
 
 void SampleQuantizer::Quantize(const float* samples, size_t sampleCount, int16_t* out) {
-    QuantizeInto(samples, sampleCount, out);
+    if (dither_) QuantizeInto(samples, sampleCount, out);
+    else QuantizeShortsRun(samples, sampleCount, float(scale_), float(lowest_), float(highest_), out);
 }
 
 void SampleQuantizer::Quantize(const float* samples, size_t sampleCount, int32_t* out) {
