@@ -1,15 +1,20 @@
 // Import through the reader against libmpg123 alone on the same files, in the same run:
-// throughput, peak heap while reading, the cost of a seek across the file and of the one-time frame walk.
+// throughput, peak heap while reading, the cost of a seek across the file and of the one-time frame walk,
+// and the reader decoding ahead on workers against the library on one thread.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 #include <mpg123.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,7 @@ public:
     }
     const std::string& Minutes(int minutes) {
         if (minutes == 1) return oneMinute_;
+        if (minutes == 4) return fourMinutes_;
         if (minutes == 10) return tenMinutes_;
         return sixtyMinutes_;
     }
@@ -54,6 +60,7 @@ private:
         oneMinute_ = directory_ + "/1min.mp3";
         const std::string command = "lame --quiet -t --cbr -b 128 " + wav + " " + oneMinute_;
         if (std::system(command.c_str()) != 0) std::abort();
+        fourMinutes_ = Repeat(oneMinute_, 4, directory_ + "/4min.mp3");
         tenMinutes_ = Repeat(oneMinute_, 10, directory_ + "/10min.mp3");
         sixtyMinutes_ = Repeat(oneMinute_, 60, directory_ + "/60min.mp3");
     }
@@ -97,7 +104,7 @@ private:
         return target;
     }
 
-    std::string directory_, oneMinute_, tenMinutes_, sixtyMinutes_;
+    std::string directory_, oneMinute_, fourMinutes_, tenMinutes_, sixtyMinutes_;
 };
 
 size_t HeapInUse() {
@@ -136,12 +143,16 @@ struct OpenReader {
     RefPtr<CountingStream> stream;
     int64_t frameCount = 0;
 
-    explicit OpenReader(const std::string& path) {
+    explicit OpenReader(const std::string& path, std::optional<int64_t> threads = std::nullopt) {
         std::string error;
         RefPtr<apphost::FileStream> file = apphost::FileStream::Open(path, apphost::FileStream::Mode::kRead, error);
         if (!file) std::abort();
         stream = RefPtr<CountingStream>::Adopt(new CountingStream(RefPtr<IHostStream>::Retain(file.get())));
         RefPtr<apphost::AttributeList> attributes = RefPtr<apphost::AttributeList>::Adopt(new apphost::AttributeList());
+        if (threads) {
+            const AttributeValue value = MakeIntegerAttribute(*threads);
+            attributes->SetValue(attribute_keys::kDecoderThreads, &value, 0);
+        }
         reader = RefPtr<MP3FileReader>::Adopt(new MP3FileReader(context.get()));
         if (reader->Open(stream.get(), attributes.get()) != 0) std::abort();
         frameCount = attributes->Integer(attribute_keys::kMediaFrameCount).value_or(0);
@@ -171,30 +182,35 @@ void BM_ImportThroughReader(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
-// The same file decoded by libmpg123 alone, to float, gapless off.
+// The file decoded by libmpg123 alone, to float, gapless off; the sample frames it gave.
+int64_t DecodeWithLibrary(const std::string& path, std::vector<unsigned char>& buffer) {
+    mpg123_init();
+    int64_t frames = 0;
+    int error = 0;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    mpg123_format_none(handle);
+    mpg123_format(handle, kSampleRate, MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    if (mpg123_open(handle, path.c_str()) != MPG123_OK) std::abort();
+    for (;;) {
+        size_t done = 0;
+        const int status = mpg123_read(handle, buffer.data(), buffer.size(), &done);
+        frames += static_cast<int64_t>(done / (sizeof(float) * kChannels));
+        if (status != MPG123_OK && status != MPG123_NEW_FORMAT) break;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    mpg123_close(handle);
+    mpg123_delete(handle);
+    return frames;
+}
+
+// The same file decoded by libmpg123 alone.
 void BM_ImportRawLibrary(benchmark::State& state) {
     const std::string& path = BenchFiles::Get().Minutes(static_cast<int>(state.range(0)));
-    mpg123_init();
     std::vector<unsigned char> buffer(kBlockFrameCount * kChannels * sizeof(float));
     int64_t frames = 0;
-    for (auto _ : state) {
-        int error = 0;
-        mpg123_handle* handle = mpg123_new(nullptr, &error);
-        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-        mpg123_format_none(handle);
-        mpg123_format(handle, kSampleRate, MPG123_STEREO, MPG123_ENC_FLOAT_32);
-        if (mpg123_open(handle, path.c_str()) != MPG123_OK) std::abort();
-        for (;;) {
-            size_t done = 0;
-            const int status = mpg123_read(handle, buffer.data(), buffer.size(), &done);
-            frames += static_cast<int64_t>(done / (sizeof(float) * kChannels));
-            if (status != MPG123_OK && status != MPG123_NEW_FORMAT) break;
-        }
-        benchmark::DoNotOptimize(buffer.data());
-        mpg123_close(handle);
-        mpg123_delete(handle);
-    }
+    for (auto _ : state) frames += DecodeWithLibrary(path, buffer);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
@@ -278,8 +294,92 @@ void BM_FirstSeekWalksTheFile(benchmark::State& state) {
     state.counters["kept_after_seek_KiB"] = static_cast<double>(heapGrowth) / 1024.0;
 }
 
+struct Clocks {
+    double wall = 0, processor = 0;  // seconds
+    static Clocks Now() {
+        timespec wall{}, processor{};
+        clock_gettime(CLOCK_MONOTONIC, &wall);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processor);
+        return {wall.tv_sec + wall.tv_nsec * 1e-9, processor.tv_sec + processor.tv_nsec * 1e-9};
+    }
+    Clocks operator-(const Clocks& other) const { return {wall - other.wall, processor - other.processor}; }
+};
+
+// In each iteration the library alone on one thread, then the reader asked for `range(1)` decoder threads
+// (0: one per core) on the same file: the ratios of their wall and processor times, side by side in one run.
+void BM_DecoderThreadsAgainstLibrary(benchmark::State& state) {
+    const std::string& path = BenchFiles::Get().Minutes(static_cast<int>(state.range(0)));
+    std::vector<unsigned char> buffer(kBlockFrameCount * kChannels * sizeof(float));
+    std::vector<float> block(kBlockFrameCount * kChannels);
+    Clocks library, reader;
+    for (auto _ : state) {
+        const Clocks start = Clocks::Now();
+        benchmark::DoNotOptimize(DecodeWithLibrary(path, buffer));
+        const Clocks between = Clocks::Now();
+        OpenReader open(path, state.range(1));
+        benchmark::DoNotOptimize(ReadToEnd(*open.reader.get(), block, open.frameCount));
+        const Clocks end = Clocks::Now();
+        const Clocks l = between - start, r = end - between;
+        library.wall += l.wall;
+        library.processor += l.processor;
+        reader.wall += r.wall;
+        reader.processor += r.processor;
+    }
+    state.counters["library_wall_ms"] = 1000 * library.wall / static_cast<double>(state.iterations());
+    state.counters["reader_wall_ms"] = 1000 * reader.wall / static_cast<double>(state.iterations());
+    state.counters["wall_ratio"] = reader.wall / library.wall;
+    state.counters["processor_ratio"] = reader.processor / library.processor;
+}
+
+// Peak resident memory of the process while one reader imports the 60-minute file, from the memory it held
+// before; the peak is reset through /proc/self/clear_refs.
+size_t PeakResidentBytesWhile(const std::function<void()>& run) {
+    malloc_trim(0);
+    const auto field = [](const char* name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(name, 0) == 0)
+                return static_cast<size_t>(std::strtoull(line.c_str() + std::strlen(name), nullptr, 10)) * 1024;
+        return size_t{0};
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const size_t before = field("VmRSS:");
+    run();
+    return field("VmHWM:") - before;
+}
+
+// The peak beyond one decoder: the reader with `range(0)` decoder threads against the reader without the key.
+void BM_DecoderThreadsPeakMemory(benchmark::State& state) {
+    const std::string& path = BenchFiles::Get().Minutes(60);
+    std::vector<float> block(kBlockFrameCount * kChannels);
+    size_t alone = 0, threaded = 0;
+    for (auto _ : state) {
+        alone = PeakResidentBytesWhile([&] {
+            OpenReader open(path);
+            ReadToEnd(*open.reader.get(), block, open.frameCount);
+        });
+        threaded = PeakResidentBytesWhile([&] {
+            OpenReader open(path, state.range(0));
+            ReadToEnd(*open.reader.get(), block, open.frameCount);
+        });
+    }
+    state.counters["one_decoder_peak_MiB"] = static_cast<double>(alone) / (1 << 20);
+    state.counters["threads_peak_MiB"] = static_cast<double>(threaded) / (1 << 20);
+    state.counters["beyond_one_decoder_MiB"] = (static_cast<double>(threaded) - static_cast<double>(alone)) / (1 << 20);
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecoderThreadsAgainstLibrary)
+    ->Args({60, 0})
+    ->Args({4, 0})
+    ->Args({60, 1})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK(BM_DecoderThreadsPeakMemory)->Arg(15)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportThroughReader)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ImportRawLibrary)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ReaderPeakHeap)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);

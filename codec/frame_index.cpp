@@ -26,6 +26,8 @@ bool FrameIndex::Add(const FrameStep& frame, int64_t byteOffset) {
             byteOffset - runs_.back().firstByteOffset > std::numeric_limits<uint32_t>::max())
             runs_.push_back(Run{frameIndex, byteOffset, sampleFrameCount_, frame.sampleFrameCount});
         offsetsInRun_.push_back(static_cast<uint32_t>(byteOffset - runs_.back().firstByteOffset));
+        if (sampleRate_ == 0) sampleRate_ = frame.header.SampleRate();
+        rateChanges_ = rateChanges_ || frame.header.SampleRate() != sampleRate_;
         if (!frame.synthesized) {
             unsynthesized_.push_back(frameIndex);
         } else if (phaseFrameCount_ == 0) {
@@ -70,15 +72,27 @@ int64_t FrameIndex::SynthesizedBefore(size_t frameIndex) const {
     return static_cast<int64_t>(frameIndex) - (end - unsynthesized_.begin());
 }
 
-std::optional<FrameIndex::Jump> FrameIndex::JumpTo(int64_t position) const {
-    if (position < 0 || position >= sampleFrameCount_) return std::nullopt;
+int64_t FrameIndex::FrameOf(int64_t position) const {
     // The last run starting at or before the position yields samples: a run without any is followed by
     // one that starts at the same sample frame.
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
                                         [](int64_t p, const Run& run) { return p < run.firstSampleFrame; });
     const Run& run = *(after - 1);
-    const int64_t target =
-        static_cast<int64_t>(run.firstFrame) + (position - run.firstSampleFrame) / run.sampleFramesPerFrame;
+    return static_cast<int64_t>(run.firstFrame) + (position - run.firstSampleFrame) / run.sampleFramesPerFrame;
+}
+
+int64_t FrameIndex::ByteOffsetOf(int64_t frameIndex) const {
+    return RunOf(static_cast<size_t>(frameIndex)).firstByteOffset + offsetsInRun_[static_cast<size_t>(frameIndex)];
+}
+
+std::optional<int64_t> FrameIndex::FrameStartFor(int64_t position) const {
+    if (position < 0 || position >= sampleFrameCount_) return std::nullopt;
+    return ByteOffsetOf(FrameOf(position));
+}
+
+std::optional<FrameIndex::Jump> FrameIndex::JumpTo(int64_t position) const {
+    if (position < 0 || position >= sampleFrameCount_) return std::nullopt;
+    const int64_t target = FrameOf(position);
     int64_t start = std::max<int64_t>(0, target - reservoirReachFrameCount_ - kWarmUpFrameCount);
     while (start > 0 && phaseFrameCount_ > 0 && SynthesizedBefore(static_cast<size_t>(start)) % phaseFrameCount_ != 0)
         --start;
@@ -86,7 +100,7 @@ std::optional<FrameIndex::Jump> FrameIndex::JumpTo(int64_t position) const {
     const int64_t startSampleFrame =
         startRun.firstSampleFrame + (start - static_cast<int64_t>(startRun.firstFrame)) * startRun.sampleFramesPerFrame;
     // From the first frame on, decoding starts where opening does, junk before that frame included.
-    const int64_t byteOffset = start == 0 ? 0 : startRun.firstByteOffset + offsetsInRun_[static_cast<size_t>(start)];
+    const int64_t byteOffset = start == 0 ? 0 : ByteOffsetOf(start);
     return Jump{byteOffset, start == 0, position - startSampleFrame};
 }
 

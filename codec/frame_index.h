@@ -30,6 +30,15 @@ public:
     // beyond the end.
     std::optional<Jump> JumpTo(int64_t position) const;
 
+    // Sample frames the stream yields before trimming.
+    int64_t SampleFrameCount() const { return sampleFrameCount_; }
+    // Where the frame that yields sample frame `position` (before trimming) starts; nothing at or beyond the end.
+    std::optional<int64_t> FrameStartFor(int64_t position) const;
+    // One sample rate throughout, and no header frame after the first two: where the rate changes the library
+    // converts by the count of frames since its start, and a record further on (two exports joined) changes
+    // the trimming after it; a jump past either cannot come out as reading on does.
+    bool Uniform() const { return !rateChanges_ && (unsynthesized_.empty() || unsynthesized_.back() < 2); }
+
 private:
     // Frames in a row that yield the same number of sample frames each; frame offsets are kept from the
     // run's first frame on, in 32 bits (4 bytes per frame).
@@ -42,6 +51,8 @@ private:
     static constexpr int32_t kReservoirHistoryFrameCount = 64;
 
     const Run& RunOf(size_t frameIndex) const;
+    int64_t FrameOf(int64_t position) const;
+    int64_t ByteOffsetOf(int64_t frameIndex) const;
     int64_t SynthesizedBefore(size_t frameIndex) const;
 
     std::vector<Run> runs_;
@@ -55,6 +66,8 @@ private:
     int32_t newestRecent_ = 0;
     int32_t recentFrameCount_ = 0;
     int32_t reservoirReachFrameCount_ = 0;
+    int32_t sampleRate_ = 0;  // of the first frame
+    bool rateChanges_ = false;
 };
 
 }  // namespace codec

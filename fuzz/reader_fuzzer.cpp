@@ -1,5 +1,5 @@
 // Drives a reader made by the handler through its interface on arbitrary bytes: Open, Read in
-// blocks of changing size, Seek into the middle, to the end and back to the start.
+// blocks of changing size, Seek into the middle, to the end and back to the start, with or without workers.
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size % 2 == 1) {
         const AttributeValue request = MakeIntegerAttribute(1);
         attributes->SetValue(attribute_keys::kGaplessImport, &request, 0);
+    }
+    // The last byte asks for workers or not; a stream long enough for two stretches decodes ahead on them.
+    constexpr int64_t kThreadChoices[] = {-1, 1, 2, 4};
+    if (const int64_t threads = size > 0 ? kThreadChoices[data[size - 1] % 4] : -1; threads > 0) {
+        const AttributeValue request = MakeIntegerAttribute(threads);
+        attributes->SetValue(attribute_keys::kDecoderThreads, &request, 0);
     }
     if (reader->Open(stream.get(), attributes.get()) == 0) {
         const int64_t frameCount = attributes->Integer(attribute_keys::kMediaFrameCount).value_or(0);

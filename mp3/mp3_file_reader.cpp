@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "base/identifiers.h"
 #include "host/attribute_keys.h"
@@ -36,6 +37,25 @@ bool GaplessKeyMistyped(IAttributeList* attributes) {
            !value->Is(AttributeValue::kInteger);
 }
 
+// Absent, the reader decodes on the host's thread alone; N >= 1 asks for N workers, 0 for one per core.
+bool ThreadsKeyMistyped(IAttributeList* attributes) {
+    if (!attributes) return false;
+    ScopedAttributeValue value;
+    return attributes->GetValue(attribute_keys::kDecoderThreads, value.get()) == kResultOk &&
+           !value->Is(AttributeValue::kInteger);
+}
+
+int32_t RequestedThreadCount(IAttributeList* attributes) {
+    if (!attributes) return 0;
+    ScopedAttributeValue value;
+    if (attributes->GetValue(attribute_keys::kDecoderThreads, value.get()) != kResultOk ||
+        !value->Is(AttributeValue::kInteger) || value->integer < 0)
+        return 0;
+    const int64_t asked =
+        value->integer == 0 ? std::max<int64_t>(1, std::thread::hardware_concurrency()) : value->integer;
+    return static_cast<int32_t>(std::min<int64_t>(asked, MP3FileReader::kMaximumThreadCount));
+}
+
 bool GaplessImportRequested(IAttributeList* attributes) {
     if (!attributes) return false;
     ScopedAttributeValue value;
@@ -50,8 +70,10 @@ void SetAttribute(IAttributeList* attributes, const char* key, AttributeValue va
 
 }  // namespace
 
-MP3FileReader::MP3FileReader(IHostContext* context)
-    : context_(context), decodeBuffer_(new (std::nothrow) float[kDecodeBufferSampleCount]) {}
+MP3FileReader::MP3FileReader(IHostContext* context, ThreadStarter starter)
+    : context_(context),
+      decodeBuffer_(new (std::nothrow) float[kDecodeBufferSampleCount]),
+      starter_(std::move(starter)) {}
 
 MP3FileReader::~MP3FileReader() { Close(); }
 
@@ -73,7 +95,8 @@ int32_t MP3FileReader::Reserved(void*) { return kReservedResult; }
 
 int32_t MP3FileReader::Open(IHostStream* stream, IAttributeList* attributes) {
     Close();  // a second Open must not leak the first one's decoder and stream
-    if (!stream || GaplessKeyMistyped(attributes)) return kFailed;
+    if (!stream || GaplessKeyMistyped(attributes) || ThreadsKeyMistyped(attributes)) return kFailed;
+    threadCount_ = RequestedThreadCount(attributes);
     return OpenStream(stream, attributes);
 }
 
@@ -89,16 +112,17 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     inputRing_.Clear();
     sampleRing_.Clear();
     frameIndex_.reset();
+    encoderLengthEnabled_ = false;
+    parallelFrom_.reset();
 
     if (stream->Tell(&audioStart_) != kResultOk) return result;
     const int64_t tagStart = audioStart_;
     std::optional<id3v2::Header> tagHeader;
     if (!SkipID3v2Tag(tagHeader)) return result;
 
-    int64_t streamByteCount = 0;
-    if (stream->Seek(0, IHostStream::kFromEnd, nullptr) != kResultOk || stream->Tell(&streamByteCount) != kResultOk)
+    if (stream->Seek(0, IHostStream::kFromEnd, nullptr) != kResultOk || stream->Tell(&streamByteCount_) != kResultOk)
         return result;
-    dataByteCount_ = streamByteCount - audioStart_;
+    dataByteCount_ = streamByteCount_ - audioStart_;
     // A tag size or a start at or beyond the end leaves no audio to measure.
     if (dataByteCount_ <= 0) return result;
 
@@ -144,8 +168,12 @@ int32_t MP3FileReader::OpenStream(IHostStream* stream, IAttributeList* attribute
     } else if (const auto encoded = codec::GetEncoderLength(decoder_.get());
                encoded && GaplessImportRequested(attributes)) {
         codec::EnableEncoderLength(decoder_.get(), 1);
+        encoderLengthEnabled_ = true;
         frameCount_ = encoded->frameCount;
     }
+    probe_ = std::move(probe);
+    probedDataByteCount_ = dataByteCount32;
+    if (threadCount_ > 0) parallelFrom_ = 0;
 
     if (attributes) PublishFormat(attributes);
     result = kSucceeded;
@@ -240,10 +268,21 @@ int32_t MP3FileReader::Read(float* buffer, int32_t frameCount) {
     const int32_t ringSampleCount = wantedSampleCount + kSampleRingSlackSampleCount;
     if (sampleRing_.Capacity() < ringSampleCount && !GrowSampleRing(ringSampleCount)) return 0;
 
+    if (parallelFrom_) StartParallelDecoding();
+    int32_t delivered = 0;
+    if (parallel_) {
+        delivered = parallel_->Read(buffer, wantedSampleCount);
+        if (delivered == wantedSampleCount) return frameCount;
+        if (!GoOnWithOneDecoder()) return delivered / channels_;
+    }
+    return (delivered + ReadDecoded(buffer + delivered, wantedSampleCount - delivered)) / channels_;
+}
+
+int32_t MP3FileReader::ReadDecoded(float* buffer, int32_t wantedSampleCount) {
     if (sampleRing_.Stored() < wantedSampleCount) {
         if (codec::IsAtEnd(decoder_.get()) && sampleRing_.Stored() == 0) {
             std::fill(buffer, buffer + wantedSampleCount, 0.0f);
-            return frameCount;
+            return wantedSampleCount;
         }
         uint8_t chunk[kDecodeChunkByteCount];
         while (sampleRing_.Stored() < wantedSampleCount) {
@@ -265,7 +304,55 @@ int32_t MP3FileReader::Read(float* buffer, int32_t frameCount) {
             }
         }
     }
-    return sampleRing_.ReadMany(buffer, wantedSampleCount) / channels_;
+    return sampleRing_.ReadMany(buffer, wantedSampleCount);
+}
+
+DecoderPtr MP3FileReader::OpenLikeTheReader() const {
+    codec::DecoderHandle handle = nullptr;
+    if (codec::OpenDecoder(&handle) != codec::kDecoderOk || !handle) return nullptr;
+    DecoderPtr decoder(handle);
+    if (codec::InitDecoder(handle, probe_.data(), static_cast<int32_t>(probe_.size()), probedDataByteCount_, true) !=
+        codec::kDecoderOk)
+        return nullptr;
+    if (streamInfo_.lengthInfo) codec::EnableLengthInfo(handle, 1);
+    if (encoderLengthEnabled_) codec::EnableEncoderLength(handle, 1);
+    return decoder;
+}
+
+// A stream the index cannot be made for, or too short, is decoded on the host's thread alone.
+void MP3FileReader::StartParallelDecoding() {
+    const int64_t position = *parallelFrom_;
+    parallelFrom_.reset();
+    int64_t readingAt = 0;
+    if (stream_->Tell(&readingAt) != kResultOk) return;
+    if (!frameIndex_ && !BuildFrameIndex()) frameIndex_.reset();
+    if (frameIndex_) {
+        ParallelDecoding::Source source;
+        source.stream = stream_.get();
+        source.audioStart = audioStart_;
+        source.streamByteCount = streamByteCount_;
+        source.channels = channels_;
+        source.index = frameIndex_.get();
+        source.trim = codec::GetTrimRange(decoder_.get());
+        source.openDecoder = [this] { return OpenLikeTheReader(); };
+        parallel_ = ParallelDecoding::Start(threadCount_, std::move(source), position, starter_);
+        parallelStart_ = position;
+    }
+    if (!parallel_) SeekFromStart(stream_.get(), readingAt);
+}
+
+// The reading goes on with one decoder where the workers' stretches end or stop counting.
+bool MP3FileReader::GoOnWithOneDecoder() {
+    ParallelDecoding::Handover handover = parallel_->TakeHandover();
+    parallel_.reset();
+    if (!handover.decoder) return RestartAtPosition(parallelStart_) == parallelStart_;
+    decoder_ = std::move(handover.decoder);
+    endOfInput_ = false;
+    inputRing_.Clear();
+    sampleRing_.Clear();
+    const int32_t count = static_cast<int32_t>(handover.samples.Count());
+    return SeekFromStart(stream_.get(), handover.byteOffset) &&
+           sampleRing_.PushMany(handover.samples.Begin(), count) == count;
 }
 
 // Walks the frames from the audio start to the end of the stream once, as the decoder takes them.
@@ -319,6 +406,16 @@ int64_t MP3FileReader::SeekToTheEnd(int64_t framePosition) {
 
 int64_t MP3FileReader::Seek(int64_t framePosition) {
     if (!stream_ || !decoder_ || framePosition < 0) return -1;
+    // The workers never touch the reader's own decoder: a seek that fails leaves their reading as it was.
+    const int64_t position = RestartAtPosition(framePosition);
+    if (position < 0) return position;
+    parallel_.reset();  // the stretches in flight are dropped
+    parallelFrom_.reset();
+    if (threadCount_ > 0 && !endOfInput_) parallelFrom_ = position;
+    return position;
+}
+
+int64_t MP3FileReader::RestartAtPosition(int64_t framePosition) {
     // Positions count delivered frames; the index counts decoded ones, the trim window's skip before them.
     const std::optional<codec::TrimRange> trim = codec::GetTrimRange(decoder_.get());
     if (trim && framePosition >= trim->totalFrameCount) return SeekToTheEnd(framePosition);
@@ -358,6 +455,8 @@ int64_t MP3FileReader::RestartAt(int64_t framePosition, const codec::FrameIndex:
 
 int32_t MP3FileReader::Close() {
     int32_t result = kSucceeded;
+    parallel_.reset();
+    parallelFrom_.reset();
     if (decoder_ && codec::CloseDecoder(decoder_.release()) != codec::kDecoderOk) result = kFailed;
     stream_.Reset();
     return result;

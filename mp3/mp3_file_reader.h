@@ -12,11 +12,14 @@
 #include "host/host_context.h"
 #include "host/host_stream.h"
 #include "id3/id3v2_header.h"
+#include "mp3/parallel_decoding.h"
 #include "mp3/ring_buffer.h"
+#include "mp3/thread_starter.h"
 #include "plugin/audio_file_reader.h"
 
 // One import: skips an ID3v2 tag, publishes its texts over those of an ID3v1 tag, then the format;
-// decodes frame by frame into the host's blocks and seeks by sample frame.
+// decodes frame by frame into the host's blocks and seeks by sample frame. Asked for threads, it decodes
+// ahead on workers, the samples those of the one decoder.
 class MP3FileReader final : public IAudioFileReader {
 public:
     static constexpr int32_t kInputRingByteCount = 4096;
@@ -26,8 +29,10 @@ public:
     static constexpr int32_t kSampleRingSlackSampleCount = 10000;  // room beyond a request for a frame's leftovers
     static constexpr size_t kProbeByteCount = 4096;
     static constexpr int32_t kIndexReadByteCount = 65536;  // the index walk's reads of the stream
+    static constexpr int32_t kMaximumThreadCount = 64;
 
-    explicit MP3FileReader(IHostContext* context);  // borrowed: the host keeps it alive longer than the reader
+    // `context` is borrowed: the host keeps it alive longer than the reader.
+    explicit MP3FileReader(IHostContext* context, ThreadStarter starter = StartThread);
     virtual ~MP3FileReader();
     MP3FileReader(const MP3FileReader&) = delete;
     MP3FileReader& operator=(const MP3FileReader&) = delete;
@@ -46,10 +51,6 @@ public:
     int32_t Close() override;
 
 private:
-    struct DecoderCloser {
-        void operator()(codec::Decoder* decoder) const { codec::CloseDecoder(decoder); }
-    };
-
     int32_t OpenStream(IHostStream* stream, IAttributeList* attributes);
     // Past an ID3v2 tag at the audio start; the tag's header when its frames can be read.
     bool SkipID3v2Tag(std::optional<id3v2::Header>& readableHeader);
@@ -60,12 +61,19 @@ private:
     // Decoding goes on from the jump, `framePosition` the next frame out.
     int64_t RestartAt(int64_t framePosition, const codec::FrameIndex::Jump& jump,
                       const std::optional<codec::TrimRange>& trim);
+    // Decoding restarts so that `framePosition` is the next frame out, as a seek there makes it.
+    int64_t RestartAtPosition(int64_t framePosition);
+    // A decoder as Open made its own, for a worker.
+    DecoderPtr OpenLikeTheReader() const;
+    void StartParallelDecoding();
+    bool GoOnWithOneDecoder();
+    int32_t ReadDecoded(float* buffer, int32_t wantedSampleCount);
     void Refill();
     bool TakeSamples(int32_t sampleCount);
     bool GrowSampleRing(int32_t sampleCount);
 
     std::atomic<int32_t> refCount_{1};
-    std::unique_ptr<codec::Decoder, DecoderCloser> decoder_;
+    DecoderPtr decoder_;
     IHostContext* context_;  // handed to the tag record
     RefPtr<IHostStream> stream_;
     int32_t channels_ = 0;
@@ -80,4 +88,13 @@ private:
     std::unique_ptr<float[]> decodeBuffer_;
     bool endOfInput_ = false;
     std::unique_ptr<codec::FrameIndex> frameIndex_;  // made by the first seek that could walk the stream
+    std::vector<uint8_t> probe_;                     // as the decoder was initialised
+    uint32_t probedDataByteCount_ = 0;
+    bool encoderLengthEnabled_ = false;
+    int64_t streamByteCount_ = 0;
+    int32_t threadCount_ = 0;  // 0: no worker
+    ThreadStarter starter_;
+    std::optional<int64_t> parallelFrom_;  // the position a Read starts decoding ahead from
+    int64_t parallelStart_ = 0;
+    std::unique_ptr<ParallelDecoding> parallel_;  // last: its workers stop before what they use goes
 };

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-std::jthread StartThread(std::function<void()> body) { return std::jthread(std::move(body)); }
-
 SegmentWorkers::SegmentWorkers(int32_t threadCount, Work work, const ThreadStarter& starter) : work_(std::move(work)) {
     try {
         threads_.reserve(static_cast<size_t>(std::max(threadCount, 0)));

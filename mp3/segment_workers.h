@@ -12,6 +12,7 @@
 
 #include "codec/encoder.h"
 #include "codec/frame_joiner.h"
+#include "mp3/thread_starter.h"
 
 // One segment's work, passed by value: its input from its encoder's first frame on.
 struct SegmentJob {
@@ -28,10 +29,6 @@ struct SegmentResult {
     codec::FrameRun run;
     std::vector<float> samples;  // the job's input, as the encoder left it
 };
-
-// Starts one thread running `body`; throws (std::system_error) when the system has none to give.
-using ThreadStarter = std::function<std::jthread(std::function<void()> body)>;
-std::jthread StartThread(std::function<void()> body);
 
 // Threads that run segment jobs, each on its own encoder instance. The submitter decides the order in which
 // results are taken; nothing else is shared. Without threads (none asked for, or the system gave not all of

@@ -31,10 +31,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== tsan build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3_SANITIZE_THREAD=ON -DMP3_BENCH=OFF -DMP3_WERROR=ON \
   > build/tsan.configure.log 2>&1 || { cat build/tsan.configure.log; exit 1; }
-cmake --build build/tsan -j "$jobs" --target test_mp3_writer mp3host mp3handler
+cmake --build build/tsan -j "$jobs" --target test_mp3_writer test_mp3_reader mp3host mp3handler
 echo "== tsan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/test_mp3_writer \
   --gtest_filter='ParallelExportTest.*:SegmentedEncodingTest.*:WriterUseTest.*:WriterWriteTest.HowTheHostSplits*:EncodingModeTest.ByQuality*'
+# The reader's workers decode ahead of the host's reads and seeks.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/tests/test_mp3_reader --gtest_filter='*ParallelDecoding*'
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$python" tests/browser/page_test.py \
