@@ -39,6 +39,12 @@ constexpr int32_t kBlockFrameCount = 4096;  // a typical host block
 constexpr int32_t kNormalQuality = 5;       // the settings the writer's encoder uses
 constexpr int32_t kHighQuality = 2;
 
+// Longer exports than the PCM made go round it again; a block never crosses its end.
+int64_t BlockFrameCount(int64_t frame, int64_t frameCount) {
+    return std::min({int64_t{kBlockFrameCount}, frameCount - frame, kFrameCount - frame % kFrameCount});
+}
+const float* BlockAt(int64_t frame) { return Pcm().data() + frame % kFrameCount * kChannels; }
+
 double Seconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
@@ -51,15 +57,15 @@ double WallSeconds() { return Seconds(CLOCK_MONOTONIC); }
 
 // Seconds of `clock` for one export of the first `frameCount` frames with libmp3lame alone.
 double EncodeRaw(bool highQuality, int64_t frameCount, size_t& byteCount, double (*clock)()) {
-    const std::vector<float>& pcm = Pcm();
     const double start = clock();
     lame_global_flags* lame = benchpcm::OpenRawLame(kBitRate, highQuality ? kHighQuality : kNormalQuality);
     std::vector<unsigned char> buffer(static_cast<size_t>(1.25 * kBlockFrameCount) + 7200);
     std::vector<unsigned char> stream;
-    for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
-        const int count = static_cast<int>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));
-        const int produced = lame_encode_buffer_interleaved_ieee_float(lame, pcm.data() + frame * kChannels, count,
-                                                                       buffer.data(), static_cast<int>(buffer.size()));
+    for (int64_t frame = 0; frame < frameCount;) {
+        const int count = static_cast<int>(BlockFrameCount(frame, frameCount));
+        const int produced = lame_encode_buffer_interleaved_ieee_float(lame, BlockAt(frame), count, buffer.data(),
+                                                                       static_cast<int>(buffer.size()));
+        frame += count;
         if (produced < 0) std::abort();
         stream.insert(stream.end(), buffer.begin(), buffer.begin() + produced);
     }
@@ -76,7 +82,6 @@ double EncodeRaw(bool highQuality, int64_t frameCount, size_t& byteCount, double
 // `threadCount` 0: one per core.
 double EncodeWithWriter(bool highQuality, int64_t frameCount, size_t& byteCount, int32_t threadCount,
                         double (*clock)()) {
-    const std::vector<float>& pcm = Pcm();
     auto context = RefPtr<apphost::HostContext>::Adopt(new apphost::HostContext);
     benchpcm::WriterAttributes attributes;
     attributes.Set(attribute_keys::kAudioBitRate, MakeFloatAttribute(kBitRate));
@@ -86,9 +91,10 @@ double EncodeWithWriter(bool highQuality, int64_t frameCount, size_t& byteCount,
     auto writer = RefPtr<MP3FileWriter>::Adopt(new MP3FileWriter(context.get(), nullptr, nullptr));
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream);
     if (writer->Open(stream.get(), attributes.list.get()) != 0) std::abort();
-    for (int64_t frame = 0; frame < frameCount; frame += kBlockFrameCount) {
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(kBlockFrameCount, frameCount - frame));
-        if (writer->Write(pcm.data() + frame * kChannels, count) != count) std::abort();
+    for (int64_t frame = 0; frame < frameCount;) {
+        const int32_t count = static_cast<int32_t>(BlockFrameCount(frame, frameCount));
+        if (writer->Write(BlockAt(frame), count) != count) std::abort();
+        frame += count;
     }
     writer->Close();
     benchmark::DoNotOptimize(stream->Bytes().data());
@@ -162,6 +168,16 @@ void BM_ParallelWriterAgainstRawLibrary(benchmark::State& state) {
     state.counters["speedup_per_core"] = runs.ratio / cores;
 }
 
+// Processor time of the whole process with the writer on every core (threads key 0) against libmp3lame
+// alone, for 10 and 60 minutes: what the segments cost on top of one encoder. The goal: at most 1.10x. Unlike
+// wall time, this hardly depends on what else the machine runs.
+void BM_ParallelWriterProcessorTime(benchmark::State& state) {
+    const PairedRuns runs = RunPairs(state, 0, state.range(1) * 60 * kSampleRate, CpuSeconds);
+    state.counters["raw_cpu_s"] = runs.rawSeconds;
+    state.counters["writer_cpu_s"] = runs.writerSeconds;
+    state.counters["cpu_ratio"] = 1 / runs.ratio;  // writer processor time / raw processor time
+}
+
 void QualityModes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("high_quality")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }
@@ -174,8 +190,17 @@ void QualityModesAndLengths(benchmark::internal::Benchmark* benchmark) {
         ->Iterations(5);
 }
 
+void QualityModesAndLongLengths(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"high_quality", "minutes"})
+        ->ArgsProduct({{0, 1}, {10, 60}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+}
+
 BENCHMARK(BM_WriterAgainstRawLibrary)->Apply(QualityModes);
 BENCHMARK(BM_ParallelWriterAgainstRawLibrary)->Apply(QualityModesAndLengths);
+BENCHMARK(BM_ParallelWriterProcessorTime)->Apply(QualityModesAndLongLengths);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -167,10 +167,12 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
         Measure(testdecode::DecodeWithMpg123(joined).samples, reference, c.channelCount, format.frameSampleCount);
     std::set<int64_t> nearJoin;
     int64_t latestJoin = 0;  // frames after the segment start
-    for (int64_t join : encoding->JoinFrames()) latestJoin = std::max(latestJoin, join % plan.SegmentFrameCount());
+    for (int64_t join : encoding->JoinFrames())
+        latestJoin = std::max(latestJoin, join - plan.SegmentStartFrame(plan.SegmentAt(join)));
     for (int64_t join : encoding->JoinFrames())
         for (int64_t f = join - 1; f <= join + 1; ++f) nearJoin.insert(f);
     double worstJoinSnr = 1e9, joinPeak = 0, otherPeak = 0, worstJoinDelta = 1e9, singleJoinPeak = 0;
+    double worstOtherDelta = 1e9;  // the same comparison away from joins
     for (size_t f = 0; f < many.snr.size(); ++f) {
         if (nearJoin.count(static_cast<int64_t>(f))) {
             worstJoinSnr = std::min(worstJoinSnr, many.snr[f]);
@@ -179,17 +181,20 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
             singleJoinPeak = std::max(singleJoinPeak, one.peak[f]);
         } else {
             otherPeak = std::max(otherPeak, many.peak[f]);
+            if (f < one.snr.size()) worstOtherDelta = std::min(worstOtherDelta, many.snr[f] - one.snr[f]);
         }
     }
     const double medianOne = Median(one.snr), medianMany = Median(many.snr);
     std::printf(
         "%6d %d %6d->%-6d hq%d  median %6.2f / %6.2f dB (%+.2f)  joins %3zu worst %6.2f dB (%+.2f vs same frame single)"
-        "  peak join %.4f (single %.4f) other %.4f  latest join +%lld  continued %lld segments %lld input frames  bytes %zu/%zu\n",
+        "  elsewhere %+.2f  peak join %.4f (single %.4f) other %.4f  latest join +%lld  continued %lld segments %lld"
+        " input frames  widened %lld  bytes %zu/%zu\n",
         c.bitRate / 1000, c.channelCount, c.inputSampleRate, format.outputSampleRate, c.highQuality, medianOne,
-        medianMany, medianMany - medianOne, encoding->JoinFrames().size(), worstJoinSnr, worstJoinDelta, joinPeak,
-        singleJoinPeak, otherPeak, static_cast<long long>(latestJoin),
+        medianMany, medianMany - medianOne, encoding->JoinFrames().size(), worstJoinSnr, worstJoinDelta,
+        worstOtherDelta, joinPeak, singleJoinPeak, otherPeak, static_cast<long long>(latestJoin),
         static_cast<long long>(encoding->ContinuedSegmentCount()),
-        static_cast<long long>(encoding->ContinuedInputFrameCount()), single.size(), joined.size());
+        static_cast<long long>(encoding->ContinuedInputFrameCount()),
+        static_cast<long long>(encoding->WidenedJoinCount()), single.size(), joined.size());
     std::fflush(stdout);
     return true;
 }

@@ -31,6 +31,21 @@ std::optional<std::vector<Span>> ReservoirSpans(const Frames& frames, size_t pos
 
 }  // namespace
 
+bool WideningAlwaysMakesRoom(int32_t sampleRate, int32_t bitRate) {
+    const std::optional<SampleRateCode> code = SampleRateCodeFor(sampleRate);
+    if (!code) return false;
+    const std::optional<int32_t> index = BitRateIndexFor(code->version, 3, bitRate);
+    if (!index) return false;
+    FrameHeader header;
+    header.version = code->version;
+    header.sampleRateIndex = code->sampleRateIndex;
+    header.bitRateIndex = *index;
+    header.padded = true;
+    const int32_t largest = header.FrameByteCountForBitRate(BitRateFor(code->version, 3, kBitRateIndexCount - 2));
+    const int32_t reach = code->version == MpegVersion::kMpeg1 ? kMaxReservoirByteCount : 255;
+    return largest - header.FrameByteCount() >= reach;
+}
+
 std::optional<FrameJoiner::Frames> FrameJoiner::Index(const uint8_t* bytes, size_t byteCount, size_t baseOffset) {
     Frames frames;
     size_t offset = 0;
@@ -74,7 +89,20 @@ std::optional<int32_t> FrameJoiner::RoomBefore(size_t position) const {
     return room;
 }
 
-std::optional<int64_t> FrameJoiner::FindJoin(const FrameRun& next, int64_t begin, int64_t end) const {
+std::optional<FrameHeader> FrameJoiner::WidenedHeader(size_t position, int32_t extra) const {
+    if (position == 0 || position > frames_.size()) return std::nullopt;
+    const Layer3Frame& layout = frames_[position - 1].layout;
+    if (layout.header.hasCrc) return std::nullopt;  // the header is under the checksum
+    FrameHeader header = layout.header;
+    header.padded = false;
+    for (int32_t index = layout.header.bitRateIndex + 1; index < kBitRateIndexCount - 1; ++index) {
+        header.bitRateIndex = index;
+        if (header.FrameByteCount() - layout.frameByteCount >= extra) return header;
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> FrameJoiner::FindJoin(const FrameRun& next, int64_t begin, int64_t end, bool widening) const {
     const std::optional<Frames> nextFrames = Index(next.bytes.data(), next.bytes.size(), 0);
     if (!nextFrames || frames_.empty() || nextFrames->empty()) return std::nullopt;
     if (!nextFrames->front().layout.header.SameStreamAs(frames_.front().layout.header)) return std::nullopt;
@@ -85,12 +113,14 @@ std::optional<int64_t> FrameJoiner::FindJoin(const FrameRun& next, int64_t begin
         const size_t nextPosition = static_cast<size_t>(index - next.firstFrameIndex);
         const int32_t needed = (*nextFrames)[nextPosition].layout.mainDataBegin;
         const std::optional<int32_t> room = RoomBefore(static_cast<size_t>(index - firstFrameIndex_));
-        if (room && needed <= *room && ReservoirSpans(*nextFrames, nextPosition, needed)) return index;
+        if (!room || !ReservoirSpans(*nextFrames, nextPosition, needed)) continue;
+        if (needed <= *room) return index;
+        if (widening && WidenedHeader(static_cast<size_t>(index - firstFrameIndex_), needed - *room)) return index;
     }
     return std::nullopt;
 }
 
-bool FrameJoiner::Join(const FrameRun& next, int64_t frameIndex) {
+bool FrameJoiner::Join(const FrameRun& next, int64_t frameIndex, bool widening) {
     const std::optional<Frames> nextFrames = Index(next.bytes.data(), next.bytes.size(), 0);
     if (!nextFrames || frameIndex <= firstFrameIndex_ || frameIndex > EndFrameIndex() ||
         frameIndex < next.firstFrameIndex ||
@@ -99,8 +129,26 @@ bool FrameJoiner::Join(const FrameRun& next, int64_t frameIndex) {
     const size_t position = static_cast<size_t>(frameIndex - firstFrameIndex_);
     const size_t nextPosition = static_cast<size_t>(frameIndex - next.firstFrameIndex);
     const int32_t needed = (*nextFrames)[nextPosition].layout.mainDataBegin;
-    const std::optional<int32_t> room = RoomBefore(position);
-    if (!room || needed > *room) return false;
+    std::optional<int32_t> room = RoomBefore(position);
+    if (!room) return false;
+    if (needed > *room) {
+        const std::optional<FrameHeader> wider = widening ? WidenedHeader(position, needed - *room) : std::nullopt;
+        if (!wider) return false;
+        // The frames from the join on go below; the one before it grows by zeros after its data.
+        const size_t cut = position < frames_.size() ? frames_[position].offset : bytes_.size();
+        Frame& before = frames_[position - 1];
+        const int32_t widerByteCount = wider->FrameByteCount();
+        bytes_.resize(cut);
+        frames_.resize(position);
+        bytes_.resize(cut + static_cast<size_t>(widerByteCount - before.layout.frameByteCount), 0);
+        const std::array<uint8_t, kFrameHeaderByteCount> header = wider->Encode();
+        std::copy(header.begin(), header.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(before.offset));
+        before.layout.header = *wider;
+        before.layout.frameByteCount = widerByteCount;
+        room = RoomBefore(position);
+        if (!room || needed > *room) return false;
+        ++widenedCount_;
+    }
     const std::optional<std::vector<Span>> source = ReservoirSpans(*nextFrames, nextPosition, needed);
     const std::optional<std::vector<Span>> target = ReservoirSpans(frames_, position, *room);
     if (!source || !target) return false;

@@ -6,8 +6,9 @@
 namespace codec {
 namespace {
 
-constexpr uint32_t kOutputCapacity = 1 << 16;  // bytes per call; the encoder keeps what does not fit
-constexpr int64_t kCallFrameCount = 1 << 14;   // sample frames offered per call
+constexpr int64_t kCallFrameCount = 1 << 14;  // sample frames offered per call
+// The library's bound for the bytes of one call: 1.25 bytes per sample frame and 7200 more.
+uint32_t OutputCapacityFor(int64_t frameCount) { return static_cast<uint32_t>(frameCount * 5 / 4 + 7200); }
 
 }  // namespace
 
@@ -15,44 +16,36 @@ int32_t EncodeSegment(EncoderHandle handle, float* samples, int64_t frameCount, 
                       std::vector<uint8_t>& frames) {
     const int64_t channelCount = GetEncoderFormat(handle).channelCount;
     if (channelCount <= 0 || frameCount < 0) return kEncoderRefused;
-    std::vector<uint8_t> buffer;
-    try {
-        buffer.resize(kOutputCapacity);
-    } catch (const std::bad_alloc&) {
-        return kEncoderFailed;
-    }
-    uint8_t* output = buffer.data();
     uint32_t needed = 0;
-    auto append = [&](uint32_t byteCount) {
+    // The frames go straight to the end of `frames`, within the room its owner reserved where it can.
+    auto encode = [&](float* input, uint32_t* remaining, uint32_t capacity) -> int32_t {
+        const size_t before = frames.size();
         try {
-            frames.insert(frames.end(), output, output + byteCount);
+            frames.resize(before + capacity);
         } catch (const std::bad_alloc&) {
-            return false;
+            return kEncoderFailed;
         }
-        return true;
+        uint32_t byteCount = 0;
+        const int32_t status = Encode(handle, input, remaining, &needed, capacity, frames.data() + before, &byteCount);
+        frames.resize(before + (status == kEncoderOk ? byteCount : 0));
+        return byteCount == 0 && status == kEncoderOk && !input ? -1 : status;
     };
     while (frameCount > 0) {
         const int64_t offered = std::min(frameCount, kCallFrameCount);
         uint32_t remaining = static_cast<uint32_t>(offered * channelCount);
-        uint32_t byteCount = 0;
-        if (const int32_t status = Encode(handle, samples, &remaining, &needed, kOutputCapacity, output, &byteCount);
-            status != kEncoderOk)
+        if (const int32_t status = encode(samples, &remaining, OutputCapacityFor(offered)); status != kEncoderOk)
             return status;
-        if (!append(byteCount)) return kEncoderFailed;
         // Input waits while whole frames are waiting; they came out above, so the next call takes it.
         const int64_t consumed = offered - remaining / channelCount;
         samples += consumed * channelCount;
         frameCount -= consumed;
     }
-    // A call with no samples ends the stream; the following ones hand out the rest.
+    // A call with no samples ends the stream; the following ones hand out the rest, until one has none.
     while (end) {
         uint32_t none = 0;
-        uint32_t byteCount = 0;
-        if (const int32_t status = Encode(handle, nullptr, &none, &needed, kOutputCapacity, output, &byteCount);
-            status != kEncoderOk)
-            return status;
-        if (byteCount == 0) break;
-        if (!append(byteCount)) return kEncoderFailed;
+        const int32_t status = encode(nullptr, &none, OutputCapacityFor(0));
+        if (status == -1) break;
+        if (status != kEncoderOk) return status;
     }
     return kEncoderOk;
 }

@@ -63,6 +63,17 @@ std::optional<SegmentResult> SegmentWorkers::Take(int64_t segment, bool wait) {
     return result;
 }
 
+void SegmentWorkers::WaitFor(int64_t segment, const std::function<bool()>& ready) {
+    std::unique_lock lock(mutex_);
+    const auto found = results_.find(segment);
+    changed_.wait(lock, [&] { return ready() || found == results_.end() || found->second.has_value(); });
+}
+
+void SegmentWorkers::Notify() {
+    { std::lock_guard lock(mutex_); }  // a waiter between its check and its wait gets the notification
+    changed_.notify_all();
+}
+
 SegmentResult SegmentWorkers::RunJob(SegmentJob&& job) {
     const int64_t segment = job.segment;
     SegmentResult result;

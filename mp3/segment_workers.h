@@ -12,14 +12,23 @@
 
 #include "codec/encoder.h"
 #include "codec/frame_joiner.h"
+#include "mp3/segment_input.h"
 #include "mp3/thread_starter.h"
+
+using SampleChunks = std::vector<std::vector<float>>;
 
 // One segment's work, passed by value: its input from its encoder's first frame on.
 struct SegmentJob {
     int64_t segment = 0;
-    int64_t firstFrameIndex = 0;  // the stream frame the encoder's first frame becomes
-    bool last = false;            // ends the stream
-    std::vector<float> samples;   // interleaved
+    int64_t firstFrameIndex = 0;          // the stream frame the encoder's first frame becomes
+    std::shared_ptr<SegmentInput> input;  // interleaved blocks, each full but the last
+    // The blocks that hold any of the job's input frames [keptBegin, keptEnd) stay with the result.
+    int64_t keptBeginFrame = 0;
+    int64_t keptEndFrame = 0;
+    // Opened, and the frames' room reserved, on the owner's thread: memory a worker allocates stays with its
+    // own arena of the allocator, and with many threads those arenas add up.
+    codec::EncoderPtr encoder;
+    std::vector<uint8_t> frames;  // empty
 };
 
 struct SegmentResult {
@@ -27,7 +36,9 @@ struct SegmentResult {
     bool ok = false;
     codec::EncoderPtr encoder;  // still open: a predecessor that finds no join continues on this input
     codec::FrameRun run;
-    std::vector<float> samples;  // the job's input, as the encoder left it
+    int64_t inputFrameCount = 0;  // the job's input
+    SampleChunks keptChunks;      // the job's kept input, as the encoder left it
+    size_t firstKeptChunk = 0;    // the index among the job's chunks of the first kept one
 };
 
 // Threads that run segment jobs, each on its own encoder instance. The submitter decides the order in which
@@ -48,6 +59,10 @@ public:
     bool Submit(SegmentJob job);
     // The result of `segment` once its job has run; with `wait` false, nothing while it runs.
     std::optional<SegmentResult> Take(int64_t segment, bool wait);
+    // Waits until `ready` (asked with the workers' lock held) or the result of `segment` is there.
+    void WaitFor(int64_t segment, const std::function<bool()>& ready);
+    // Wakes WaitFor after something it asks about has changed.
+    void Notify();
 
 private:
     void Run();

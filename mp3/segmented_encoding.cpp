@@ -1,6 +1,7 @@
 #include "mp3/segmented_encoding.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "codec/segment_encoder.h"
@@ -9,12 +10,14 @@ std::unique_ptr<SegmentedEncoding> SegmentedEncoding::Create(const SegmentEncode
                                                              const SegmentPlan& plan, int32_t workerCount, Sink sink,
                                                              const ThreadStarter& starter) {
     if (workerCount < 0 || settings.channelCount < 1 || !plan.Segmented()) return nullptr;
+    std::unique_ptr<SegmentedEncoding> encoding;
     try {
-        return std::unique_ptr<SegmentedEncoding>(
-            new SegmentedEncoding(settings, plan, workerCount, std::move(sink), starter));
+        encoding.reset(new SegmentedEncoding(settings, plan, workerCount, std::move(sink), starter));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (!encoding->OpenSegment(0)) return nullptr;
+    return encoding;
 }
 
 SegmentedEncoding::SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan,
@@ -22,48 +25,60 @@ SegmentedEncoding::SegmentedEncoding(const SegmentEncoderSettings& settings, con
     : settings_(settings),
       plan_(plan),
       sink_(std::move(sink)),
+      // Frames of other sizes than the stream's (by quality, by average) or of a bit rate whose widest frame
+      // is not wide enough need the earlier encoder to go on as far as it takes.
+      keepingAll_(settings.mode != codec::kEncoderFixedBitRate ||
+                  !codec::WideningAlwaysMakesRoom(plan.OutputSampleRate(), settings.bitRate)),
+      pool_(static_cast<size_t>(kChunkFrameCount * settings.channelCount),
+            static_cast<size_t>(kInputByteCount / (kChunkFrameCount * settings.channelCount * int64_t{sizeof(float)}))),
       workers_(
-          workerCount, [settings](SegmentJob&& job) { return Encode(settings, std::move(job)); }, starter) {
-    // Without workers a segment is done when submitted: one at a time is all there is to hold. With them,
-    // enough to keep each busy while the owner joins, as far as the memory allowed for them reaches.
-    const int64_t segmentByteCount =
-        plan_.MaximumJobInputFrameCount() * settings_.channelCount * int64_t{sizeof(float)} + kEncoderByteCount;
-    const int64_t wanted = std::max<int64_t>(1, int64_t{workers_.ThreadCount()} * kSegmentsInFlightPerThread);
-    maximumInFlight_ = static_cast<int32_t>(std::clamp<int64_t>(kInFlightByteCount / segmentByteCount, 1, wanted));
-    spareInputs_.reserve(static_cast<size_t>(maximumInFlight_) + 1);
-    pending_.samples = TakeInputBuffer();
+          workerCount, [this](SegmentJob&& job) { return Encode(std::move(job)); }, starter) {
+    // Without workers a segment is done when submitted: one at a time is all there is to hold.
+    maximumInFlight_ = workers_.ThreadCount() == 0
+                           ? 1
+                           : std::min(workers_.ThreadCount() * kSegmentsInFlightPerThread, kMaximumSegmentsInFlight);
 }
 
-// Input buffers go round between the jobs, all of the same size, so that the memory they take is set once
-// and not scattered over the allocator's arenas while the stream lasts.
-std::vector<float> SegmentedEncoding::TakeInputBuffer() {
-    if (!spareInputs_.empty()) {
-        std::vector<float> buffer = std::move(spareInputs_.back());
-        spareInputs_.pop_back();
-        return buffer;
-    }
-    std::vector<float> buffer;
-    buffer.reserve(static_cast<size_t>(plan_.MaximumJobInputFrameCount() * settings_.channelCount));
-    return buffer;
+// A worker waiting for the open segment's input must not keep the threads from stopping.
+SegmentedEncoding::~SegmentedEncoding() {
+    if (openInput_) openInput_->Abandon();
 }
 
-void SegmentedEncoding::ReturnInputBuffer(std::vector<float>&& buffer) {
-    buffer.clear();
-    if (spareInputs_.size() < spareInputs_.capacity()) spareInputs_.push_back(std::move(buffer));
-}
-
-SegmentResult SegmentedEncoding::Encode(const SegmentEncoderSettings& settings, SegmentJob&& job) {
+// On a worker: each block goes back as soon as the encoder has taken it, but those an earlier encoder may
+// have to go on over.
+SegmentResult SegmentedEncoding::Encode(SegmentJob&& job) {
     SegmentResult result;
-    codec::EncoderHandle handle = nullptr;
-    if (codec::OpenEncoder(&handle, settings.inputSampleRate, settings.bitRate, settings.channelCount,
-                           settings.highQuality, settings.mode, settings.vbrQuality) != codec::kEncoderOk)
-        return result;
-    result.encoder.reset(handle);
+    result.encoder = std::move(job.encoder);
+    codec::EncoderHandle handle = result.encoder.get();
+    bool ok = handle != nullptr;
     result.run.firstFrameIndex = job.firstFrameIndex;
-    const int64_t frameCount = static_cast<int64_t>(job.samples.size()) / settings.channelCount;
-    result.ok =
-        codec::EncodeSegment(handle, job.samples.data(), frameCount, job.last, result.run.bytes) == codec::kEncoderOk;
-    result.samples = std::move(job.samples);
+    result.run.bytes = std::move(job.frames);
+    const int64_t channelCount = settings_.channelCount;
+    int64_t frame = 0;  // the job's input frame at which the block starts
+    for (size_t index = 0;; ++index) {
+        std::optional<std::vector<float>> chunk = job.input->Next();
+        if (!chunk) break;
+        const int64_t frameCount = static_cast<int64_t>(chunk->size()) / channelCount;
+        ok =
+            ok && codec::EncodeSegment(handle, chunk->data(), frameCount, false, result.run.bytes) == codec::kEncoderOk;
+        bool kept = false;
+        if (ok && frame < job.keptEndFrame && frame + frameCount > job.keptBeginFrame) {
+            try {
+                result.keptChunks.push_back(std::move(*chunk));
+                if (result.keptChunks.size() == 1) result.firstKeptChunk = index;
+                kept = true;
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+        }
+        // The owner waits for a few blocks at a time, not for each.
+        if (!kept && pool_.Give(std::move(*chunk)) == kChunksPerWake) workers_.Notify();
+        frame += frameCount;
+    }
+    if (ok && job.input->Last())
+        ok = codec::EncodeSegment(handle, nullptr, 0, true, result.run.bytes) == codec::kEncoderOk;
+    result.inputFrameCount = frame;
+    result.ok = ok;
     return result;
 }
 
@@ -72,23 +87,63 @@ bool SegmentedEncoding::Fail() {
     return false;
 }
 
+std::optional<std::vector<float>> SegmentedEncoding::TakeChunk() {
+    for (;;) {
+        if (std::optional<std::vector<float>> chunk = pool_.Take()) return chunk;
+        // All blocks are out, in input no encoder has taken yet and in kept input: a worker hands some back
+        // as it encodes, and the oldest result its kept ones once joined.
+        if (nextTaken_ == nextSubmitted_) return std::nullopt;  // without memory
+        workers_.WaitFor(nextTaken_, [this] { return pool_.Available(kChunksPerWake); });
+        if (!pool_.Available(1) && !Collect(true)) return std::nullopt;
+    }
+}
+
+bool SegmentedEncoding::Append(std::vector<float>& chunk, const std::function<bool(std::vector<float>&&)>& full,
+                               const float* samples, int64_t frameCount) {
+    const size_t chunkSampleCount = pool_.ChunkSampleCount();
+    size_t remaining = static_cast<size_t>(frameCount) * static_cast<size_t>(settings_.channelCount);
+    while (remaining > 0) {
+        if (chunk.capacity() == 0) {
+            std::optional<std::vector<float>> taken = TakeChunk();
+            if (!taken) return false;
+            chunk = std::move(*taken);
+        }
+        const size_t count = std::min(remaining, chunkSampleCount - chunk.size());
+        chunk.insert(chunk.end(), samples, samples + count);  // within the reserved capacity
+        samples += count;
+        remaining -= count;
+        if (chunk.size() == chunkSampleCount) {
+            if (!full(std::move(chunk))) return false;
+            chunk = std::vector<float>();
+        }
+    }
+    return true;
+}
+
 bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
     if (failed_ || finished_ || frameCount < 0 || (frameCount > 0 && !samples)) return Fail();
     const size_t channelCount = static_cast<size_t>(settings_.channelCount);
-    while (frameCount > 0) {
-        // Only as much as the next segment needs, so the input held stays a segment long.
-        const int64_t feedEnd = plan_.InputFrameAt(plan_.FeedEndFrame(nextSubmitted_));
-        const int64_t taken = std::clamp<int64_t>(feedEnd - inputFrameCount_, 1, frameCount);
+    auto toOpen = [this](std::vector<float>&& chunk) { return openInput_->Add(std::move(chunk)); };
+    auto toNext = [this](std::vector<float>&& chunk) {
         try {
-            pending_.samples.insert(pending_.samples.end(), samples,
-                                    samples + static_cast<size_t>(taken) * channelCount);
+            nextChunks_.push_back(std::move(chunk));
         } catch (const std::bad_alloc&) {
-            return Fail();
+            return false;
         }
+        return true;
+    };
+    while (frameCount > 0) {
+        // The open segment takes input up to its feed end; the next one's from its encoder's start on.
+        const int64_t feedEnd = plan_.InputFrameAt(plan_.FeedEndFrame(openSegment_));
+        const int64_t nextStart = plan_.InputFrameAt(plan_.EncoderStartFrame(openSegment_ + 1));
+        int64_t taken = std::min(frameCount, feedEnd - inputFrameCount_);
+        if (inputFrameCount_ < nextStart) taken = std::min(taken, nextStart - inputFrameCount_);
+        if (!Append(openChunk_, toOpen, samples, taken)) return Fail();
+        if (inputFrameCount_ >= nextStart && !Append(nextChunk_, toNext, samples, taken)) return Fail();
         samples += static_cast<size_t>(taken) * channelCount;
         frameCount -= taken;
         inputFrameCount_ += taken;
-        if (inputFrameCount_ >= feedEnd && !SubmitSegment(false)) return false;
+        if (inputFrameCount_ == feedEnd && !CloseSegment(false)) return false;
     }
     return Collect(false);
 }
@@ -96,39 +151,90 @@ bool SegmentedEncoding::Push(const float* samples, int64_t frameCount) {
 bool SegmentedEncoding::Finish() {
     if (failed_) return false;
     if (finished_) return nextTaken_ == nextSubmitted_;  // a second end changes nothing
-    if (!SubmitSegment(true)) return false;
+    if (!CloseSegment(true)) return false;
     while (nextTaken_ < nextSubmitted_)
         if (!Collect(true)) return false;
     return !failed_;
 }
 
-bool SegmentedEncoding::SubmitSegment(bool last) {
-    while (nextSubmitted_ - nextTaken_ >= maximumInFlight_)
-        if (!Collect(true)) return false;
-    const size_t channelCount = static_cast<size_t>(settings_.channelCount);
-    const int64_t segment = nextSubmitted_;
-    SegmentJob job = std::move(pending_);
-    pending_ = SegmentJob{};
+bool SegmentedEncoding::OpenSegment(int64_t segment) {
+    SegmentJob job;
     job.segment = segment;
     job.firstFrameIndex = plan_.EncoderStartFrame(segment);
-    job.last = last;
-    if (!last) {
-        // The next segment's encoder starts within this one's input.
-        const int64_t nextStart = plan_.InputFrameAt(plan_.EncoderStartFrame(segment + 1)) -
-                                  plan_.InputFrameAt(plan_.EncoderStartFrame(segment));
-        try {
-            pending_.samples = TakeInputBuffer();
-            pending_.samples.assign(
-                job.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(nextStart) * channelCount),
-                job.samples.end());
-        } catch (const std::bad_alloc&) {
-            return Fail();
-        }
+    const int64_t jobStart = plan_.InputFrameAt(job.firstFrameIndex);
+    if (keepingAll_) {
+        job.keptEndFrame = std::numeric_limits<int64_t>::max();
+    } else if (segment > 0) {
+        // From where the earlier encoder's input ends, as far as it may go on.
+        job.keptBeginFrame = plan_.InputFrameAt(plan_.FeedEndFrame(segment - 1)) - jobStart;
+        job.keptEndFrame = plan_.InputFrameAt(plan_.ContinuationEndFrame(segment)) - jobStart;
     }
+    codec::EncoderHandle handle = nullptr;
+    if (codec::OpenEncoder(&handle, settings_.inputSampleRate, settings_.bitRate, settings_.channelCount,
+                           settings_.highQuality, settings_.mode, settings_.vbrQuality) != codec::kEncoderOk)
+        return Fail();
+    job.encoder.reset(handle);
+    try {
+        job.input = std::make_shared<SegmentInput>();
+        job.frames.reserve(
+            static_cast<size_t>(FrameByteBound(plan_.InputFrameAt(plan_.FeedEndFrame(segment)) - jobStart)));
+    } catch (const std::bad_alloc&) {
+        return Fail();
+    }
+    // What came in for it while the segment before still took input.
+    for (std::vector<float>& chunk : nextChunks_)
+        if (!job.input->Add(std::move(chunk))) return Fail();
+    nextChunks_.clear();
+    openChunk_ = std::move(nextChunk_);
+    nextChunk_ = std::vector<float>();
+    openSegment_ = segment;
+    openInput_ = job.input;
+    if (workers_.ThreadCount() == 0) {
+        openJob_ = std::move(job);
+        return true;
+    }
+    return Submit(std::move(job));
+}
+
+bool SegmentedEncoding::CloseSegment(bool last) {
+    if (!openChunk_.empty()) {
+        if (!openInput_->Add(std::move(openChunk_))) return Fail();
+    } else if (openChunk_.capacity() > 0) {
+        pool_.Give(std::move(openChunk_));
+    }
+    openChunk_ = std::vector<float>();
+    openInput_->Close(last);
+    openInput_.reset();
+    if (workers_.ThreadCount() == 0 && !Submit(std::move(openJob_))) return false;
+    finished_ = last;
+    if (!last) return OpenSegment(openSegment_ + 1);
+    for (std::vector<float>& chunk : nextChunks_) pool_.Give(std::move(chunk));
+    nextChunks_.clear();
+    if (nextChunk_.capacity() > 0) pool_.Give(std::move(nextChunk_));
+    return true;
+}
+
+bool SegmentedEncoding::Submit(SegmentJob&& job) {
+    while (nextSubmitted_ - nextTaken_ >= maximumInFlight_)
+        if (!Collect(true)) return false;
     if (!workers_.Submit(std::move(job))) return Fail();
     ++nextSubmitted_;
-    finished_ = last;
     return true;
+}
+
+int64_t SegmentedEncoding::FrameByteBound(int64_t inputFrameCount) const {
+    // The largest frame of the stream's bit rate, or of any (320 kbit/s in MPEG-1, 160 below) for the other
+    // modes; a frame more for the rounding and the encoder's end.
+    const int64_t outputRate = plan_.OutputSampleRate();
+    const int64_t frameSampleCount = outputRate >= 32000 ? 1152 : 576;
+    const int64_t bitRate = settings_.mode == codec::kEncoderFixedBitRate ? settings_.bitRate
+                            : outputRate >= 32000                         ? 320000
+                                                                          : 160000;
+    const int64_t frameByteCount = frameSampleCount / 8 * bitRate / outputRate + 1;
+    const int64_t frameCount =
+        inputFrameCount * outputRate / (int64_t{settings_.inputSampleRate} * frameSampleCount) + 2;
+    // and room for the library's bound of one call beyond them.
+    return frameCount * frameByteCount + kChunkFrameCount * 5 / 4 + 7200;
 }
 
 bool SegmentedEncoding::Collect(bool wait) {
@@ -137,10 +243,39 @@ bool SegmentedEncoding::Collect(bool wait) {
         if (!result) return !wait || Fail();
         ++nextTaken_;
         const bool absorbed = Absorb(*result);
-        ReturnInputBuffer(std::move(result->samples));
+        for (std::vector<float>& chunk : result->keptChunks) pool_.Give(std::move(chunk));
         if (!absorbed) return Fail();
         if (wait) return true;
     }
+    return true;
+}
+
+bool SegmentedEncoding::Continue(const SegmentResult& result, int64_t keptStart, int64_t end, bool last) {
+    const int64_t channelCount = settings_.channelCount;
+    std::vector<float> samples;
+    try {
+        samples.reserve(static_cast<size_t>((end - currentFedInputFrame_) * channelCount));
+        for (int64_t frame = currentFedInputFrame_; frame < end;) {
+            const int64_t chunk = (frame - keptStart) / kChunkFrameCount;
+            const int64_t offset = (frame - keptStart) % kChunkFrameCount;
+            const std::vector<float>& source = result.keptChunks[static_cast<size_t>(chunk)];
+            const int64_t frameCount =
+                std::min(end - frame, static_cast<int64_t>(source.size()) / channelCount - offset);
+            samples.insert(samples.end(), source.begin() + static_cast<std::ptrdiff_t>(offset * channelCount),
+                           source.begin() + static_cast<std::ptrdiff_t>((offset + frameCount) * channelCount));
+            frame += frameCount;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (codec::EncodeSegment(current_.get(), samples.data(), end - currentFedInputFrame_, last, bytes) !=
+            codec::kEncoderOk ||
+        !joiner_.Append(bytes))
+        return false;
+    continuedInputFrameCount_ += end - currentFedInputFrame_;
+    currentFedInputFrame_ = end;
+    currentEnded_ = last;
     return true;
 }
 
@@ -149,8 +284,7 @@ bool SegmentedEncoding::Absorb(SegmentResult& result) {
     const int64_t segment = result.segment;
     const bool last = finished_ && segment + 1 == nextSubmitted_;
     const int64_t resultInputStart = plan_.InputFrameAt(plan_.EncoderStartFrame(segment));
-    const int64_t resultInputEnd =
-        resultInputStart + static_cast<int64_t>(result.samples.size()) / settings_.channelCount;
+    const int64_t resultInputEnd = resultInputStart + result.inputFrameCount;
     if (segment == 0) {
         if (!joiner_.Start(std::move(result.run))) return false;
         current_ = std::move(result.encoder);
@@ -158,34 +292,34 @@ bool SegmentedEncoding::Absorb(SegmentResult& result) {
         currentEnded_ = last;
         return WriteSettled(last, segment);
     }
+    // The kept input: whole blocks of the job, from the first kept one on.
+    const int64_t keptStart = resultInputStart + static_cast<int64_t>(result.firstKeptChunk) * kChunkFrameCount;
+    int64_t keptEnd = keptStart;
+    for (const std::vector<float>& chunk : result.keptChunks)
+        keptEnd += static_cast<int64_t>(chunk.size()) / settings_.channelCount;
     int64_t windowBegin = plan_.JoinBeginFrame(segment);
     int64_t windowEnd = plan_.JoinEndFrame(segment);
     const int64_t windowFrameCount = windowEnd - windowBegin;
     std::optional<int64_t> join = joiner_.FindJoin(result.run, windowBegin, windowEnd);
-    // No frame in the window fits: the earlier encoder goes on over this segment's input, a window at a
-    // time, until a frame fits or the input ends.
-    while (!join && currentFedInputFrame_ < resultInputEnd) {
-        const int64_t offset = currentFedInputFrame_ - resultInputStart;
-        if (offset < 0 || currentEnded_) return false;
+    // No frame in the window fits: the earlier encoder goes on over this segment's kept input, a window at
+    // a time, until a frame fits or that input ends.
+    while (!join && currentFedInputFrame_ < keptEnd) {
+        if (currentFedInputFrame_ < keptStart || currentEnded_) return false;
         windowBegin = windowEnd;
         windowEnd += windowFrameCount;
-        const int64_t feedEnd =
-            std::min(resultInputEnd, plan_.InputFrameAt(windowEnd + SegmentPlan::kLookaheadFrameCount));
-        const bool end = last && feedEnd == resultInputEnd;
-        std::vector<uint8_t> bytes;
-        float* samples =
-            result.samples.data() + static_cast<size_t>(offset) * static_cast<size_t>(settings_.channelCount);
-        if (codec::EncodeSegment(current_.get(), samples, feedEnd - currentFedInputFrame_, end, bytes) !=
-                codec::kEncoderOk ||
-            !joiner_.Append(bytes))
-            return false;
-        continuedInputFrameCount_ += feedEnd - currentFedInputFrame_;
-        currentFedInputFrame_ = feedEnd;
-        currentEnded_ = end;
+        const int64_t feedEnd = std::min(keptEnd, plan_.InputFrameAt(windowEnd + SegmentPlan::kLookaheadFrameCount));
+        if (!Continue(result, keptStart, feedEnd, last && feedEnd == resultInputEnd)) return false;
         join = joiner_.FindJoin(result.run, windowBegin, windowEnd);
     }
+    const bool widening = !join && currentFedInputFrame_ < resultInputEnd;
+    if (widening) {
+        // The input beyond is gone: the first frame from the window on that a wider frame before it makes
+        // room for.
+        join = joiner_.FindJoin(result.run, plan_.JoinBeginFrame(segment), joiner_.EndFrameIndex() + 1, true);
+        if (!join) return false;
+    }
     if (join) {
-        if (!joiner_.Join(result.run, *join)) return false;
+        if (!joiner_.Join(result.run, *join, widening)) return false;
         try {
             joinFrames_.push_back(*join);
         } catch (const std::bad_alloc&) {

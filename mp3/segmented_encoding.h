@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/frame_joiner.h"
+#include "mp3/sample_chunk_pool.h"
 #include "mp3/segment_plan.h"
 #include "mp3/segment_workers.h"
 
@@ -31,6 +32,9 @@ public:
     static std::unique_ptr<SegmentedEncoding> Create(const SegmentEncoderSettings& settings, const SegmentPlan& plan,
                                                      int32_t workerCount, Sink sink,
                                                      const ThreadStarter& starter = StartThread);
+    ~SegmentedEncoding();
+    SegmentedEncoding(const SegmentedEncoding&) = delete;
+    SegmentedEncoding& operator=(const SegmentedEncoding&) = delete;
 
     // Takes interleaved sample frames; waits while the segments in flight are at their limit. False once an
     // encoder, the joining or the sink has failed (then and on every later call).
@@ -44,6 +48,8 @@ public:
     int64_t WrittenByteCount() const { return writtenByteCount_; }
     // Segments in which no frame fitted, so the earlier encoder went on through all of them.
     int64_t ContinuedSegmentCount() const { return continuedSegmentCount_; }
+    // Joins at which no frame fitted within the input kept for going on, so a frame was widened.
+    int64_t WidenedJoinCount() const { return joiner_.WidenedCount(); }
     // Input frames an earlier encoder took beyond its window, on the owner's thread, to reach a fitting frame.
     int64_t ContinuedInputFrameCount() const { return continuedInputFrameCount_; }
     // The frames at which a later encoder took over, in order.
@@ -53,19 +59,31 @@ private:
     SegmentedEncoding(const SegmentEncoderSettings& settings, const SegmentPlan& plan, int32_t workerCount, Sink sink,
                       const ThreadStarter& starter);
 
+    // Enough to keep each worker busy while the oldest segment is joined; each holds an encoder instance
+    // (about 420 KiB) from its start until its frames are joined, so not more than this many.
     static constexpr int32_t kSegmentsInFlightPerThread = 2;
-    // What a segment in flight holds beside its input: an encoder instance (about 420 KiB) and its frames.
-    static constexpr int64_t kEncoderByteCount = int64_t{512} << 10;
-    // The segments in flight, their input and encoders, stay within this; the rest of the encoding (the
-    // next segment's input, the joined stream's encoder) adds a segment's worth.
-    static constexpr int64_t kInFlightByteCount = int64_t{40} << 20;
+    static constexpr int32_t kMaximumSegmentsInFlight = 20;
+    // The input is held in blocks of this many sample frames...
+    static constexpr int64_t kChunkFrameCount = 4096;
+    static constexpr size_t kChunksPerWake = 16;
+    // ... at most this much: what no encoder has taken yet, and what jobs keep for an earlier encoder to go on.
+    static constexpr int64_t kInputByteCount = int64_t{40} << 20;
 
-    static SegmentResult Encode(const SegmentEncoderSettings& settings, SegmentJob&& job);
-    bool SubmitSegment(bool last);
+    SegmentResult Encode(SegmentJob&& job);
+    // The job of `segment` starts taking input: with workers it is submitted now, without at its end.
+    bool OpenSegment(int64_t segment);
+    bool CloseSegment(bool last);
+    bool Submit(SegmentJob&& job);
     bool Collect(bool wait);
     bool Absorb(SegmentResult& result);
-    std::vector<float> TakeInputBuffer();
-    void ReturnInputBuffer(std::vector<float>&& buffer);
+    // Appends input to `chunk`, handing each full block to `full` and waiting for blocks while all are out.
+    bool Append(std::vector<float>& chunk, const std::function<bool(std::vector<float>&&)>& full, const float* samples,
+                int64_t frameCount);
+    std::optional<std::vector<float>> TakeChunk();
+    // Bytes enough for the frames of a job of `inputFrameCount` input frames.
+    int64_t FrameByteBound(int64_t inputFrameCount) const;
+    // Feeds the joined stream's encoder the kept input up to `end`, on the owner's thread.
+    bool Continue(const SegmentResult& result, int64_t keptStart, int64_t end, bool last);
     // Hands the sink what no join after `segment` can change.
     bool WriteSettled(bool last, int64_t segment);
     bool Fail();
@@ -74,8 +92,16 @@ private:
     SegmentPlan plan_;
     Sink sink_;
     int32_t maximumInFlight_ = 1;  // segments submitted and not yet taken
-    SegmentJob pending_;           // the next segment's input, from its encoder's start on, as it arrives
-    std::vector<std::vector<float>> spareInputs_;  // emptied input buffers of absorbed segments
+    bool keepingAll_ = false;      // no wider frame can make room for every join: jobs keep their input
+    SampleChunkPool pool_;
+    // The segment taking input: its job (until submitted), its input and the block being filled.
+    int64_t openSegment_ = 0;
+    SegmentJob openJob_;
+    std::shared_ptr<SegmentInput> openInput_;
+    std::vector<float> openChunk_;
+    // The next segment's input, from its encoder's start on, while this one still takes input.
+    SampleChunks nextChunks_;
+    std::vector<float> nextChunk_;
     int64_t inputFrameCount_ = 0;
     int64_t nextSubmitted_ = 0;  // segment
     int64_t nextTaken_ = 0;      // segment

@@ -28,9 +28,9 @@ std::string Hex(uint64_t value) {
 
 // Files a host that knows nothing of the modes relies on. Without the threads key one encoder takes the whole
 // stream (taken when that stopped encoding segments); with it the segments are joined, and a change of their
-// plan moves the joins and with them these bytes (taken when the segments went from 512 to 160 frames). All were
-// taken again when the header frame took the seek table and the quality as lame writes them, which changed only
-// its bytes.
+// plan moves the joins and with them these bytes (taken when the segments went from 512 to 160 frames, and
+// again when they began to grow along the stream). All were taken again when the header frame took the seek
+// table and the quality as lame writes them, which changed only its bytes.
 TEST(EncodingModeTest, AHostThatNamesNoModeGetsTheConstantBitRateFilesItAlwaysGot) {
     struct Pinned {
         double sampleRate;
@@ -44,7 +44,7 @@ TEST(EncodingModeTest, AHostThatNamesNoModeGetsTheConstantBitRateFilesItAlwaysGo
         {44100, 2, 128000, 0, std::nullopt, "eca8a885187ca48d"},
         {48000, 1, 64000, 1, std::nullopt, "e37f2bf7c241fb63"},
         {22050, 2, 32000, 0, std::nullopt, "178dcd56a8127d8b"},
-        {44100, 2, 192000, 0, 4, "37f018246385ffe7"},
+        {44100, 2, 192000, 0, 4, "c237027e6281cb0d"},
     };
     for (const Pinned& c : cases) {
         harness::HostFixture host;

@@ -213,25 +213,18 @@ TEST(SegmentedEncodingTest, ThreadsTheSystemRefusesLeaveTheSameBytesOnTheOwnersT
     EXPECT_EQ(workersRunning, 0);
 }
 
-// An encoder that fails on a worker fails the encoding once it is the segment's turn, and from then on
-// every call, without a byte more.
-TEST(SegmentedEncodingTest, AWorkersFailureBecomesTheEncodingsFailure) {
+// An encoder that cannot be had fails the encoding before a byte is written: each segment's encoder is
+// opened on the owner's thread, the first one when the encoding starts.
+TEST(SegmentedEncodingTest, AnEncoderThatCannotBeOpenedFailsTheEncodingBeforeAnyByte) {
     const SegmentPlan plan(22050, 22050, 576);
-    const std::vector<float> samples = SignalFor(kMono22050);
     int sinkCalls = 0;
-    // No encoder opens with bit rate 0, so every worker fails.
-    auto encoding = SegmentedEncoding::Create({22050, 0, 1, 0}, plan, 3, [&](const uint8_t*, size_t) {
-        ++sinkCalls;
-        return true;
-    });
-    ASSERT_TRUE(encoding);
-    bool failed = false;
-    for (int64_t frame = 0; frame < kMono22050.frameCount && !failed; frame += 100000)
-        failed = !encoding->Push(samples.data() + frame, std::min<int64_t>(100000, kMono22050.frameCount - frame));
-    if (!failed) failed = !encoding->Finish();
-    EXPECT_TRUE(failed);
-    EXPECT_FALSE(encoding->Push(samples.data(), 10));
-    EXPECT_FALSE(encoding->Finish());
+    for (const int32_t workerCount : {0, 3}) {
+        // No encoder opens with bit rate 0.
+        EXPECT_FALSE(SegmentedEncoding::Create({22050, 0, 1, 0}, plan, workerCount, [&](const uint8_t*, size_t) {
+            ++sinkCalls;
+            return true;
+        }));
+    }
     EXPECT_EQ(sinkCalls, 0);
 }
 
