@@ -38,8 +38,10 @@ public:
 
     int32_t ThreadCount() const { return static_cast<int32_t>(threads_.size()); }
 
-    // False when there is no thread, the number is taken or memory ran out; the job is then dropped.
-    bool Submit(int64_t number, Job job) {
+    // False when there is no thread, the number is taken or memory ran out; the job is then dropped. With
+    // `wake` false no worker is woken for it (jobs submitted together, then WakeAll): a woken thread may take
+    // the caller's processor.
+    bool Submit(int64_t number, Job job, bool wake = true) {
         if (threads_.empty()) return false;
         try {
             std::lock_guard lock(mutex_);
@@ -55,15 +57,18 @@ public:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        jobAdded_.notify_one();
+        if (wake) jobAdded_.notify_one();
         return true;
     }
+
+    void WakeAll() { jobAdded_.notify_all(); }
 
     // The result of job `number`, waiting for it to run; nothing for a number never submitted.
     std::optional<Result> Take(int64_t number) {
         std::unique_lock lock(mutex_);
         const auto found = results_.find(number);
         if (found == results_.end()) return std::nullopt;
+        awaited_ = number;
         resultAdded_.wait(lock, [&] { return found->second.has_value(); });
         std::optional<Result> result = std::move(found->second);
         results_.erase(found);
@@ -96,11 +101,13 @@ private:
             } catch (const std::exception&) {
                 result = Result{};
             }
+            bool awaited = false;
             {
                 std::lock_guard lock(mutex_);
                 results_.find(job.first)->second = std::move(result);
+                awaited = job.first == awaited_;
             }
-            resultAdded_.notify_all();
+            if (awaited) resultAdded_.notify_all();
         }
     }
 
@@ -111,6 +118,7 @@ private:
     std::condition_variable jobAdded_;
     std::condition_variable resultAdded_;
     bool stopping_ = false;
+    int64_t awaited_ = -1;  // the result Take waits for: only its worker wakes the taker
     std::deque<std::pair<int64_t, Job>> jobs_;
     std::map<int64_t, std::optional<Result>> results_;  // from Submit until Take
     std::vector<std::jthread> threads_;                 // last: joined before the state they use goes

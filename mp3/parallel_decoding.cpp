@@ -56,7 +56,8 @@ std::unique_ptr<ParallelDecoding> ParallelDecoding::Start(int32_t threadCount, S
     if (decoding->workers_->ThreadCount() == 0) return nullptr;
     while (decoding->nextSubmitted_ < decoding->plan_.stretchCount &&
            decoding->nextSubmitted_ < decoding->plan_.inFlightCount)
-        decoding->SubmitNext();
+        decoding->SubmitNext(false);
+    decoding->workers_->WakeAll();
     return decoding;
 }
 
@@ -127,7 +128,7 @@ int64_t ParallelDecoding::StretchEnd(int64_t stretch) const {
 }
 
 // A stretch that cannot be read gets no result, which ends the parallel reading when its turn comes.
-bool ParallelDecoding::SubmitNext() {
+bool ParallelDecoding::SubmitNext(bool wake) {
     if (nextSubmitted_ >= plan_.stretchCount) return false;
     const int64_t stretch = nextSubmitted_++;
     const int64_t start = StretchStart(stretch), end = StretchEnd(stretch);
@@ -165,7 +166,7 @@ bool ParallelDecoding::SubmitNext() {
     if (source_.stream->Seek(job.byteOffset, IHostStream::kFromStart, nullptr) != kResultOk ||
         ReadFully(source_.stream, job.bytes.data(), static_cast<int32_t>(byteCount)) != byteCount)
         return false;
-    return workers_->Submit(stretch, std::move(job));
+    return workers_->Submit(stretch, std::move(job), wake);
 }
 
 // Decodes as the reader does, step by step over chunks of the stream; any step the library complains about

@@ -102,7 +102,7 @@ private:
 
     int64_t StretchStart(int64_t stretch) const;
     int64_t StretchEnd(int64_t stretch) const;
-    bool SubmitNext();
+    bool SubmitNext(bool wake = true);
     bool TakeNext();
     void HandOverFrom(Result& stretch);
     void Recycle(Result& stretch);
