@@ -1,10 +1,12 @@
 #include "cli/convert/import_job.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "cli/console/interruption.h"
 #include "cli/console/progress_bar.h"
+#include "cli/convert/background_writer.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/files/output_file.h"
@@ -15,6 +17,8 @@ namespace cli {
 namespace {
 
 constexpr int32_t kBlockFrames = 4096;  // frames asked of the reader at a time
+// Frames handed to a writing thread at a time: few enough hand-overs that waking the thread costs nothing.
+constexpr int32_t kHandedFrames = 16 * kBlockFrames;
 
 // The job's input opened again (a file looked at before the run is, so that a run needs no more descriptors
 // than threads), its damage noted, and the reader on it; null with the job's error.
@@ -56,31 +60,54 @@ bool SeekToStart(HostSession& session, const ImportRequest& request, Mp3Source& 
 // Reads up to `wantedFrames` into the writer. The announced count is exact for files with a length record but
 // only an estimate for others (a VBR file without a header can be much longer), so the stream is read to its
 // end: the block that reaches it comes back short. Past the end the reader hands out blocks of silence, so past
-// the announced count a block of pure zeros ends the reading too. False with the job's error.
+// the announced count a block of pure zeros ends the reading too. Where the reader decodes on workers, the
+// writing has a thread of its own too, in blocks of several reads, or it would take as long as the decoding.
+// False with the job's error.
 bool CopySamples(Mp3Source& source, PcmWriter& writer, int64_t wantedFrames, const std::string& targetName,
                  ImportJob& job, FileProgress& fileProgress) {
-    std::vector<float> block(size_t(kBlockFrames) * size_t(job.channelCount));
+    const bool writingBehind = job.decoderThreads > 1;
+    const int32_t blockFrames = writingBehind ? kHandedFrames : kBlockFrames;
+    std::vector<float> block(size_t(blockFrames) * size_t(job.channelCount));
+    std::optional<BackgroundWriter> behind;
+    if (writingBehind) behind.emplace(writer);
     const int64_t announcedRest = std::max<int64_t>(0, job.announcedFrames - job.startFrame);
-    while (job.framesOut < wantedFrames && !Interrupted()) {
-        const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wantedFrames - job.framesOut));
-        const int32_t got = std::min(source.Reader()->Read(block.data(), asked), asked);
-        if (source.Stream().Failed()) {
-            job.error = "cannot read " + source.Input().Name() + ": " + source.Stream().FailureText();
-            return false;
+    std::string writeError;
+    bool ended = false;
+    while (!ended && job.framesOut < wantedFrames && !Interrupted()) {
+        int32_t filled = 0;
+        while (filled < blockFrames && job.framesOut < wantedFrames && !Interrupted()) {
+            const int32_t asked = int32_t(std::min<int64_t>(kBlockFrames, wantedFrames - job.framesOut));
+            float* at = block.data() + size_t(filled) * size_t(job.channelCount);
+            const int32_t got = std::min(source.Reader()->Read(at, asked), asked);
+            if (source.Stream().Failed()) {
+                job.error = "cannot read " + source.Input().Name() + ": " + source.Stream().FailureText();
+                return false;
+            }
+            const size_t sampleCount = size_t(std::max(got, 0)) * size_t(job.channelCount);
+            if (got <= 0 || (job.framesOut >= announcedRest &&
+                             std::all_of(at, at + sampleCount, [](float s) { return s == 0.0f; }))) {
+                ended = true;
+                break;
+            }
+            filled += got;
+            job.framesOut += got;
+            fileProgress.Reached(job.framesOut);
+            if (got < asked) {
+                ended = true;
+                break;
+            }
         }
-        if (got <= 0) break;
-        const size_t sampleCount = size_t(got) * size_t(job.channelCount);
-        if (job.framesOut >= announcedRest &&
-            std::all_of(block.begin(), block.begin() + ptrdiff_t(sampleCount), [](float s) { return s == 0.0f; }))
-            break;
-        std::string writeError;
-        if (!writer.Write(block.data(), got, writeError)) {
+        if (filled == 0) break;
+        if (behind) {
+            if (!behind->Put(block.data(), filled)) break;  // the write that failed is told below
+        } else if (!writer.Write(block.data(), filled, writeError)) {
             job.error = "cannot write " + targetName + ": " + writeError;
             return false;
         }
-        job.framesOut += got;
-        fileProgress.Reached(job.framesOut);
-        if (got < asked) break;
+    }
+    if (behind && !behind->Drain(writeError)) {
+        job.error = "cannot write " + targetName + ": " + writeError;
+        return false;
     }
     return true;
 }

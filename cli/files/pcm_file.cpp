@@ -150,23 +150,41 @@ PcmWriter::~PcmWriter() {
     if (file_) sf_close(file_);
 }
 
-bool PcmWriter::Write(const float* frames, int64_t frameCount, std::string& error) {
+void PcmWriter::Convert(const float* frames, int64_t frameCount, PcmBlock& block) {
     const size_t sampleCount = size_t(frameCount) * size_t(channelCount_);
-    sf_count_t written = 0;
+    block.frameCount = frameCount;
     if (sampleFormat_ == SampleFormat::kInteger16) {
-        shorts_.resize(sampleCount);
-        quantizer_->Quantize(frames, sampleCount, shorts_.data());
-        written = sf_writef_short(file_, shorts_.data(), frameCount);
+        block.shorts.resize(sampleCount);
+        quantizer_->Quantize(frames, sampleCount, block.shorts.data());
     } else if (sampleFormat_ == SampleFormat::kInteger24) {
-        integers_.resize(sampleCount);
-        quantizer_->Quantize(frames, sampleCount, integers_.data());
-        written = sf_writef_int(file_, integers_.data(), frameCount);
+        block.integers.resize(sampleCount);
+        quantizer_->Quantize(frames, sampleCount, block.integers.data());
     } else {
-        written = sf_writef_float(file_, frames, frameCount);
+        block.floats.assign(frames, frames + sampleCount);
     }
-    if (written == frameCount && output_.WriteErrno() == 0) return true;
+}
+
+bool PcmWriter::WriteConverted(const PcmBlock& block, std::string& error) {
+    sf_count_t written = 0;
+    if (sampleFormat_ == SampleFormat::kInteger16)
+        written = sf_writef_short(file_, block.shorts.data(), block.frameCount);
+    else if (sampleFormat_ == SampleFormat::kInteger24)
+        written = sf_writef_int(file_, block.integers.data(), block.frameCount);
+    else written = sf_writef_float(file_, block.floats.data(), block.frameCount);
+    if (written == block.frameCount && output_.WriteErrno() == 0) return true;
     error = FailureText();
     return false;
+}
+
+bool PcmWriter::Write(const float* frames, int64_t frameCount, std::string& error) {
+    // Float samples go as they are, without a copy.
+    if (sampleFormat_ == SampleFormat::kFloat32) {
+        if (sf_writef_float(file_, frames, frameCount) == frameCount && output_.WriteErrno() == 0) return true;
+        error = FailureText();
+        return false;
+    }
+    Convert(frames, frameCount, converted_);
+    return WriteConverted(converted_, error);
 }
 
 bool PcmWriter::Finish(std::string& error) {

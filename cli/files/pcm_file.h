@@ -43,6 +43,16 @@ private:
     PcmFormat format_;
 };
 
+// Samples as a file stores them, made from floats: integers in the width libsndfile takes for the stored one
+// (16-bit as they are stored, 24-bit in the top bits of an int, whose three bytes libsndfile copies as fast as
+// packing them here would), or the floats themselves.
+struct PcmBlock {
+    int64_t frameCount = 0;
+    std::vector<int16_t> shorts;
+    std::vector<int32_t> integers;
+    std::vector<float> floats;
+};
+
 // A sound file written through a file descriptor, its container chosen by the
 // target's extension (.wav, .flac, .aif/.aiff). Integer samples are rounded to the
 // nearest step (ties to even), with TPDF dither first when asked, and clipped at full scale.
@@ -57,6 +67,11 @@ public:
     ~PcmWriter();
 
     bool Write(const float* frames, int64_t frameCount, std::string& error);
+    // Write in two steps, for a caller that writes on another thread than it converts: Convert makes the
+    // samples of each block in turn (dither runs on from block to block), WriteConverted writes the blocks in
+    // the same order. Convert touches nothing WriteConverted does.
+    void Convert(const float* frames, int64_t frameCount, PcmBlock& block);
+    bool WriteConverted(const PcmBlock& block, std::string& error);
     // Completes the header; false with a message when that fails.
     bool Finish(std::string& error);
 
@@ -69,10 +84,7 @@ private:
     int32_t channelCount_ = 0;
     SampleFormat sampleFormat_ = SampleFormat::kInteger16;
     std::optional<SampleQuantizer> quantizer_;  // for integer samples
-    // In the width libsndfile takes for the stored one: 16-bit as they are stored, 24-bit in the top bits of
-    // an int (libsndfile copies their three bytes, as fast as packing them here would be).
-    std::vector<int16_t> shorts_;
-    std::vector<int32_t> integers_;
+    PcmBlock converted_;                        // Write's
 };
 
 }  // namespace cli

@@ -28,7 +28,7 @@ TEST_F(DecoderThreads, AnyNumberGivesTheSameSamplesAndValues) {
     RunOk({"export", MakeTone("talk.wav", 1, 8000, 12 * 60.0, 5), talk, "--bitrate", "16"});
 
     const std::vector<std::vector<std::string>> requests = {
-        {}, {"--format", "float"}, {"--start", "100000", "--length", "1000000", "--format", "s24"}};
+        {}, {"--dither"}, {"--format", "float"}, {"--start", "100000", "--length", "1000000", "--format", "s24"}};
     for (const std::string& input : {song, talk}) {
         for (size_t r = 0; r < requests.size(); ++r) {
             SCOPED_TRACE(input + ", request " + std::to_string(r));

@@ -205,7 +205,9 @@ TEST_F(FailingWrite, ExportAndImportLeaveNoPartialFile) {
         std::vector<std::string> args;
         const char* output;
     } cases[] = {{{"export", "-y", tone, PathOf("target.mp3")}, "target.mp3"},
-                 {{"import", "-y", PathOf("long.mp3"), PathOf("target.wav")}, "target.wav"}};
+                 {{"import", "-y", PathOf("long.mp3"), PathOf("target.wav")}, "target.wav"},
+                 // Written on a thread of its own beside the decoder's workers.
+                 {{"import", "-y", "--threads", "4", PathOf("long.mp3"), PathOf("target.wav")}, "target.wav"}};
     for (const auto& c : cases) {
         WriteFileBytes(PathOf(c.output), kOldContent);
         const std::vector<std::string> before = FolderNames(folder_);
