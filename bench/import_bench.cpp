@@ -306,7 +306,8 @@ struct Clocks {
 };
 
 // In each iteration the library alone on one thread, then the reader asked for `range(1)` decoder threads
-// (0: one per core) on the same file: the ratios of their wall and processor times, side by side in one run.
+// (0: one per core; 2 as a machine of two cores would have them) on the same file: the ratios of their wall and
+// processor times, side by side in one run.
 void BM_DecoderThreadsAgainstLibrary(benchmark::State& state) {
     const std::string& path = BenchFiles::Get().Minutes(static_cast<int>(state.range(0)));
     std::vector<unsigned char> buffer(kBlockFrameCount * kChannels * sizeof(float));
@@ -374,6 +375,8 @@ void BM_DecoderThreadsPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_DecoderThreadsAgainstLibrary)
     ->Args({60, 0})
     ->Args({4, 0})
+    ->Args({60, 2})
+    ->Args({4, 2})
     ->Args({60, 1})
     ->Args({4, 1})
     ->Unit(benchmark::kMillisecond)

@@ -27,6 +27,7 @@ constexpr int64_t kBytesAfterTheLastFrame = 3 * kChunkByteCount;
 // Decoded samples of the stretches in flight, whatever the thread count.
 constexpr int64_t kSampleBudgetByteCount = 40 * 1024 * 1024;
 constexpr int32_t kDecodeBufferSampleCount = 12000;
+constexpr int32_t kQueuedJobCount = 8;
 
 // The successor's first samples are those its predecessor decoded on past its end, bit for bit, and enough
 // of them are not silent to tell.
@@ -97,7 +98,9 @@ std::optional<ParallelDecoding::Plan> ParallelDecoding::MakePlan(const Source& s
 
     Plan plan;
     plan.firstPosition = position;
-    plan.inFlightCount = threadCount + 1;
+    // Jobs queued beyond one per worker: a worker that finds none sleeps until the next is submitted, and waking
+    // it may take the reader's processor.
+    plan.inFlightCount = threadCount + std::min(threadCount, kQueuedJobCount);
     // The stretches in flight, the one being delivered and the one before it.
     const int64_t heldStretchCount = plan.inFlightCount + 2;
     const int64_t affordable = kSampleBudgetByteCount / (heldStretchCount * source.channels * int64_t{sizeof(float)}) -
