@@ -30,7 +30,8 @@ bool CopyWhole(int from, int to, const std::string& toName, std::string& error) 
         error = "cannot read back the temporary file: " + std::string(std::strerror(errno));
         return false;
     }
-    std::vector<char> buffer(1 << 16);
+    // As large as the blocks the sound files are written in, so that a redirected output is written as they are.
+    std::vector<char> buffer(1 << 18);
     while (!Interrupted()) {
         const ssize_t got = read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
