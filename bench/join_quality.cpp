@@ -121,8 +121,11 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
         return true;
     const codec::EncoderFormat format = codec::GetEncoderFormat(probe);
     codec::CloseEncoder(probe);
+    const SegmentEncoderSettings settings{c.inputSampleRate, c.bitRate, c.channelCount,
+                                          c.highQuality,     c.mode,    c.vbrQuality};
     const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount,
-                           c.joinWindowFrameCount);
+                           c.joinWindowFrameCount, SegmentPlan::kContinuationFrameCount,
+                           SegmentsKeepWholeInput(settings, format.outputSampleRate));
     if (!plan.Segmented()) {
         std::printf("%6d %d %6d->%-6d hq%d  not segmented\n", c.bitRate / 1000, c.channelCount, c.inputSampleRate,
                     format.outputSampleRate, c.highQuality);
@@ -151,12 +154,10 @@ bool Run(const Case& c, double seconds, int32_t threadCount) {
     codec::CloseEncoder(handle);
 
     std::vector<uint8_t> joined;
-    auto encoding =
-        SegmentedEncoding::Create({c.inputSampleRate, c.bitRate, c.channelCount, c.highQuality, c.mode, c.vbrQuality},
-                                  plan, threadCount, [&](const uint8_t* bytes, size_t count) {
-                                      joined.insert(joined.end(), bytes, bytes + count);
-                                      return true;
-                                  });
+    auto encoding = SegmentedEncoding::Create(settings, plan, threadCount, [&](const uint8_t* bytes, size_t count) {
+        joined.insert(joined.end(), bytes, bytes + count);
+        return true;
+    });
     if (!encoding || !encoding->Push(input.data(), inputFrames) || !encoding->Finish()) {
         std::printf("encode failed\n");
         return false;

@@ -179,7 +179,9 @@ int32_t MP3FileWriter::OpenSession(IHostStream* stream, IAttributeList* attribut
 
 bool MP3FileWriter::StartSegmentedEncoding(const SegmentEncoderSettings& settings, int32_t workerCount) {
     const codec::EncoderFormat format = codec::GetEncoderFormat(encoder_.get());
-    const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount);
+    const SegmentPlan plan(format.inputSampleRate, format.outputSampleRate, format.frameSampleCount,
+                           SegmentPlan::kJoinWindowFrameCount, SegmentPlan::kContinuationFrameCount,
+                           SegmentsKeepWholeInput(settings, format.outputSampleRate));
     if (!plan.Segmented()) return true;
     segmented_ = SegmentedEncoding::Create(settings, plan, workerCount, [this](const uint8_t* bytes, size_t byteCount) {
         return WriteHeaderFrame() && WriteBytes(bytes, byteCount);

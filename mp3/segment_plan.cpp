@@ -5,27 +5,31 @@
 
 namespace {
 
-int64_t LongestFrameCountFor(int64_t inputSampleRate, int64_t outputSampleRate, int64_t frameSampleCount) {
+int64_t LongestFrameCountFor(int64_t inputSampleRate, int64_t outputSampleRate, int64_t frameSampleCount,
+                             bool wholeInputKept) {
     if (inputSampleRate <= 0 || outputSampleRate <= 0 || frameSampleCount <= 0) return 0;
     const __int128 fitting = __int128{SegmentPlan::kMaximumSegmentInputFrameCount} * outputSampleRate /
                              (__int128{frameSampleCount} * inputSampleRate);
-    return static_cast<int64_t>(std::min<__int128>(fitting, SegmentPlan::kLongestSegmentFrameCount));
+    const int64_t longest =
+        wholeInputKept ? SegmentPlan::kSongSegmentFrameCount : SegmentPlan::kLongestSegmentFrameCount;
+    return static_cast<int64_t>(std::min<__int128>(fitting, longest));
 }
 
 }  // namespace
 
 SegmentPlan::SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount,
-                         int64_t joinWindowFrameCount, int64_t continuationFrameCount)
+                         int64_t joinWindowFrameCount, int64_t continuationFrameCount, bool wholeInputKept)
     : inputSampleRate_(inputSampleRate),
       outputSampleRate_(outputSampleRate),
       frameSampleCount_(frameSampleCount),
       joinWindowFrameCount_(joinWindowFrameCount),
       continuationFrameCount_(continuationFrameCount),
+      wholeInputKept_(wholeInputKept),
       // Frame k starts at input sample k x F x in / out: a whole number every out / gcd(out, F x in) frames.
       alignmentFrameCount_(inputSampleRate_ > 0 && outputSampleRate_ > 0 && frameSampleCount_ > 0
                                ? outputSampleRate_ / std::gcd(outputSampleRate_, frameSampleCount_ * inputSampleRate_)
                                : kMaximumAlignmentFrameCount + 1),
-      longestFrameCount_(LongestFrameCountFor(inputSampleRate_, outputSampleRate_, frameSampleCount_)) {
+      longestFrameCount_(LongestFrameCountFor(inputSampleRate_, outputSampleRate_, frameSampleCount_, wholeInputKept)) {
     if (longestFrameCount_ <= 0) return;
     growingStarts_.push_back(0);
     for (;;) {

@@ -43,9 +43,12 @@ public:
 
     // `frameSampleCount` samples per channel in an encoded frame at `outputSampleRate`. Tests narrow the join
     // window and the input kept for going on to make joins that find no fitting frame.
+    // `wholeInputKept`: an earlier encoder may have to go on over a whole segment, so each job keeps all its
+    // input (by quality, by average, and constant rates where no wider frame always makes room); segments
+    // then stay a song's length, or the memory would let few of them run at once.
     SegmentPlan(int32_t inputSampleRate, int32_t outputSampleRate, int32_t frameSampleCount,
                 int64_t joinWindowFrameCount = kJoinWindowFrameCount,
-                int64_t continuationFrameCount = kContinuationFrameCount);
+                int64_t continuationFrameCount = kContinuationFrameCount, bool wholeInputKept = false);
 
     // False when the rates admit no in-phase starts close enough, or segments short enough in input
     // would be too short in frames: the whole stream is one segment.
@@ -54,6 +57,7 @@ public:
     }
 
     int32_t OutputSampleRate() const { return static_cast<int32_t>(outputSampleRate_); }
+    bool WholeInputKept() const { return wholeInputKept_; }
     int64_t SegmentStartFrame(int64_t segment) const;
     int64_t SegmentFrameCount(int64_t segment) const {
         return SegmentStartFrame(segment + 1) - SegmentStartFrame(segment);
@@ -85,6 +89,7 @@ private:
     int64_t frameSampleCount_;
     int64_t joinWindowFrameCount_;
     int64_t continuationFrameCount_;
+    bool wholeInputKept_;
     int64_t alignmentFrameCount_;  // frames between in-phase starts
     int64_t longestFrameCount_;
     std::vector<int64_t> growingStarts_;  // the starts of the segments shorter than the longest, and the first long one

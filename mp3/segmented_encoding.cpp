@@ -6,6 +6,11 @@
 
 #include "codec/segment_encoder.h"
 
+bool SegmentsKeepWholeInput(const SegmentEncoderSettings& settings, int32_t outputSampleRate) {
+    return settings.mode != codec::kEncoderFixedBitRate ||
+           !codec::WideningAlwaysMakesRoom(outputSampleRate, settings.bitRate);
+}
+
 std::unique_ptr<SegmentedEncoding> SegmentedEncoding::Create(const SegmentEncoderSettings& settings,
                                                              const SegmentPlan& plan, int32_t workerCount, Sink sink,
                                                              const ThreadStarter& starter) {
@@ -25,10 +30,7 @@ SegmentedEncoding::SegmentedEncoding(const SegmentEncoderSettings& settings, con
     : settings_(settings),
       plan_(plan),
       sink_(std::move(sink)),
-      // Frames of other sizes than the stream's (by quality, by average) or of a bit rate whose widest frame
-      // is not wide enough need the earlier encoder to go on as far as it takes.
-      keepingAll_(settings.mode != codec::kEncoderFixedBitRate ||
-                  !codec::WideningAlwaysMakesRoom(plan.OutputSampleRate(), settings.bitRate)),
+      keepingAll_(plan.WholeInputKept() || SegmentsKeepWholeInput(settings, plan.OutputSampleRate())),
       pool_(static_cast<size_t>(kChunkFrameCount * settings.channelCount),
             static_cast<size_t>(kInputByteCount / (kChunkFrameCount * settings.channelCount * int64_t{sizeof(float)}))),
       workers_(

@@ -19,6 +19,11 @@ struct SegmentEncoderSettings {
     float vbrQuality = codec::kEncoderDefaultVbrQuality;
 };
 
+// Whether an encoding of `settings` at `outputSampleRate` keeps each segment's whole input, for the plan: frames
+// of other sizes than the stream's (by quality, by average) or of a bit rate whose widest frame is not wide
+// enough need the earlier encoder to go on as far as it takes.
+bool SegmentsKeepWholeInput(const SegmentEncoderSettings& settings, int32_t outputSampleRate);
+
 // One stream's audio frames encoded segment by segment on worker threads and joined in order. All calls,
 // and every write to the sink, come from the owner's thread; the workers only encode. Without workers the
 // owner's thread encodes the same segments one after another, so the bytes never depend on threads. Frames

@@ -65,6 +65,13 @@ TEST(SegmentPlanTest, ASongSplitsIntoManyShortSegmentsALongFileIntoFewLongOnes) 
     EXPECT_LE(plan.SegmentFrameCount(song - 1), SegmentPlan::kSongSegmentFrameCount);
     EXPECT_LE(plan.SegmentCountFor(10 * framesPerMinute), 36);
     EXPECT_LE(plan.SegmentCountFor(60 * framesPerMinute), 125);
+
+    // Where each job keeps all its input, the segments stay a song's: the same cut through a song, then 576.
+    const SegmentPlan kept(44100, 44100, 1152, SegmentPlan::kJoinWindowFrameCount, SegmentPlan::kContinuationFrameCount,
+                           true);
+    for (int64_t segment = 0; segment < song; ++segment)
+        EXPECT_EQ(kept.SegmentStartFrame(segment), plan.SegmentStartFrame(segment)) << segment;
+    EXPECT_EQ(kept.SegmentFrameCount(200), SegmentPlan::kSongSegmentFrameCount);
 }
 
 }  // namespace
