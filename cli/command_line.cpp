@@ -110,6 +110,17 @@ void AddGaplessOption(CLI::App& command, bool& gapless) {
         "keep other encoders' delay and padding (default: trimmed by their LAME tag)");
 }
 
+// `result` is what the threads cannot change, `done` what happens to the files at once.
+void AddDecoderThreadsOption(CLI::App& command, unsigned& threadCount, const std::string& result,
+                             const std::string& done) {
+    command
+        .add_option("--threads", threadCount,
+                    "decoder threads per file (1: the file's own thread); the " + result +
+                        " are the same for any number (default: the cores shared among the files " + done + " at once)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 64u).description(""));
+}
+
 }  // namespace
 
 CommandLine::CommandLine()
@@ -269,12 +280,7 @@ void CommandLine::AddImport() {
         ->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
         ->option_text("wav|flac|aiff")
         ->check(CLI::IsMember({"wav", "flac", "aiff"}).description(""));
-    command
-        ->add_option("--threads", import_.decoderThreadCount,
-                     "decoder threads per file (1: the file's own thread); the samples are the same for any number "
-                     "(default: the cores shared among the files decoded at once)")
-        ->option_text("N")
-        ->check(CLI::Range(1u, 64u).description(""));
+    AddDecoderThreadsOption(*command, import_.decoderThreadCount, "samples", "decoded");
     command->callback([this] {
         import_.output = files_.back();
         import_.inputs.assign(files_.begin(), files_.end() - 1);
@@ -376,12 +382,7 @@ void CommandLine::AddGain() {
         "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
     command->add_flag("--remove", gain_.remove, "delete the ReplayGain frames instead of measuring");
     command->add_flag("--dry-run", gain_.dryRun, "measure and show; write nothing");
-    command
-        ->add_option("--threads", gain_.decoderThreadCount,
-                     "decoder threads per file (1: the file's own thread); the values are the same for any number "
-                     "(default: the cores shared among the files measured at once)")
-        ->option_text("N")
-        ->check(CLI::Range(1u, 64u).description(""));
+    AddDecoderThreadsOption(*command, gain_.decoderThreadCount, "values", "measured");
     command->callback([this] {
         gain_.asJson = runOptions_.json;
         Select([this](HostSession& session) { return RunGain(session, gain_, runOptions_); }, false);
