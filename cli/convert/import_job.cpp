@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "cli/console/interruption.h"
@@ -11,6 +12,7 @@
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/files/output_file.h"
 #include "cli/files/output_targets.h"
+#include "cli/files/reserved_space.h"
 #include "cli/session/mp3_source.h"
 
 namespace cli {
@@ -19,13 +21,58 @@ namespace {
 constexpr int32_t kBlockFrames = 4096;  // frames asked of the reader at a time
 // Frames handed to a writing thread at a time: few enough hand-overs that waking the thread costs nothing.
 constexpr int32_t kHandedFrames = 16 * kBlockFrames;
+constexpr int64_t kHeaderBytes = 4096;  // room for a header of any of the types
+
+int64_t SampleBytes(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::kInteger16: return 2;
+        case SampleFormat::kInteger24: return 3;
+        case SampleFormat::kFloat32: return 4;
+    }
+    return 4;
+}
+
+#ifdef _WIN32
+constexpr bool kScanBeside = false;  // the walk moves the descriptor's position there
+#else
+constexpr bool kScanBeside = true;
+#endif
+
+// The input's frame headers walked for its damage, on a thread of its own where the walk leaves the reader's
+// position alone: the reader's own start (its walk of the file) need not wait for it.
+class DamageScan {
+public:
+    explicit DamageScan(std::shared_ptr<InputFile> input) : input_(std::move(input)) {
+        if (kScanBeside) thread_ = std::thread([this] { Scan(); });
+        else Scan();
+    }
+    ~DamageScan() {
+        if (thread_.joinable()) thread_.join();
+    }
+    DamageScan(const DamageScan&) = delete;
+    DamageScan& operator=(const DamageScan&) = delete;
+    // Empty when the stream is whole.
+    const std::string& Damage() {
+        if (thread_.joinable()) thread_.join();
+        return damage_;
+    }
+
+private:
+    void Scan() {
+        if (const auto facts = ScanMpegStream(input_->Descriptor())) damage_ = facts->Damage();
+    }
+    std::shared_ptr<InputFile> input_;  // open until the walk is done
+    std::string damage_;
+    std::thread thread_;
+};
 
 // The job's input opened again (a file looked at before the run is, so that a run needs no more descriptors
-// than threads), its damage noted, and the reader on it; null with the job's error.
-std::unique_ptr<Mp3Source> OpenSource(HostSession& session, const ImportRequest& request, ImportJob& job) {
+// than threads), its damage walked for, and the reader on it; null with the job's error.
+std::unique_ptr<Mp3Source> OpenSource(HostSession& session, const ImportRequest& request, ImportJob& job,
+                                      std::optional<DamageScan>& scan) {
     if (!job.input) job.input = InputFile::Open(job.conversion.input, job.error);
     if (!job.input) return nullptr;
-    if (const auto facts = ScanMpegStream(job.input->Descriptor())) job.damage = facts->Damage();
+    scan.emplace(job.input);
     Failure failure;
     auto source = Mp3Source::Open(session, std::move(job.input), failure, request.gapless, job.decoderThreads);
     if (!source) {
@@ -117,7 +164,8 @@ bool CopySamples(Mp3Source& source, PcmWriter& writer, int64_t wantedFrames, con
 void DecodeFile(HostSession& session, const ImportRequest& request, const RunOptions& options, ImportJob& job,
                 ProgressBar& progress) {
     const std::string targetName = TargetName(job.conversion.target);
-    auto source = OpenSource(session, request, job);
+    std::optional<DamageScan> scan;
+    auto source = OpenSource(session, request, job, scan);
     if (!source || !SeekToStart(session, request, *source, job)) return;
     const int64_t wanted = request.frameCount.value_or(INT64_MAX);
     const int64_t expected = std::min(wanted, std::max<int64_t>(0, job.announcedFrames - job.startFrame));
@@ -132,7 +180,11 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     auto writer = PcmWriter::Create(output->Descriptor(), job.typeName, request.sampleFormat, job.channelCount,
                                     job.sampleRate, request.dither, job.error);
     if (!writer) return;
+    // The samples' length, as far as the announced count tells it (a compressed type takes less).
+    ReserveFileSpace(output->Descriptor(),
+                     kHeaderBytes + expected * int64_t(job.channelCount) * SampleBytes(request.sampleFormat));
     if (!CopySamples(*source, *writer, wanted, targetName, job, fileProgress) || Interrupted()) return;
+    job.damage = scan->Damage();
     if (!job.damage.empty() && options.strict) {
         job.error = source->Input().Name() + ": " + job.damage + "; nothing written (--strict)";
         return;
@@ -142,6 +194,7 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
         job.error = "cannot write " + targetName + ": " + finishError;
         return;
     }
+    ReleaseUnusedSpace(output->Descriptor());
     job.succeeded = output->Commit(failure);
     if (!job.succeeded) job.error = failure.message;
 }

@@ -38,9 +38,17 @@ public:
             window_.resize(size_t(std::min<int64_t>(std::max(kWindowByteCount, count), size_ - offset)));
             int64_t got = 0;
             // A long scan stops once the program is interrupted.
-            if (Interrupted() || lseek(descriptor_, off_t(offset), SEEK_SET) < 0) failed_ = true;
+            if (Interrupted()) failed_ = true;
+#ifdef _WIN32
+            if (!failed_ && lseek(descriptor_, off_t(offset), SEEK_SET) < 0) failed_ = true;
+#endif
             while (!failed_ && got < int64_t(window_.size())) {
+#ifdef _WIN32
                 const auto n = read(descriptor_, window_.data() + got, unsigned(window_.size() - size_t(got)));
+#else
+                const auto n =
+                    pread(descriptor_, window_.data() + got, window_.size() - size_t(got), off_t(offset + got));
+#endif
                 if (n < 0 && errno == EINTR) continue;
                 failed_ = n < 0;
                 if (n <= 0) break;

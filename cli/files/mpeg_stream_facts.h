@@ -25,8 +25,8 @@ struct MpegStreamFacts {
     std::string Damage() const;
 };
 
-// Walks the file open at `descriptor` (its position is not used); nothing
-// when no frame is found.
+// Walks the file open at `descriptor`; nothing when no frame is found. Its position is neither used nor moved
+// (but on Windows), so that another thread may read the file meanwhile.
 std::optional<MpegStreamFacts> ScanMpegStream(int descriptor);
 
 }  // namespace cli

@@ -257,4 +257,24 @@ TEST(MpegStreamScan, DamageIsOneSentence) {
     EXPECT_EQ(facts.Damage(), "truncated (the last frame is cut short)");
 }
 
+#ifndef _WIN32
+// The import walks the file on a thread of its own while the reader reads it through the same descriptor.
+TEST(MpegStreamScan, LeavesTheDescriptorsPositionAlone) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const Bytes bytes = Join({Frames(20), Junk(700), Frames(20)});
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fflush(file);
+    const int descriptor = fileno(file);
+    for (const off_t position : {off_t(0), off_t(417), off_t(bytes.size())}) {
+        ASSERT_EQ(lseek(descriptor, position, SEEK_SET), position);
+        const auto facts = cli::ScanMpegStream(descriptor);
+        ASSERT_TRUE(facts.has_value());
+        EXPECT_EQ(facts->audioFrameCount, 40);
+        EXPECT_EQ(lseek(descriptor, 0, SEEK_CUR), position);
+    }
+    std::fclose(file);
+}
+#endif
+
 }  // namespace
