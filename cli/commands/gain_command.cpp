@@ -102,7 +102,7 @@ void Measure(HostSession& session, const GainRequest& request, const RunOptions&
         return;
     }
     const int32_t channelCount = source->ChannelCount();
-    file.meter = LoudnessMeter::Create(channelCount, source->SampleRate(), request.peakKind);
+    file.meter = LoudnessMeter::Create(channelCount, source->SampleRate(), request.peakKind, decoderThreads);
     if (!file.meter) {
         file.error = file.path + ": libebur128 cannot measure " + std::to_string(channelCount) + " channels at " +
                      std::to_string(source->SampleRate()) + " Hz";
@@ -131,6 +131,7 @@ void Measure(HostSession& session, const GainRequest& request, const RunOptions&
         if (got < kBlockFrames) break;
     }
     if (Interrupted()) return;
+    file.meter->Finish();
     file.loudness = file.meter->IntegratedLoudness();
     file.peak = file.meter->Peak();
     file.outcome = GainFile::Outcome::kMeasured;

@@ -140,6 +140,44 @@ TEST_F(Gain, TrackAndAlbumValuesMatchLoudgainOnTheSameFiles) {
     }
 }
 
+// The measure runs on workers by fixed positions: what a run prints and writes is the same for every
+// thread count, and the gains those of libebur128's own pass (which the true peaks take).
+TEST_F(Gain, ValuesAndFramesAreTheSameForEveryThreadCount) {
+    const Source sources[] = {
+        {"set/a/stereo_44k.mp3", "lame", 2, 44100, 21, true},       {"set/a/mono_48k.mp3", "lame", 1, 48000, 13, false},
+        {"set/a/stereo_48k.mp3", "lame", 2, 48000, 7, true},        {"set/b/mono_44k.mp3", "lame", 1, 44100, 9, true},
+        {"set/b/stereo_44k_quiet.mp3", "lame", 2, 44100, 3, false},
+    };
+    Shell("mkdir -p '" + PathOf("set/a") + "' '" + PathOf("set/b") + "'");
+    for (const Source& source : sources)
+        MakeMp3(source.name, source.maker, source.channelCount, source.sampleRate, source.seconds, source.loud);
+    const std::string set = PathOf("set");
+    Shell("cp -r '" + set + "' '" + PathOf("copy") + "'");
+    const std::string one = RunOk({"gain", "--threads", "1", "--dry-run", set}).out;
+    const std::string json = RunOk({"-q", "gain", "--threads", "1", "--dry-run", "--json", set}).out;
+    EXPECT_NE(one.find("(album)"), std::string::npos) << one;
+    for (const char* threads : {"2", "15"}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(RunOk({"gain", "--threads", threads, "--dry-run", set}).out, one);
+        EXPECT_EQ(RunOk({"-q", "gain", "--threads", threads, "--dry-run", "--json", set}).out, json);
+    }
+    const auto sample = JsonByName(json);
+    const auto truePeak =
+        JsonByName(RunOk({"-q", "gain", "--threads", "1", "--dry-run", "--json", "--true-peak", set}).out);
+    ASSERT_EQ(sample.size(), std::size(sources));
+    for (const auto& [name, values] : sample) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(values.at("track_gain_db"), truePeak.at(name).at("track_gain_db"));
+        EXPECT_EQ(values.at("album_gain_db"), truePeak.at(name).at("album_gain_db"));
+    }
+    RunOk({"-q", "gain", "--threads", "1", set});
+    RunOk({"-q", "gain", "--threads", "15", PathOf("copy")});
+    for (const Source& source : sources) {
+        const std::string name = std::string(source.name).substr(4);
+        EXPECT_EQ(ReadFileBytes(PathOf("copy/" + name)), ReadFileBytes(PathOf(source.name))) << name;
+    }
+}
+
 TEST_F(Gain, FramesAreWhatPlayersReadTheAudioAndOtherFramesStayAndASecondRunChangesNothing) {
     // A 2.3 tag with a picture, lyrics and an old lower-case gain; no ID3v2 tag at all; FFmpeg's 2.4 tag.
     const std::string source = PathOf("tagged.wav"), tagged = PathOf("tagged.mp3"), cover = PathOf("cover.png");
