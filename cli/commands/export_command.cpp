@@ -111,7 +111,7 @@ int EncodeJobs(HostSession& session, const ExportRequest& request, const RunOpti
         [&](size_t index) {
             ExportJob& job = jobs[index];
             const unsigned encoderThreads =
-                EncoderThreadsForLength(EncoderThreadsAt(share, request.encoderThreadCount, index, jobs.size()),
+                EncoderThreadsForLength(ThreadsPerFileAt(share, request.encoderThreadCount, index, jobs.size()),
                                         job.source.frameCount, job.source.sampleRate);
             if (encoderThreads > 0) {
                 const AttributeValue threads = MakeIntegerAttribute(encoderThreads);

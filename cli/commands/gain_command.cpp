@@ -18,7 +18,6 @@
 #include "cli/console/progress_bar.h"
 #include "cli/console/text_convert.h"
 #include "cli/convert/batch.h"
-#include "cli/convert/decoder_threads.h"
 #include "cli/files/gain_inputs.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
@@ -304,7 +303,7 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
         [&](size_t position) {
             GainFile& file = files[order[position]];
             Measure(session, request, options,
-                    DecoderThreadsAt(share, request.decoderThreadCount, position, order.size()), file, progress);
+                    ThreadsPerFileAt(share, request.decoderThreadCount, position, order.size()), file, progress);
             if (unmeasured[file.group].fetch_sub(1, std::memory_order_acq_rel) == 1)
                 SettleGroup(request, files, groups[file.group]);
         },

@@ -7,7 +7,6 @@
 #include "cli/console/batch_report.h"
 #include "cli/console/progress_bar.h"
 #include "cli/convert/batch.h"
-#include "cli/convert/decoder_threads.h"
 #include "cli/convert/import_job.h"
 #include "cli/files/input_file.h"
 #include "cli/files/output_targets.h"
@@ -67,7 +66,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
         jobs.size(), share.fileThreadCount,
         [&](size_t index) {
             ImportJob& job = jobs[index];
-            job.decoderThreads = DecoderThreadsAt(share, request.decoderThreadCount, index, jobs.size());
+            job.decoderThreads = ThreadsPerFileAt(share, request.decoderThreadCount, index, jobs.size());
             DecodeFile(session, request, options, job, progress);
             job.input.reset();
             if (!job.succeeded) {

@@ -19,24 +19,24 @@ unsigned ThreadCountFor(size_t jobCount, unsigned requested) {
     return unsigned(std::max<size_t>(1, std::min<size_t>(threads, jobCount)));
 }
 
-CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedEncoderThreads) {
+CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedThreadsPerFile) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     CoreShare share;
     const unsigned files = requestedFiles > 0            ? requestedFiles
-                           : requestedEncoderThreads > 0 ? std::max(1u, cores / requestedEncoderThreads)
+                           : requestedThreadsPerFile > 0 ? std::max(1u, cores / requestedThreadsPerFile)
                                                          : cores;
     share.fileThreadCount = ThreadCountFor(jobCount, files);
-    share.encoderThreadCount =
-        requestedEncoderThreads > 0 ? requestedEncoderThreads : std::max(1u, cores / share.fileThreadCount);
+    share.threadsPerFile =
+        requestedThreadsPerFile > 0 ? requestedThreadsPerFile : std::max(1u, cores / share.fileThreadCount);
     return share;
 }
 
-unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount) {
+unsigned ThreadsPerFileAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount) {
     if (requested > 0) return requested;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t alongside =
         std::max<size_t>(1, std::min<size_t>(share.fileThreadCount, jobCount - std::min(index, jobCount)));
-    return std::max(share.encoderThreadCount, unsigned(cores / alongside));
+    return std::max(share.threadsPerFile, unsigned(cores / alongside));
 }
 
 unsigned EncoderThreadsForLength(unsigned share, int64_t frameCount, int32_t sampleRate) {

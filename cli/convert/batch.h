@@ -10,18 +10,19 @@ namespace cli {
 // Threads for a run of `jobCount` files: `requested` when given (> 0), else one per core.
 unsigned ThreadCountFor(size_t jobCount, unsigned requested);
 
-// Files encoded at once and encoder threads per file: what is requested (> 0) is taken, and what is not
-// shares the cores with it, so that files times threads is about the core count.
+// Files converted at once and threads per file (the encoder's or the decoder's): what is requested (> 0) is
+// taken, and what is not shares the cores with it, so that files times threads is about the core count.
 struct CoreShare {
     unsigned fileThreadCount = 1;
-    unsigned encoderThreadCount = 1;
+    unsigned threadsPerFile = 1;
 };
-CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedEncoderThreads);
+CoreShare ShareCores(size_t jobCount, unsigned requestedFiles, unsigned requestedThreadsPerFile);
 
-// Encoder threads for the file that starts as job `index` of `jobCount` (jobs start in order): the share,
-// or, at the end of a batch where fewer files are left than run at once, the cores shared among those left.
-// `requested` (> 0) is taken as it is.
-unsigned EncoderThreadsAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount);
+// Threads for the file that starts as job `index` of `jobCount` (jobs start in order): the share, or, at the
+// end of a batch where fewer files are left than run at once, the cores shared among those left. `requested`
+// (> 0) is taken as it is. Decoding takes it for a file of any length, as the samples do not depend on it; the
+// encoder only through EncoderThreadsForLength, as its bytes do.
+unsigned ThreadsPerFileAt(const CoreShare& share, unsigned requested, size_t index, size_t jobCount);
 
 // Files from this length on are encoded in segments (the writer's threads key), shorter ones by one encoder
 // over the whole stream (no key). The two give different bytes, so the choice follows from the file alone, never

@@ -7,7 +7,6 @@
 #include "cli/console/progress_bar.h"
 #include "cli/console/run_options.h"
 #include "cli/convert/batch.h"
-#include "cli/convert/decoder_threads.h"
 #include "cli/convert/export_job.h"
 #include "cli/convert/import_job.h"
 #include "cli/gui/page_names.h"
@@ -76,7 +75,7 @@ bool PageBatch::PlanExports(Plan& plan, std::string& error) {
             return false;
         }
         const unsigned encoderThreads =
-            EncoderThreadsForLength(share.encoderThreadCount, file->format.frameCount, file->format.sampleRate);
+            EncoderThreadsForLength(share.threadsPerFile, file->format.frameCount, file->format.sampleRate);
         if (encoderThreads > 0) {
             const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
             prepared.description->SetValue(attribute_keys::kEncoderThreads, &threads, 0);
@@ -103,7 +102,7 @@ void PageBatch::PlanImports(Plan& plan) {
     plan.fileThreadCount = share.fileThreadCount;
     for (const auto& file : plan.files) {
         ImportJob& job = plan.imports.emplace_back();
-        job.decoderThreads = DecoderThreadsAt(share, 0, plan.imports.size() - 1, plan.files.size());
+        job.decoderThreads = ThreadsPerFileAt(share, 0, plan.imports.size() - 1, plan.files.size());
         job.conversion.input = file->path;
         job.conversion.target = folder_.FilePath("out-" + std::to_string(file->id) + ".wav");
         job.typeName = job.conversion.target;
