@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "cli/console/interruption.h"
 #include "cli/files/atomic_output.h"
+#include "cli/files/writer_lock.h"
 #include "cli/files/write_fully.h"
 
 namespace cli {
@@ -55,10 +59,22 @@ bool KeepOwner(int descriptor, const struct stat& status) {
 #endif
 }
 
+// File systems without advisory locks (some network and FUSE mounts) still get the identity check.
+bool LocksUnsupported(int failure) {
+    return failure == ENOLCK || failure == EOPNOTSUPP || failure == ENOSYS || failure == EINVAL;
+}
+
+constexpr auto kLockPollInterval = std::chrono::milliseconds(50);
+
 }  // namespace
 
-RewritableFile::RewritableFile(std::string path, int descriptor, const struct stat& status)
-    : path_(std::move(path)), descriptor_(descriptor), status_(status), byteCount_(int64_t(status.st_size)) {}
+RewritableFile::RewritableFile(std::string path, int descriptor, const struct stat& status,
+                               const FileIdentity& identity)
+    : path_(std::move(path)),
+      descriptor_(descriptor),
+      status_(status),
+      identity_(identity),
+      byteCount_(int64_t(status.st_size)) {}
 
 std::unique_ptr<RewritableFile> RewritableFile::Open(const std::string& path, std::string& error) {
 #ifdef _WIN32
@@ -68,18 +84,49 @@ std::unique_ptr<RewritableFile> RewritableFile::Open(const std::string& path, st
         return nullptr;
     }
 #endif
-    const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (descriptor < 0) {
-        error = path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = path + ": " + (S_ISREG(status.st_mode) ? std::strerror(errno) : "not a regular file");
+    bool told = false;
+    for (;;) {
+        const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (descriptor < 0) {
+            error = path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        struct stat status {};
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+            error = path + ": " + (S_ISREG(status.st_mode) ? std::strerror(errno) : "not a regular file");
+            close(descriptor);
+            return nullptr;
+        }
+        int failure = 0;
+        WriterLockAttempt attempt;
+        while ((attempt = TryTakeWriterLock(descriptor, failure)) == WriterLockAttempt::kHeldElsewhere) {
+            if (!told && isatty(STDERR_FILENO) == 1)
+                std::fprintf(stderr, "mp3host: waiting for another mp3host to finish with %s\n", path.c_str());
+            told = true;
+            if (Interrupted()) {
+                error = path + ": interrupted while waiting for another mp3host to finish with it; left as it is";
+                close(descriptor);
+                return nullptr;
+            }
+            std::this_thread::sleep_for(kLockPollInterval);
+        }
+        if (attempt == WriterLockAttempt::kFailed && !LocksUnsupported(failure)) {
+            error = "cannot lock " + path + " for writing: " + std::strerror(failure);
+            close(descriptor);
+            return nullptr;
+        }
+        // The writer that held the lock may have put a new file in its place: that one is the file now.
+        const auto opened = IdentityOf(descriptor);
+        const auto named = IdentityAt(path);
+        if (opened && named && opened->SameFile(*named) && fstat(descriptor, &status) == 0)
+            return std::unique_ptr<RewritableFile>(new RewritableFile(path, descriptor, status, *opened));
+        const int lost = errno;
         close(descriptor);
-        return nullptr;
+        if (!opened || !named) {
+            error = path + ": " + std::strerror(lost != 0 ? lost : ENOENT);
+            return nullptr;
+        }
     }
-    return std::unique_ptr<RewritableFile>(new RewritableFile(path, descriptor, status));
 }
 
 RewritableFile::~RewritableFile() {
@@ -113,6 +160,7 @@ bool RewritableFile::Replace(const std::string& head, int64_t oldHeadByteCount, 
         error = path_ + ": the parts to replace overlap";
         return false;
     }
+    if (!StillAsRead(error)) return false;
     const bool inPlace = int64_t(head.size()) == oldHeadByteCount;
     const bool replaced = inPlace ? ReplaceInPlace(head, tail, oldTailByteCount, error)
                                   : ReplaceByCopy(head, oldHeadByteCount, tail, oldTailByteCount, preserveTimes, error);
@@ -121,6 +169,15 @@ bool RewritableFile::Replace(const std::string& head, int64_t oldHeadByteCount, 
         return false;
     }
     return replaced;
+}
+
+bool RewritableFile::StillAsRead(std::string& error) const {
+    const auto opened = IdentityOf(descriptor_);
+    const auto named = IdentityAt(path_);
+    if (opened && named && *opened == identity_ && *named == identity_) return true;
+    error = path_ + (named && !named->SameFile(identity_) ? " was replaced" : " was changed") +
+            " by another program while mp3host read it; left as that program made it";
+    return false;
 }
 
 bool RewritableFile::ReplaceInPlace(const std::string& head, const std::string& tail, int64_t oldTailByteCount,
@@ -189,9 +246,12 @@ bool RewritableFile::ReplaceByCopy(const std::string& head, int64_t oldHeadByteC
         error = "cannot keep the times of " + path_ + ": " + std::strerror(errno);
         return false;
     }
+#ifdef _WIN32
     // Windows renames nothing over a file that is open; the object is spent after this anyway.
     close(descriptor_);
     descriptor_ = -1;
+#endif
+    // Elsewhere the lock is held until the new file is in place, so the next writer reads that one.
     return output->Commit(true, error);
 }
 

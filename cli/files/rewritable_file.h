@@ -5,13 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "cli/files/file_identity.h"
+
 namespace cli {
 
 // A file whose first and last bytes are to be changed (an MP3 file's tags), the bytes between them kept.
 // It is opened for writing at once, so that a file the user may not write is refused as other taggers
 // refuse it ("Permission denied"), and nothing is changed then.
+// From Open on the object holds mp3host's writer lock on the file (cli/files/writer_lock.h): another mp3host
+// writing it makes Open wait (saying so on a terminal) until that one has finished, then open the file the
+// name leads to by then. Replace refuses a file that changed since Open.
 class RewritableFile {
 public:
+    // False with a message; an interruption ends the wait.
     static std::unique_ptr<RewritableFile> Open(const std::string& path, std::string& error);
     ~RewritableFile();
     RewritableFile(const RewritableFile&) = delete;
@@ -33,7 +39,10 @@ public:
                  bool preserveTimes, std::string& error);
 
 private:
-    RewritableFile(std::string path, int descriptor, const struct stat& status);
+    RewritableFile(std::string path, int descriptor, const struct stat& status, const FileIdentity& identity);
+    // Whether the name still leads to the file as it was opened: a program that takes no lock may have
+    // written it or put another in its place.
+    bool StillAsRead(std::string& error) const;
     bool ReplaceInPlace(const std::string& head, const std::string& tail, int64_t oldTailByteCount, std::string& error);
     bool ReplaceByCopy(const std::string& head, int64_t oldHeadByteCount, const std::string& tail,
                        int64_t oldTailByteCount, bool preserveTimes, std::string& error);
@@ -41,6 +50,7 @@ private:
     std::string path_;
     int descriptor_;
     struct stat status_;
+    FileIdentity identity_;
     int64_t byteCount_;
 };
 
