@@ -380,6 +380,18 @@ void CommandLine::AddGain() {
     command->add_flag_callback(
         "--true-peak", [this] { gain_.peakKind = LoudnessMeter::PeakKind::kTrue; },
         "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
+    command->add_flag("--clip-prevention", gain_.clipPrevention,
+                      "lower a gain that would push the peak above full scale to one that keeps it there "
+                      "(as loudgain -k, to 0 dBFS)");
+    command->add_flag("--extended", gain_.extended,
+                      "also write loudgain's extended frames: REPLAYGAIN_REFERENCE_LOUDNESS and the loudness "
+                      "ranges REPLAYGAIN_TRACK_RANGE and REPLAYGAIN_ALBUM_RANGE (as loudgain -s e)");
+    command
+        ->add_option("--id3v2-version", gain_.newTagVersion,
+                     "a tag made for a file without one as 2.3 or 2.4 (default 2.4); a tag the file has keeps its "
+                     "version")
+        ->option_text("3|4")
+        ->check(CLI::IsMember({3, 4}).description(""));
     command->add_flag("--remove", gain_.remove, "delete the ReplayGain frames instead of measuring");
     command->add_flag("--dry-run", gain_.dryRun, "measure and show; write nothing");
     AddDecoderThreadsOption(*command, gain_.decoderThreadCount, "values", "measured");

@@ -19,9 +19,10 @@ public:
         kTrue,    // between the samples too, oversampled as libebur128 does
     };
 
-    // Null when libebur128 refuses the format (no channels, a rate it cannot filter) or has no memory.
+    // Null when libebur128 refuses the format (no channels, a rate it cannot filter) or has no memory. With
+    // `withRange` the loudness range too, by libebur128 itself.
     static std::unique_ptr<LoudnessMeter> Create(int32_t channelCount, int32_t sampleRate, PeakKind peakKind,
-                                                 unsigned threadCount = 1);
+                                                 unsigned threadCount = 1, bool withRange = false);
     ~LoudnessMeter();
 
     bool Add(const float* frames, size_t frameCount);
@@ -32,18 +33,27 @@ public:
     std::optional<double> IntegratedLoudness() const;
     // The largest peak of any channel; 1.0 is full scale.
     double Peak() const;
+    // The loudness range (EBU Tech 3342) in LU, as libebur128 gives it (0 for a stream too short to have one);
+    // none for a meter made without it.
+    std::optional<double> LoudnessRange() const;
 
     // The loudness of all the meters' streams as one programme, gated together (an album's); meters of one
     // peak kind.
     static std::optional<double> CombinedLoudness(const std::vector<const LoudnessMeter*>& meters);
+    // Their loudness range as one programme; none unless every meter measures it.
+    static std::optional<double> CombinedLoudnessRange(const std::vector<const LoudnessMeter*>& meters);
 
 private:
     struct State;  // libebur128's, which its header declares without a name to forward
-    LoudnessMeter(std::unique_ptr<State> state, std::unique_ptr<GatingBlocks> blocks, int32_t channelCount,
-                  PeakKind peakKind);
+    LoudnessMeter(std::unique_ptr<State> state, std::unique_ptr<GatingBlocks> blocks, std::unique_ptr<State> range,
+                  int32_t channelCount, PeakKind peakKind);
+    // libebur128's state that measures the range; null without one.
+    State* RangeState() const;
 
-    std::unique_ptr<State> state_;          // true peaks
+    std::unique_ptr<State> state_;  // true peaks (and their range)
+    bool rangeInState_ = false;
     std::unique_ptr<GatingBlocks> blocks_;  // sample peaks
+    std::unique_ptr<State> range_;          // beside the blocks
     int32_t channelCount_;
     PeakKind peakKind_;
 };

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr int32_t kBlockFrames = 4096;
+constexpr double kFullScale = 1.0;  // the peak that clip prevention keeps to
 
 // One file of the run, from its measure to its frames.
 struct GainFile {
@@ -43,10 +44,12 @@ struct GainFile {
     std::string damage;  // what is wrong with the stream, when something is
     std::unique_ptr<LoudnessMeter> meter;
     std::optional<double> loudness;
+    std::optional<double> rangeLu;  // with --extended
     double peak = 0;
     int64_t frameCount = 0;
 
     std::optional<ReplayGain> track, album;
+    std::optional<double> albumRangeLu;
     bool complete = false;  // every value it is to get was computed
 
     enum class Written { kNothing, kWritten, kUnchanged, kFailed } written = Written::kNothing;
@@ -58,6 +61,7 @@ struct Group {
     std::string name;
     std::vector<size_t> members;
     std::optional<double> loudness;
+    std::optional<double> rangeLu;  // with --extended
     std::optional<ReplayGain> album;
     std::string problem;  // why the album has no values
 };
@@ -72,7 +76,7 @@ bool CollectFiles(const GainRequest& request, std::vector<GainFile>& files, std:
     if (!usable) return false;
     anyMissing = anyMissing || !inputs.problems.empty();
     for (GainInputs::Group& group : inputs.groups)
-        groups.push_back({std::move(group.name), std::move(group.members), {}, {}, {}});
+        groups.push_back({std::move(group.name), std::move(group.members), {}, {}, {}, {}});
     for (size_t i = 0; i < inputs.paths.size(); ++i) {
         GainFile& file = files.emplace_back();
         file.path = std::move(inputs.paths[i]);
@@ -101,7 +105,8 @@ void Measure(HostSession& session, const GainRequest& request, const RunOptions&
         return;
     }
     const int32_t channelCount = source->ChannelCount();
-    file.meter = LoudnessMeter::Create(channelCount, source->SampleRate(), request.peakKind, decoderThreads);
+    file.meter =
+        LoudnessMeter::Create(channelCount, source->SampleRate(), request.peakKind, decoderThreads, request.extended);
     if (!file.meter) {
         file.error = file.path + ": libebur128 cannot measure " + std::to_string(channelCount) + " channels at " +
                      std::to_string(source->SampleRate()) + " Hz";
@@ -132,8 +137,15 @@ void Measure(HostSession& session, const GainRequest& request, const RunOptions&
     if (Interrupted()) return;
     file.meter->Finish();
     file.loudness = file.meter->IntegratedLoudness();
+    file.rangeLu = file.meter->LoudnessRange();
     file.peak = file.meter->Peak();
     file.outcome = GainFile::Outcome::kMeasured;
+}
+
+// The gain for a loudness, lowered where it would clip and the request says so.
+ReplayGain GainFor(const GainRequest& request, double loudnessLufs, double peak) {
+    const ReplayGain gain = ReplayGain::ForLoudness(loudnessLufs, peak);
+    return request.clipPrevention ? gain.LimitedTo(kFullScale) : gain;
 }
 
 // The group's album values from its members' meters, when every member was measured, then each member's
@@ -152,20 +164,29 @@ void SettleGroup(const GainRequest& request, std::vector<GainFile>& files, Group
     }
     if (albums && group.problem.empty()) {
         group.loudness = LoudnessMeter::CombinedLoudness(meters);
-        if (group.loudness) group.album = ReplayGain::ForLoudness(*group.loudness, peak);
+        group.rangeLu = LoudnessMeter::CombinedLoudnessRange(meters);
+        if (group.loudness) group.album = GainFor(request, *group.loudness, peak);
         else if (!meters.empty()) group.problem = "the album is silent: it has no loudness to measure";
     }
     for (size_t index : group.members) {
         GainFile& file = files[index];
         file.meter.reset();
         if (file.outcome != GainFile::Outcome::kMeasured) continue;
-        if (file.loudness) file.track = ReplayGain::ForLoudness(*file.loudness, file.peak);
+        if (file.loudness) file.track = GainFor(request, *file.loudness, file.peak);
         file.album = group.album;
+        file.albumRangeLu = group.rangeLu;
         file.complete = file.track && (!albums || file.album);
     }
 }
 
-ReplayGainTexts TextsOf(const GainFile& file) {
+// As loudgain's extended mode writes them: "-18.00 LUFS", "5.31 dB".
+std::string TwoDecimals(double value, const char* unit) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f %s", value, unit);
+    return text;
+}
+
+ReplayGainTexts TextsOf(const GainRequest& request, const GainFile& file) {
     ReplayGainTexts texts;
     if (file.track) {
         texts.trackGain = file.track->GainText();
@@ -175,13 +196,19 @@ ReplayGainTexts TextsOf(const GainFile& file) {
         texts.albumGain = file.album->GainText();
         texts.albumPeak = file.album->PeakText();
     }
+    if (request.extended && file.track) {
+        texts.referenceLoudness = TwoDecimals(ReplayGain::kReferenceLufs, "LUFS");
+        if (file.rangeLu) texts.trackRange = TwoDecimals(*file.rangeLu, "dB");
+        if (file.album && file.albumRangeLu) texts.albumRange = TwoDecimals(*file.albumRangeLu, "dB");
+    }
     return texts;
 }
 
 // The file with its ReplayGain frames made `values`; written only when that changes it, where it is when the
 // tag still fits its room, else into a new file that replaces it when complete. A file that cannot be
 // written is left as it is.
-GainFile::Written WriteFrames(const std::string& path, const ReplayGainTexts& values, std::string& error) {
+GainFile::Written WriteFrames(const std::string& path, const ReplayGainTexts& values, int newTagVersion,
+                              std::string& error) {
     // Looked at first without asking to write, so that a file holding its values already needs no rights.
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool holds = descriptor >= 0 && HoldsReplayGainFrames(descriptor, path, values);
@@ -189,33 +216,51 @@ GainFile::Written WriteFrames(const std::string& path, const ReplayGainTexts& va
     if (holds) return GainFile::Written::kUnchanged;
     auto edit = Mp3TagEdit::Open(path, error);
     if (!edit) return GainFile::Written::kFailed;
+    // A tag the file has keeps its version; one TagLib cannot write (2.2) is made anew as a new one is.
+    const int version = edit->ID3v2Version() == 3 || edit->ID3v2Version() == 4 ? 0 : newTagVersion;
     if (!SetReplayGainFrames(*edit, values)) return GainFile::Written::kUnchanged;
-    if (!edit->Save({}, error)) return GainFile::Written::kFailed;
+    Mp3TagEdit::SaveOptions options;
+    options.id3v2Version = version;
+    if (!edit->Save(options, error)) return GainFile::Written::kFailed;
     return edit->Wrote() ? GainFile::Written::kWritten : GainFile::Written::kUnchanged;
 }
 
-std::string ClipNote(const std::optional<ReplayGain>& gain) { return gain && gain->Clips() ? "  clips" : ""; }
+std::string ClipNote(const std::optional<ReplayGain>& gain) {
+    if (gain && gain->lowered) return "  lowered (would clip)";
+    return gain && gain->Clips() ? "  clips" : "";
+}
 
 // A table per group: loudness, gain and peak of each file, then of the album.
 void PrintGroup(FILE* to, const GainRequest& request, const std::vector<GainFile>& files, const Group& group) {
+    // With --extended a column of loudness ranges after the loudness.
+    auto range = [&](const std::optional<double>& lu) {
+        if (!request.extended) return std::string();
+        char text[32];
+        if (lu) std::snprintf(text, sizeof text, "  %6.2f LU", *lu);
+        else std::snprintf(text, sizeof text, "  %9s", "-");
+        return std::string(text);
+    };
     std::fprintf(to, "%s\n", group.name.c_str());
-    std::fprintf(to, "  %11s  %9s  %8s  %s\n", "loudness", "gain", "peak", "file");
+    std::fprintf(to, "  %11s%s  %9s  %8s  %s\n", "loudness", request.extended ? "      range" : "", "gain", "peak",
+                 "file");
     for (size_t index : group.members) {
         const GainFile& file = files[index];
         if (file.outcome != GainFile::Outcome::kMeasured) continue;
         const std::string name =
             request.albums == GainRequest::Albums::kAll ? file.path : fs::path(file.path).filename().string();
         if (!file.track) {
-            std::fprintf(to, "  %11s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent", "-", file.peak,
-                         name.c_str());
+            std::fprintf(to, "  %11s%s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent",
+                         range(std::nullopt).c_str(), "-", file.peak, name.c_str());
             continue;
         }
-        std::fprintf(to, "  %6.2f LUFS  %9s  %8s  %s%s\n", *file.loudness, file.track->GainText().c_str(),
-                     file.track->PeakText().c_str(), name.c_str(), ClipNote(file.track).c_str());
+        std::fprintf(to, "  %6.2f LUFS%s  %9s  %8s  %s%s\n", *file.loudness, range(file.rangeLu).c_str(),
+                     file.track->GainText().c_str(), file.track->PeakText().c_str(), name.c_str(),
+                     ClipNote(file.track).c_str());
     }
     if (group.album)
-        std::fprintf(to, "  %6.2f LUFS  %9s  %8s  %s%s\n", *group.loudness, group.album->GainText().c_str(),
-                     group.album->PeakText().c_str(), "(album)", ClipNote(group.album).c_str());
+        std::fprintf(to, "  %6.2f LUFS%s  %9s  %8s  %s%s\n", *group.loudness, range(group.rangeLu).c_str(),
+                     group.album->GainText().c_str(), group.album->PeakText().c_str(), "(album)",
+                     ClipNote(group.album).c_str());
 }
 
 // Rounded as the frames hold the values.
@@ -229,7 +274,7 @@ Json FileJson(const GainRequest& request, const GainFile& file, const Group& gro
         json["loudness_lufs"] = file.loudness ? Json(std::round(*file.loudness * 100) / 100) : Json(nullptr);
         json["frames"] = file.frameCount;
     }
-    const ReplayGainTexts texts = TextsOf(file);
+    const ReplayGainTexts texts = TextsOf(request, file);
     auto value = [&](const char* key, const std::optional<std::string>& text) {
         json[key] = text ? Json(Rounded(*text)) : Json(nullptr);
     };
@@ -241,6 +286,15 @@ Json FileJson(const GainRequest& request, const GainFile& file, const Group& gro
             value("album_peak", texts.albumPeak);
         }
         json["clips"] = (file.track && file.track->Clips()) || (file.album && file.album->Clips());
+        if (request.clipPrevention)
+            json["lowered"] = (file.track && file.track->lowered) || (file.album && file.album->lowered);
+        if (request.extended) {
+            auto lu = [](const std::optional<double>& range) {
+                return range ? Json(std::round(*range * 100) / 100) : Json(nullptr);
+            };
+            json["track_range_lu"] = lu(file.rangeLu);
+            if (request.albums != GainRequest::Albums::kNone) json["album_range_lu"] = lu(file.albumRangeLu);
+        }
     }
     static const char* const kWritten[] = {"not written", "written", "unchanged", "not written"};
     json["result"] = request.dryRun && file.complete ? "dry run" : kWritten[int(file.written)];
@@ -266,7 +320,7 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
         const int descriptor = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
         const bool had = descriptor >= 0 && ReadReplayGainFrames(descriptor, file.path).Any();
         if (descriptor >= 0) close(descriptor);
-        if (!request.dryRun && had) file.written = WriteFrames(file.path, {}, file.writeError);
+        if (!request.dryRun && had) file.written = WriteFrames(file.path, {}, 0, file.writeError);
         if (file.written == GainFile::Written::kFailed) {
             PrintError(file.writeError);
             failed = true;
@@ -312,7 +366,7 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
 
     for (GainFile& file : files) {
         if (!file.complete || request.dryRun || Interrupted()) continue;
-        file.written = WriteFrames(file.path, TextsOf(file), file.writeError);
+        file.written = WriteFrames(file.path, TextsOf(request, file), request.newTagVersion, file.writeError);
     }
 
     // With --json the objects go to standard output and the tables, as other commands' summaries, to standard error.

@@ -20,6 +20,9 @@ struct GainRequest {
     LoudnessMeter::PeakKind peakKind = LoudnessMeter::PeakKind::kSample;
     bool remove = false;              // delete the ReplayGain frames instead of measuring
     bool dryRun = false;              // measure and show, write nothing
+    bool clipPrevention = false;      // gains lowered so that the peak stays at or below full scale
+    bool extended = false;            // loudgain's reference and loudness range frames too
+    int newTagVersion = 0;            // 3 or 4 for a tag the file does not have yet; 0: 4
     bool asJson = false;              // one JSON object per file instead of the tables (--json)
     unsigned decoderThreadCount = 0;  // decoder threads per file (--threads); 0: the cores shared
 };

@@ -18,14 +18,12 @@ constexpr const char* kTrackGain = "REPLAYGAIN_TRACK_GAIN";
 constexpr const char* kTrackPeak = "REPLAYGAIN_TRACK_PEAK";
 constexpr const char* kAlbumGain = "REPLAYGAIN_ALBUM_GAIN";
 constexpr const char* kAlbumPeak = "REPLAYGAIN_ALBUM_PEAK";
-// Written by loudgain's extended mode; stale once the gains are measured again.
-constexpr std::array<const char*, 7> kReplayGainNames = {kTrackGain,
-                                                         kTrackPeak,
-                                                         kAlbumGain,
-                                                         kAlbumPeak,
-                                                         "REPLAYGAIN_REFERENCE_LOUDNESS",
-                                                         "REPLAYGAIN_TRACK_RANGE",
-                                                         "REPLAYGAIN_ALBUM_RANGE"};
+// loudgain's extended mode; stale once the gains are measured again without it.
+constexpr const char* kReference = "REPLAYGAIN_REFERENCE_LOUDNESS";
+constexpr const char* kTrackRange = "REPLAYGAIN_TRACK_RANGE";
+constexpr const char* kAlbumRange = "REPLAYGAIN_ALBUM_RANGE";
+constexpr std::array<const char*, 7> kReplayGainNames = {kTrackGain, kTrackPeak,  kAlbumGain, kAlbumPeak,
+                                                         kReference, kTrackRange, kAlbumRange};
 
 using UserTextFrame = TagLib::ID3v2::UserTextIdentificationFrame;
 
@@ -57,7 +55,9 @@ std::vector<std::pair<std::string, std::optional<std::string>>> WantedFrames(con
     std::vector<std::pair<std::string, std::optional<std::string>>> frames;
     for (const auto& [name, value] :
          {std::pair{kTrackGain, &values.trackGain}, std::pair{kTrackPeak, &values.trackPeak},
-          std::pair{kAlbumGain, &values.albumGain}, std::pair{kAlbumPeak, &values.albumPeak}})
+          std::pair{kAlbumGain, &values.albumGain}, std::pair{kAlbumPeak, &values.albumPeak},
+          std::pair{kReference, &values.referenceLoudness}, std::pair{kTrackRange, &values.trackRange},
+          std::pair{kAlbumRange, &values.albumRange}})
         if (*value) frames.emplace_back(name, *value);
     return frames;
 }
@@ -66,11 +66,14 @@ ReplayGainTexts TextsOf(const TagLib::ID3v2::Tag& tag) {
     ReplayGainTexts texts;
     for (const auto& [name, value] : FramesOf(tag)) {
         const std::string upper = TagLib::String(name, TagLib::String::UTF8).upper().to8Bit(true);
-        std::optional<std::string>* slot = upper == kTrackGain   ? &texts.trackGain
-                                           : upper == kTrackPeak ? &texts.trackPeak
-                                           : upper == kAlbumGain ? &texts.albumGain
-                                           : upper == kAlbumPeak ? &texts.albumPeak
-                                                                 : nullptr;
+        std::optional<std::string>* slot = upper == kTrackGain    ? &texts.trackGain
+                                           : upper == kTrackPeak  ? &texts.trackPeak
+                                           : upper == kAlbumGain  ? &texts.albumGain
+                                           : upper == kAlbumPeak  ? &texts.albumPeak
+                                           : upper == kReference  ? &texts.referenceLoudness
+                                           : upper == kTrackRange ? &texts.trackRange
+                                           : upper == kAlbumRange ? &texts.albumRange
+                                                                  : nullptr;
         // The first of duplicates, as players take it.
         if (slot && !*slot) *slot = value;
     }

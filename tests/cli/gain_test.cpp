@@ -242,6 +242,59 @@ TEST_F(Gain, FramesAreWhatPlayersReadTheAudioAndOtherFramesStayAndASecondRunChan
     EXPECT_NE(Shell("id3v2 -l '" + tagged + "'").find("APIC"), std::string::npos);
 }
 
+// loudgain -a -k -K 0 -s e on copies of the same files: the gains lowered where the peak would pass full scale,
+// the reference and the ranges under the same names and in the same form; a tag made new takes the version asked,
+// a tag the file has keeps its own.
+TEST_F(Gain, ClipPreventionAndExtendedFramesMatchLoudgainAndOnlyANewTagTakesTheVersionAsked) {
+    Shell("mkdir '" + PathOf("ours") + "' '" + PathOf("theirs") + "'");
+    // Quiet, but for a click near full scale: its gain would push that above.
+    std::vector<float> samples = Tone(1, 44100, 6);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] *= i >= 132300 && i < 132400 ? 1.7f : 0.03f;
+    WriteWav(PathOf("spiky.wav"), 1, 44100, samples);
+    Shell("lame --quiet '" + PathOf("spiky.wav") + "' '" + PathOf("ours/spiky.mp3") + "'");
+    MakeMp3("ours/loud.mp3", "lame", 2, 44100, 6, true);
+    Shell("ffmpeg -nostdin -v error -i '" + PathOf("ours/loud.mp3") + "' -c copy -id3v2_version 4 -metadata title=T '" +
+          PathOf("ours/tagged.mp3") + "'");
+    const std::vector<std::string> names = {"spiky.mp3", "loud.mp3", "tagged.mp3"};
+    for (const std::string& name : names) Shell("cp '" + PathOf("ours/" + name) + "' '" + PathOf("theirs/") + "'");
+    Shell("cd '" + PathOf("theirs") + "' && loudgain -q -a -k -K 0 -s e *.mp3 >/dev/null 2>&1");
+
+    const auto values = JsonByName(RunOk({"-q", "gain", "--json", "--true-peak", "--clip-prevention", "--extended",
+                                          "--id3v2-version", "3", PathOf("ours")})
+                                       .out);
+    EXPECT_TRUE(values.at("spiky.mp3").at("lowered").get<bool>());
+    auto number = [](const std::string& text) { return std::atof(text.c_str()); };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const auto ours = FfprobeTags(PathOf("ours/" + name)), theirs = FfprobeTags(PathOf("theirs/" + name));
+        for (const char* key : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_TRACK_RANGE",
+                                "REPLAYGAIN_ALBUM_RANGE", "REPLAYGAIN_REFERENCE_LOUDNESS"}) {
+            ASSERT_EQ(theirs.count(key), 1u) << key;
+            ASSERT_EQ(ours.count(key), 1u) << key;
+            const std::string& text = ours.at(key);
+            EXPECT_EQ(text.substr(text.find(' ')), theirs.at(key).substr(theirs.at(key).find(' '))) << key;
+            EXPECT_NEAR(number(text), number(theirs.at(key)), 0.02) << key;
+        }
+        EXPECT_EQ(ours.at("REPLAYGAIN_REFERENCE_LOUDNESS"), "-18.00 LUFS");
+        EXPECT_NEAR(number(ours.at("REPLAYGAIN_TRACK_PEAK")), number(theirs.at("REPLAYGAIN_TRACK_PEAK")), 0.002);
+        for (const char* which : {"TRACK", "ALBUM"}) {
+            const double peak = number(ours.at(std::string("REPLAYGAIN_") + which + "_PEAK"));
+            const double gain = number(ours.at(std::string("REPLAYGAIN_") + which + "_GAIN"));
+            EXPECT_LE(peak * std::pow(10.0, gain / 20.0), 1.0) << which;
+        }
+    }
+    EXPECT_LT(number(FfprobeTags(PathOf("ours/spiky.mp3")).at("REPLAYGAIN_TRACK_GAIN")), 3.0) << "not lowered";
+    EXPECT_EQ(ID3v2Version(PathOf("ours/spiky.mp3")), 3);
+    EXPECT_EQ(ID3v2Version(PathOf("ours/loud.mp3")), 3);
+    EXPECT_EQ(ID3v2Version(PathOf("ours/tagged.mp3")), 4);
+    EXPECT_EQ(FfprobeTags(PathOf("ours/tagged.mp3")).at("title"), "T");
+
+    // Measured again without --extended, the extended frames go: they would no longer match.
+    RunOk({"-q", "gain", PathOf("ours")});
+    EXPECT_EQ(FfprobeTags(PathOf("ours/loud.mp3")).count("REPLAYGAIN_TRACK_RANGE"), 0u);
+    EXPECT_EQ(FfprobeTags(PathOf("ours/loud.mp3")).count("REPLAYGAIN_REFERENCE_LOUDNESS"), 0u);
+}
+
 TEST_F(Gain, EachFolderIsAnAlbumUnlessAllAreOne) {
     Shell("mkdir '" + PathOf("loud") + "' '" + PathOf("quiet") + "'");
     MakeMp3("loud/a.mp3", "lame", 2, 44100, 2, true);
