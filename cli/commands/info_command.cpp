@@ -1,6 +1,8 @@
 #include "cli/commands/info_command.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -12,6 +14,7 @@
 #include "cli/files/output_targets.h"
 #include "cli/session/mp3_source.h"
 #include "cli/tags/file_tags.h"
+#include "cli/tags/frame_names.h"
 #include "cli/tags/replay_gain_frames.h"
 #include "cli/tags/tag_fields.h"
 #include "host/attribute_keys.h"
@@ -51,6 +54,7 @@ struct Summary {
     double seconds = 0;
     int64_t frameCount = 0;
     int32_t sampleRate = 0, channelCount = 0;
+    std::optional<int32_t> announcedKbps;  // the reader's, in its "AudioInfo"
     bool hasTag = false;
     TagFields tag;     // as the module's reader publishes it: ID3v2 over ID3v1
     Mp3Tags fileTags;  // each tag as it stands in the file
@@ -72,10 +76,30 @@ std::string FormatLine(const Summary& s) {
            s.facts->channelMode;
 }
 
+// The one bit rate of a stream: the reader's figure, which a host shows, where it measures the whole stream (a
+// constant rate, or a header that counts the frames); otherwise the reader knows only the first frame, and the
+// frames' average stands in.
+struct BitRate {
+    int32_t kbps = 0;
+    bool averageOfFrames = false;  // not the reader's figure
+};
+std::optional<BitRate> StreamBitRate(const Summary& s) {
+    const bool readerKnowsOnlyTheFirstFrame = s.facts && s.facts->variableBitRate && !s.facts->headerCountsFrames;
+    if (s.announcedKbps && !readerKnowsOnlyTheFirstFrame) return BitRate{*s.announcedKbps, false};
+    if (s.facts && !s.facts->freeFormat && s.facts->audioFrameCount > 0) return BitRate{s.facts->bitRateKbps, true};
+    return std::nullopt;
+}
+
 std::string BitRateLine(const Summary& s) {
-    if (!s.facts) return "unknown";
-    if (s.facts->freeFormat) return "free format";
-    return std::to_string(s.facts->bitRateKbps) + " kbit/s " + (s.facts->variableBitRate ? "VBR (average)" : "CBR");
+    const auto rate = StreamBitRate(s);
+    if (!rate) return s.facts && s.facts->freeFormat ? "free format" : "unknown";
+    std::string line = std::to_string(rate->kbps) + " kbit/s ";
+    if (s.facts && s.facts->freeFormat) return line + "free format";
+    line += s.facts && s.facts->variableBitRate ? "VBR (average)" : "CBR";
+    if (rate->averageOfFrames && s.announcedKbps)
+        line += ", of the frames (no header counts them: the reader announces the first frame's " +
+                std::to_string(*s.announcedKbps) + " kbit/s)";
+    return line;
 }
 
 // The tag's fields that hold something, in the order a tag editor shows them.
@@ -125,7 +149,7 @@ void AddExtraRows(const ID3v2Extras& extras, std::vector<std::pair<std::string, 
     if (extras.disc) rows.emplace_back("disc", *extras.disc);
     for (const PictureFacts& picture : extras.pictures) rows.emplace_back("picture", PictureLine(picture));
     if (extras.lyrics) rows.emplace_back("lyrics", *extras.lyrics);
-    for (const FrameRow& frame : extras.otherFrames) rows.emplace_back(frame.id, FrameText(frame));
+    for (const FrameRow& frame : extras.otherFrames) rows.emplace_back(FrameNameInWords(frame.id), FrameText(frame));
 }
 
 void AddExtrasJson(const ID3v2Extras& extras, Json& tag) {
@@ -146,7 +170,7 @@ void AddExtrasJson(const ID3v2Extras& extras, Json& tag) {
     if (!extras.otherFrames.empty()) {
         Json frames = Json::array();
         for (const FrameRow& f : extras.otherFrames) {
-            Json frame = {{"id", ValidUtf8(f.id)}};
+            Json frame = {{"id", ValidUtf8(f.id)}, {"name", FrameNameInWords(ValidUtf8(f.id))}};
             if (!f.description.empty()) frame["description"] = ValidUtf8(f.description);
             frame["text"] = ValidUtf8(f.text);
             frames.push_back(frame);
@@ -160,6 +184,13 @@ void PrintSummary(const std::string& name, const Summary& s) {
     std::printf("%-10s %s\n", "format", FormatLine(s).c_str());
     std::printf("%-10s %s\n", "bit rate", BitRateLine(s).c_str());
     std::printf("%-10s %.3f s (%lld frames)\n", "duration", s.seconds, (long long)s.frameCount);
+    if (s.facts && s.facts->encoder) {
+        const EncoderFacts& encoder = *s.facts->encoder;
+        if (!encoder.version.empty()) std::printf("%-10s %s\n", "encoder", encoder.version.c_str());
+        if (!encoder.settings.empty()) std::printf("%-10s %s\n", "settings", encoder.settings.c_str());
+        std::printf("%-10s encoder delay %d samples, padding %d samples\n", "gapless", encoder.delaySamples,
+                    encoder.paddingSamples);
+    }
     const auto tags = FileTagList(s.fileTags);
     if (tags.empty()) {
         std::printf("%-10s %s\n", "tag", "none");
@@ -173,15 +204,18 @@ void PrintSummary(const std::string& name, const Summary& s) {
     }
     // "track -6.52 dB, peak 0.988831", as far as the tag has them.
     auto replayGainRow = [](const char* which, const std::optional<std::string>& gain,
-                            const std::optional<std::string>& peak) {
+                            const std::optional<std::string>& peak, const std::optional<std::string>& range) {
         if (!gain && !peak) return;
         std::string row = which;
         if (gain) row += " " + *gain;
         if (peak) row += std::string(gain ? "," : "") + " peak " + *peak;
+        if (range) row += ", range " + *range;
         std::printf("%-10s %s\n", "replaygain", row.c_str());
     };
-    replayGainRow("track", s.replayGain.trackGain, s.replayGain.trackPeak);
-    replayGainRow("album", s.replayGain.albumGain, s.replayGain.albumPeak);
+    replayGainRow("track", s.replayGain.trackGain, s.replayGain.trackPeak, s.replayGain.trackRange);
+    replayGainRow("album", s.replayGain.albumGain, s.replayGain.albumPeak, s.replayGain.albumRange);
+    if (s.replayGain.referenceLoudness)
+        std::printf("%-10s reference %s\n", "replaygain", s.replayGain.referenceLoudness->c_str());
 }
 
 Json ReplayGainJson(const ReplayGainTexts& texts) {
@@ -194,6 +228,9 @@ Json ReplayGainJson(const ReplayGainTexts& texts) {
     put("track_peak", texts.trackPeak);
     put("album_gain", texts.albumGain);
     put("album_peak", texts.albumPeak);
+    put("reference_loudness", texts.referenceLoudness);
+    put("track_range", texts.trackRange);
+    put("album_range", texts.albumRange);
     return json;
 }
 
@@ -203,8 +240,21 @@ Json SummaryJson(const Summary& s) {
         format["version"] = s.facts->version;
         format["layer"] = s.facts->layer;
         format["channel_mode"] = s.facts->channelMode;
-        format["bit_rate_kbps"] = s.facts->bitRateKbps;
         format["vbr"] = s.facts->variableBitRate;
+    }
+    if (const auto rate = StreamBitRate(s)) {
+        format["bit_rate_kbps"] = rate->kbps;
+        if (rate->averageOfFrames) format["bit_rate_of"] = "frames";
+    }
+    if (s.facts && s.facts->encoder) {
+        const EncoderFacts& e = *s.facts->encoder;
+        Json encoder = {{"version", ValidUtf8(e.version)}};
+        if (!e.settings.empty()) encoder["settings"] = e.settings;
+        if (!e.method.empty()) encoder["method"] = e.method;
+        if (e.lowpassHz > 0) encoder["lowpass_hz"] = e.lowpassHz;
+        encoder["delay_samples"] = e.delaySamples;
+        encoder["padding_samples"] = e.paddingSamples;
+        format["encoder"] = encoder;
     }
     format["sample_rate"] = s.sampleRate;
     format["channels"] = s.channelCount;
@@ -236,6 +286,13 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
     summary.channelCount = source->ChannelCount();
     summary.frameCount = source->FrameCount();
     summary.seconds = summary.sampleRate > 0 ? double(summary.frameCount) / summary.sampleRate : 0.0;
+    if (const auto info = list.Text(attribute_keys::kAudioInfo)) {
+        // "128 kbps"
+        const std::string text = Utf8FromUtf16(*info);
+        char* end = nullptr;
+        const long kbps = std::strtol(text.c_str(), &end, 10);
+        if (end != text.c_str() && kbps > 0 && kbps < 100000) summary.announcedKbps = int32_t(kbps);
+    }
     summary.hasTag = list.Has(attribute_keys::kMediaTrackTitle);
     summary.tag = TagFieldsFromMediaAttributes(list);
     const std::string damage = summary.facts ? summary.facts->Damage() : std::string();

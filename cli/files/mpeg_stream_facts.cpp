@@ -226,10 +226,12 @@ std::optional<MpegStreamFacts> ScanMpegStream(int descriptor) {
     int64_t available = 0;
     const int64_t headerFrameLength = firstFrame->byteCount;
     const uint8_t* frame = bytes.At(offset, headerFrameLength, available);
+    if (frame) facts.encoder = ReadEncoderFacts(*first, frame, int32_t(available));
     const int64_t tagOffset = first->SideInfoEndOffset();
     // The reader takes no Xing header below 16 kHz, but such a frame still holds no audio.
-    if (frame && (codec::ParseVbrHeader(*first, frame, int32_t(available)) ||
-                  (available >= tagOffset + 4 && codec::IsXingTag(frame + tagOffset))))
+    const auto vbrHeader = frame ? codec::ParseVbrHeader(*first, frame, int32_t(available)) : std::nullopt;
+    facts.headerCountsFrames = vbrHeader && vbrHeader->frameCount.value_or(0) > 0;
+    if (frame && (vbrHeader || (available >= tagOffset + 4 && codec::IsXingTag(frame + tagOffset))))
         offset += headerFrameLength;
 
     int32_t firstBitRate = 0;

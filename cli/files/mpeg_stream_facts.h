@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/files/encoder_facts.h"
+
 namespace cli {
 
 // What the frame headers of an MP3 file say, found by walking them from the
@@ -16,10 +18,12 @@ struct MpegStreamFacts {
     std::string channelMode;  // "stereo", "joint stereo", "dual channel", "mono"
     int32_t bitRateKbps = 0;  // of every audio frame (CBR), or the average (VBR)
     bool variableBitRate = false;
-    bool freeFormat = false;       // frame lengths the headers do not give: not walked
-    int64_t audioFrameCount = 0;   // MPEG frames of audio (a Xing/Info/VBRI header frame not counted)
-    bool truncated = false;        // the last frame is cut short
-    int64_t skippedByteCount = 0;  // bytes between frames that are no frame (damage)
+    bool freeFormat = false;              // frame lengths the headers do not give: not walked
+    int64_t audioFrameCount = 0;          // MPEG frames of audio (a Xing/Info/VBRI header frame not counted)
+    bool truncated = false;               // the last frame is cut short
+    int64_t skippedByteCount = 0;         // bytes between frames that are no frame (damage)
+    bool headerCountsFrames = false;      // a Xing/"Info" or VBRI header frame counts the audio frames
+    std::optional<EncoderFacts> encoder;  // from the LAME tag of the first frame
 
     // A sentence for a warning; empty when the stream is whole.
     std::string Damage() const;

@@ -284,7 +284,7 @@ TEST_F(TagEdit, PicturesAreAddedReplacedAndListed) {
         << info;
     EXPECT_NE(info.find("picture  back cover, image/jpeg, 64x48 pixels"), std::string::npos) << info;
     EXPECT_NE(info.find("lyrics   la la\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("TXXX     REPLAYGAIN_TRACK_GAIN: -6.00 dB"), std::string::npos) << info;
+    EXPECT_NE(info.find("text     REPLAYGAIN_TRACK_GAIN: -6.00 dB"), std::string::npos) << info;
 
     // A front cover replaces the front cover; --remove-pictures takes them all and nothing else.
     RunOk({"tag", mp3, "--picture", jpeg});
