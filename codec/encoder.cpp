@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "codec/decoder_delay.h"
 #include "codec/encoded_sample_rate.h"
 #include "codec/encoder_lame_tag.h"
+#include "codec/lame_initialisation.h"
 
 namespace codec {
 namespace {
@@ -49,15 +49,6 @@ const char* FailureText(EncoderFailure failure) {
         case EncoderFailure::kCountOutOfRange: return "a count does not fit the header frame";
     }
     return "unknown failure";
-}
-
-// The library fills a table shared by all instances on its first initialisation, unguarded: the first
-// one happens once, before instances on several threads.
-void InitialiseLibraryOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (lame_global_flags* lame = lame_init()) lame_close(lame);
-    });
 }
 
 int32_t NearestBitRateStep(MpegVersion version, int32_t bitRate) {
@@ -369,7 +360,7 @@ int32_t OpenEncoder(EncoderHandle* handle, int32_t inputSampleRate, int32_t bitR
 
     std::unique_ptr<Encoder> encoder(new (std::nothrow) Encoder);
     if (!encoder) return kEncoderFailed;
-    InitialiseLibraryOnce();
+    InitialiseLameOnce();
     // By quality, the library raises the quality it encodes with below 44.1 kHz only when it picks the output
     // rate itself; told the rate, it does not. So it picks, and its pick is kept when it is the input rate (as
     // lame -V Q gives); when it would convert, it is told to keep the rate (as lame -V Q --resample gives).

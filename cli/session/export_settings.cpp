@@ -2,12 +2,15 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "apphost/ui_service.h"
 #include "apphost/view.h"
+#include "codec/encoder.h"
+#include "codec/lame_own_choice.h"
 #include "host/attribute_keys.h"
 #include "plugin/encoder_settings.h"
 
@@ -23,6 +26,11 @@ namespace {
 
 // Where the module remembers the last tag.
 constexpr const char* kRememberedTagSection = "AudioFileHandler ID3Tag";
+// Where the settings remember their choices, and the bit rate's key there.
+constexpr const char* kRememberedSettingsSection = "MP3EncoderSettings";
+constexpr const char* kRememberedBitRateKey = "bitrate";
+// The settings offer the same bit rates at every source rate.
+constexpr int32_t kBitRateListSourceRate = 44100;
 
 std::string ChannelWord(int32_t channelCount) { return channelCount == 1 ? "mono" : "stereo"; }
 
@@ -114,6 +122,50 @@ bool ChooseNearestSampleRate(apphost::View& view, int32_t sourceRate) {
     return nearest == menu->value || view.PickMenuEntry("samplerate", nearest);
 }
 
+bool RemembersBitRate(HostSession& session) {
+    return session.Context()->Preferences().ReadText(kRememberedSettingsSection, kRememberedBitRateKey) != nullptr;
+}
+
+// The constant bit rate lame picks for the source (at the rate asked for, if one is); nothing where it picks none.
+std::optional<int32_t> LameBitRateKbps(const SourceAudio& source, const ExportChoices& choices) {
+    const std::optional<codec::LameOwnChoice> choice = codec::ChooseAsLame(
+        source.sampleRate, source.channelCount, codec::kEncoderFixedBitRate, 0.0f, 0, choices.sampleRateHz.value_or(0));
+    if (!choice || choice->bitRate <= 0) return std::nullopt;
+    return choice->bitRate / 1000;
+}
+
+// Where the bit rate lame picks has not the sample rate asked for, the offered one nearest it that has.
+void ChooseBitRateOffering(apphost::View& view, int32_t lameKbps, int32_t sampleRateHz) {
+    const std::string label = SampleRateLabel(sampleRateHz);
+    const auto offers = [&] {
+        const auto menu = view.Find("optmenu", "samplerate");
+        return menu && std::find(menu->entries.begin(), menu->entries.end(), label) != menu->entries.end();
+    };
+    const auto slider = view.Find("slider", "bitrate");
+    if (!slider || offers()) return;
+    std::vector<size_t> order(slider->entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto distance = [&](size_t i) { return std::abs(std::atoi(slider->entries[i].c_str()) - lameKbps); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return distance(a) < distance(b); });
+    for (size_t i : order)
+        if (view.MoveSlider("bitrate", int32_t(i)) && offers()) return;
+    // None has it: back to lame's, which the refusal then names.
+    std::string unused;
+    ChooseBitRate(view, lameKbps, 0, unused);
+}
+
+// By quality or average, the output rate lame picks for the source, where the settings offer it.
+bool ChooseLameSampleRate(apphost::View& view, const SourceAudio& source, const EncodingChoice& encoding) {
+    const int32_t mode = encoding.vbrQuality ? codec::kEncoderVariableBitRate : codec::kEncoderAverageBitRate;
+    const std::optional<codec::LameOwnChoice> choice =
+        codec::ChooseAsLame(source.sampleRate, source.channelCount, mode, float(encoding.vbrQuality.value_or(0.0)),
+                            encoding.abrKbps.value_or(0) * 1000, 0);
+    const auto menu = view.Find("optmenu", "samplerate");
+    if (!choice || !menu || !menu->enabled) return false;
+    const std::string label = SampleRateLabel(choice->outputSampleRate);
+    return label == menu->value || view.PickMenuEntry("samplerate", label);
+}
+
 // The tag holds what was given: a year and a genre only when given (or a genre the preferences remember).
 void LeaveOutFieldsNotGiven(HostSession& session, const ExportChoices& choices, apphost::AttributeList& description) {
     const TagFields& tag = choices.tag;
@@ -185,15 +237,22 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
     const bool channelsTaken = opened.channelsTaken;
 
     if (channelsTaken) {
-        if (choices.bitRateKbps && !ChooseBitRate(*view, *choices.bitRateKbps, source.channelCount, error))
-            return prepared;
+        const bool byBitRate = !choices.encoding.vbrQuality && !choices.encoding.abrKbps;
+        std::optional<int32_t> bitRateKbps = choices.bitRateKbps;
+        if (!bitRateKbps && byBitRate && choices.ratesAsLame && !RemembersBitRate(session))
+            bitRateKbps = LameBitRateKbps(source, choices);
+        if (bitRateKbps && !ChooseBitRate(*view, *bitRateKbps, source.channelCount, error)) return prepared;
+        if (bitRateKbps && !choices.bitRateKbps && choices.sampleRateHz)
+            ChooseBitRateOffering(*view, *bitRateKbps, *choices.sampleRateHz);
         if (choices.highQuality && !view->Tick("highquality", *choices.highQuality)) {
             error = "the settings view has no high quality box";
             return prepared;
         }
         if (choices.sampleRateHz && !ChooseSampleRate(*view, *choices.sampleRateHz, source.channelCount, error))
             return prepared;
-        if (!choices.sampleRateHz && !ChooseNearestSampleRate(*view, source.sampleRate)) {
+        const bool lamePicksRate = !choices.sampleRateHz && !byBitRate && choices.ratesAsLame &&
+                                   ChooseLameSampleRate(*view, source, choices.encoding);
+        if (!choices.sampleRateHz && !lamePicksRate && !ChooseNearestSampleRate(*view, source.sampleRate)) {
             error = "the settings view took no sample rate";
             return prepared;
         }
@@ -237,6 +296,45 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
     if (!PutModeForWriter(choices.encoding, *description.get(), error)) return prepared;
     prepared.description = description;
     return prepared;
+}
+
+std::vector<std::string> OfferedBitRates(HostSession& session, int32_t channelCount) {
+    std::string error;
+    OpenedSettings opened = OpenSettingsView(session, SourceAudio{channelCount, kBitRateListSourceRate}, error);
+    if (!opened.view) return {};
+    std::vector<std::string> entries;
+    if (const auto slider = opened.view->Find("slider", "bitrate")) entries = slider->entries;
+    opened.view->Close();
+    return entries;
+}
+
+bool CheckChoicesAnySourceTakes(HostSession& session, const ExportChoices& choices, std::string& error) {
+    if (choices.bitRateKbps) {
+        // Mono is offered every bit rate stereo is, and the lowest ones besides.
+        const std::vector<std::string> mono = OfferedBitRates(session, 1);
+        const std::vector<std::string> stereo = OfferedBitRates(session, 2);
+        const std::string given = std::to_string(*choices.bitRateKbps);
+        if (std::find(mono.begin(), mono.end(), given) == mono.end()) {
+            std::string allowed;
+            for (const std::string& entry : mono) {
+                const bool monoOnly = std::find(stereo.begin(), stereo.end(), entry) == stereo.end();
+                allowed += (allowed.empty() ? "" : ", ") + entry + (monoOnly ? " (mono only)" : "");
+            }
+            error = "--bitrate: " + given + " is not a bit rate; allowed: " + allowed + " kbit/s";
+            return false;
+        }
+    }
+    if (choices.tag.genre && !choices.tag.genre->empty()) {
+        const std::vector<std::string> genres = OfferedGenreNames(session);
+        const bool known = std::any_of(genres.begin(), genres.end(), [&](const std::string& name) {
+            return strcasecmp(name.c_str(), choices.tag.genre->c_str()) == 0;
+        });
+        if (!known) {
+            error = "genre \"" + *choices.tag.genre + "\" is not an ID3v1 genre (see mp3host settings --edit-tag)";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> OfferedGenreNames(HostSession& session) {

@@ -24,6 +24,10 @@ struct ExportChoices {
     TagFields tag;                      // typed into the tag editor when any is given
     EncodingChoice encoding;            // this host's own control beside the view
     bool rememberedGenreCounts = true;  // a genre the preferences remember is written when none is given
+    // lame's habits, for users of the command line: without a bit rate (and none remembered) the constant
+    // bit rate lame picks for the source, and by quality or average the output rate lame picks; otherwise
+    // the module's default bit rate and the rate nearest the source's.
+    bool ratesAsLame = false;
 };
 
 struct SourceAudio {
@@ -61,6 +65,14 @@ struct PreparedSettings {
 };
 PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& source, const ExportChoices& choices,
                                        bool openEditor, std::string& error);
+
+// The bit rates (kbit/s, as the slider labels them) the settings offer for a channel count, in their order.
+// Call with the session's lock held.
+std::vector<std::string> OfferedBitRates(HostSession& session, int32_t channelCount);
+
+// False, with a one-line reason, for a choice no source can take: a bit rate the settings offer neither for
+// mono nor for stereo, a genre not in the editor's list. Call with the session's lock held.
+bool CheckChoicesAnySourceTakes(HostSession& session, const ExportChoices& choices, std::string& error);
 
 // The genre names the module's tag editor offers (from its dialog), in its order.
 // Call with the session's lock held.
