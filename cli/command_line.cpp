@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "cli/commands/module_command.h"
 #include "cli/commands/tag_command.h"
@@ -11,6 +12,7 @@
 #include "cli/console/plain_help_formatter.h"
 #include "cli/convert/batch.h"
 #include "cli/docs/docs_writer.h"
+#include "cli/option_checks.h"
 #include "cli/session/module_path.h"
 
 namespace cli {
@@ -24,11 +26,47 @@ struct TagNumberOptions {
     const char* yearHelp;
     const char* trackValue;
     const char* trackHelp;
+    bool datesAndTotals;
 };
-constexpr TagNumberOptions kExportTagNumbers{"YEAR", "year, 0 to 9999", "N", "track number, 1 to 255 (0: none)"};
-constexpr TagNumberOptions kTagCommandNumbers{"DATE", "year, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)",
-                                              "N[/TOTAL]",
-                                              "track number, 1 to 255, with its total: 3 or 3/12 (0: none)"};
+constexpr TagNumberOptions kExportTagNumbers{"YEAR", "year, four digits (0: none)", "N",
+                                             "track number, 1 to 255 (0: none)", false};
+constexpr TagNumberOptions kTagCommandNumbers{
+    "DATE", "year, four digits, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)", "N[/TOTAL]",
+    "track number, 1 to 255, with its total: 3 or 3/12 (0: none)", true};
+constexpr int32_t kHighestTrackNumber = 255;  // what ID3v1 holds
+constexpr int32_t kHighestDiscNumber = 9999;
+
+// Sample rates an MP3 frame header can state.
+const std::vector<std::string> kMp3SampleRates = {"8000",  "11025", "12000", "16000", "22050",
+                                                  "24000", "32000", "44100", "48000"};
+
+// lame's -q: 0 to 2 are its high quality steps, 3 to 9 its normal ones.
+constexpr int kHighestLameQuality = 9;
+constexpr int kLowestNormalLameQuality = 3;
+
+// The name of the output where none is given: the input's, with the output's extension, beside it (as lame
+// names its output); standard input gives standard output. Empty for a folder, which needs a folder named.
+std::string OutputBeside(const std::string& input, const std::string& extension) {
+    if (input == "-") return input;
+    std::error_code error;
+    if (std::filesystem::is_directory(input, error)) return "";
+    std::filesystem::path output(input);
+    output.replace_extension(extension);
+    return output.string();
+}
+
+// Throws the parser's own error kind, so that the line is refused as any other bad value is.
+void RefuseLine(const std::string& message) { throw CLI::ValidationError(message); }
+
+// The positional files, and the output beside the input where only an input is given.
+void SplitFiles(const std::vector<std::string>& files, const std::string& extension, const std::string& command,
+                std::vector<std::string>& inputs, std::string& output) {
+    inputs.assign(files.begin(), files.size() > 1 ? files.end() - 1 : files.end());
+    output = files.size() > 1 ? files.back() : OutputBeside(files.front(), extension);
+    if (output.empty())
+        RefuseLine(files.front() + " is a folder: name the folder to write into (mp3host " + command + " " +
+                   files.front() + " OUT)");
+}
 
 // The tag fields of every command that writes a tag, declared once so that their help, the manual page and the
 // completions say the same; `afterTrack` adds a command's own fields where they belong in the list.
@@ -38,8 +76,14 @@ void AddTagOptions(CLI::App& command, TagFields& texts, Number& year, Number& tr
     command.add_option("--title", texts.title, "track title")->option_text("TEXT")->group("Tag");
     command.add_option("--artist", texts.artist, "artist")->option_text("TEXT")->group("Tag");
     command.add_option("--album", texts.album, "album")->option_text("TEXT")->group("Tag");
-    command.add_option("--year", year, numbers.yearHelp)->option_text(numbers.yearValue)->group("Tag");
-    command.add_option("--track", track, numbers.trackHelp)->option_text(numbers.trackValue)->group("Tag");
+    command.add_option("--year", year, numbers.yearHelp)
+        ->option_text(numbers.yearValue)
+        ->check(YearCheck(numbers.datesAndTotals))
+        ->group("Tag");
+    command.add_option("--track", track, numbers.trackHelp)
+        ->option_text(numbers.trackValue)
+        ->check(NumberCheck("track number", kHighestTrackNumber, numbers.datesAndTotals))
+        ->group("Tag");
     if (afterTrack) afterTrack();
     command
         .add_option("--genre", texts.genre,
@@ -49,37 +93,50 @@ void AddTagOptions(CLI::App& command, TagFields& texts, Number& year, Number& tr
     command.add_option("--comment", texts.comment, "comment")->option_text("TEXT")->group("Tag");
 }
 
+// One encoding mode at a time: --bitrate is the constant one.
+void RefuseSecondMode(const ExportChoices& choices) {
+    std::vector<std::string> given;
+    if (choices.bitRateKbps) given.push_back("--bitrate");
+    if (choices.encoding.vbrQuality) given.push_back("-V");
+    if (choices.encoding.abrKbps) given.push_back("--abr");
+    if (given.size() > 1)
+        RefuseLine(given[0] + " and " + given[1] +
+                   " together: one of --bitrate (constant), -V (by quality) and --abr (average) at a time");
+}
+
 // The choices a user makes in the settings view; what is not given keeps the module's default.
 void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
-    CLI::Option* bitRate = command.add_option("--bitrate", choices.bitRateKbps, "bit rate in kbit/s (default 128)")
-                               ->option_text("K")
-                               ->group("Settings");
-    CLI::Option* vbr =
-        command
-            .add_option("-V,--vbr", choices.encoding.vbrQuality,
-                        "variable bit rate by quality, 0 (best) to 9.999 (smallest), as lame's -V")
-            ->option_text("Q")
-            ->check(CLI::Validator(
-                [](std::string& text) {
-                    char* end = nullptr;
-                    const double quality = std::strtod(text.c_str(), &end);
-                    const bool valid = end && *end == '\0' && end != text.c_str() && quality >= kBestVbrQuality &&
-                                       quality <= kSmallestVbrQuality;
-                    return valid ? std::string() : "the quality is 0 (best) to 9.999 (smallest), not " + text;
-                },
-                ""))
-            ->group("Settings");
-    CLI::Option* abr = command.add_option("--abr", choices.encoding.abrKbps, "average bit rate in kbit/s, 8 to 320")
-                           ->option_text("K")
-                           ->check(CLI::Range(kLowestAverageKbps, kHighestAverageKbps).description(""))
-                           ->group("Settings");
-    // One mode at a time: --bitrate is the constant one.
-    vbr->excludes(bitRate)->excludes(abr);
-    abr->excludes(bitRate);
+    command
+        .add_option("-b,--bitrate", choices.bitRateKbps,
+                    "constant bit rate in kbit/s, as lame's -b (default: as lame picks it for the source, 128 at "
+                    "44.1 and 48 kHz stereo)")
+        ->option_text("K")
+        ->check(WholeNumberCheck("a bit rate", kLowestAverageKbps, kHighestAverageKbps, " kbit/s"))
+        ->group("Settings");
+    command
+        .add_option("-V,--vbr", choices.encoding.vbrQuality,
+                    "variable bit rate by quality, 0 (best) to 9.999 (smallest), as lame's -V")
+        ->option_text("Q")
+        ->check(DecimalNumberCheck("a quality", kBestVbrQuality, kSmallestVbrQuality, "0 (best) to 9.999 (smallest)"))
+        ->group("Settings");
+    command.add_option("--abr", choices.encoding.abrKbps, "average bit rate in kbit/s, 8 to 320")
+        ->option_text("K")
+        ->check(WholeNumberCheck("an average bit rate", kLowestAverageKbps, kHighestAverageKbps, " kbit/s"))
+        ->group("Settings");
     command
         .add_option("--samplerate", choices.sampleRateHz,
-                    "MP3 sample rate in Hz (default: the source's, or the nearest one the bit rate offers)")
+                    "MP3 sample rate in Hz (default: the source's, or the nearest one the bit rate offers; by "
+                    "quality and average the one lame picks)")
         ->option_text("HZ")
+        ->check(OneOfCheck("an MP3 sample rate", kMp3SampleRates, " Hz"))
+        ->group("Settings");
+    command
+        .add_option_function<int>(
+            "-q", [&choices](const int& quality) { choices.highQuality = quality < kLowestNormalLameQuality; },
+            "lame's quality: 0 to 2 high quality mode (as --hq), 3 to 9 normal (as --no-hq); -q without a number "
+            "is --quiet")
+        ->option_text("N")
+        ->check(WholeNumberCheck("a quality", 0, kHighestLameQuality, " (0 to 2 high, 3 to 9 normal)"))
         ->group("Settings");
     command
         .add_flag_callback(
@@ -118,7 +175,7 @@ void AddDecoderThreadsOption(CLI::App& command, unsigned& threadCount, const std
                     "decoder threads per file (1: the file's own thread); the " + result +
                         " are the same for any number (default: the cores shared among the files " + done + " at once)")
         ->option_text("N")
-        ->check(CLI::Range(1u, 64u).description(""));
+        ->check(WholeNumberCheck("a thread count", 1, 64));
 }
 
 }  // namespace
@@ -166,19 +223,21 @@ void CommandLine::AddGlobalOptions() {
         "-n,--no-overwrite", [this] { runOptions_.overwrite = OverwritePolicy::kKeep; },
         "never replace an output file; skip the input instead (without -y or -n, mp3host asks "
         "on a terminal and refuses otherwise)");
-    app_.add_flag("-q,--quiet", runOptions_.quiet, "no summaries and no progress bar");
+    app_.add_flag("--quiet", runOptions_.quiet,
+                  "no summaries and no progress bar (also -q without a number; export's -q N is lame's quality)");
     app_.add_flag("--json", runOptions_.json,
                   "one JSON object per file on standard output, one line each; summaries stay on standard error");
     app_.add_option("-j,--jobs", runOptions_.threadCount,
                     "files converted at once (default: one per core; with --threads, the cores shared)")
         ->option_text("N")
-        ->check(CLI::Range(1u, 1024u).description(""));
+        ->check(WholeNumberCheck("a number of files", 1, 1024));
     app_.add_flag("--strict", runOptions_.strict, "fail (exit 1) on a damaged or truncated input instead of a warning");
     app_.add_option("--spool-limit", runOptions_.spoolLimitBytes,
                     "the most of a pipe or FIFO input kept in a temporary file to be read, such as 500M or 2G "
                     "(default: the free space of the temporary folder less a margin)")
         ->option_text("SIZE")
-        ->transform(CLI::AsSizeValue(false).description(""));
+        ->transform(CLI::AsSizeValue(false).description(""))
+        ->transform(SizeCheck());  // in front of the conversion, which has words of its own
     app_.add_option("--prefs", preferencesPath_,
                     "keep the last settings and tag in FILE (JSON) from run to run; without it every run starts "
                     "from the module's defaults")
@@ -218,10 +277,10 @@ void CommandLine::AddExport() {
         "ID3 in WAV and AIFF), and holds only what is given or the input has; the command line wins.",
         "  mp3host export song.wav song.mp3 --bitrate 192 --title \"Morning\" --genre jazz\n"
         "  mp3host export recordings/ mp3/ --bitrate 128");
-    command->add_option("files", files_, "the inputs, then the output")
-        ->option_text("IN... OUT")
+    command->add_option("files", files_, "the inputs, then the output (default: the input's name with .mp3, beside it)")
+        ->option_text("IN... [OUT]")
         ->required()
-        ->expected(2, -1);
+        ->expected(1, -1);
     AddChoiceOptions(*command, export_.choices);
     command
         ->add_flag("--id3v2", export_.addID3v2,
@@ -231,14 +290,14 @@ void CommandLine::AddExport() {
         ->group("Settings");
     command->add_option("--id3v2-version", export_.id3v2Version, "the ID3v2 tag as 2.3 or 2.4 (default 2.4)")
         ->option_text("3|4")
-        ->check(CLI::IsMember({3, 4}).description(""))
+        ->check(OneOfCheck("an ID3v2 version", {"3", "4"}))
         ->group("Settings");
     command
         ->add_option("--channels", export_.channelCount,
                      "channels of the MP3: 1 mixes the source down (the mean of its channels), 2 doubles a mono "
                      "source (default: the source's)")
         ->option_text("N")
-        ->check(CLI::PositiveNumber.description(""))
+        ->check(WholeNumberCheck("a channel count", 1, INT32_MAX))
         ->group("Settings");
     command
         ->add_option("--threads", export_.encoderThreadCount,
@@ -246,10 +305,11 @@ void CommandLine::AddExport() {
                          " minutes or longer (a shorter file has one encoder); the output is the same for any "
                          "number (default: the cores shared among the files encoded at once)")
         ->option_text("N")
-        ->check(CLI::Range(1u, 64u).description(""));
+        ->check(WholeNumberCheck("a thread count", 1, 64));
     command->callback([this] {
-        export_.output = files_.back();
-        export_.inputs.assign(files_.begin(), files_.end() - 1);
+        RefuseSecondMode(export_.choices);
+        SplitFiles(files_, ".mp3", "export", export_.inputs, export_.output);
+        export_.choices.ratesAsLame = true;
         Select([this](HostSession& session) { return RunExport(session, export_, runOptions_); }, true);
     });
 }
@@ -263,27 +323,31 @@ void CommandLine::AddImport() {
         "their subfolders mirrored. A damaged or truncated input gives what can be read, with a warning.",
         "  mp3host import song.mp3 song.wav\n"
         "  mp3host import song.mp3 part.flac --start 44100 --length 22050 --format s24");
-    command->add_option("files", files_, "the inputs, then the output")
-        ->option_text("IN... OUT")
+    command
+        ->add_option("files", files_,
+                     "the inputs, then the output (default: the input's name with .wav, or --type, beside it)")
+        ->option_text("IN... [OUT]")
         ->required()
-        ->expected(2, -1);
+        ->expected(1, -1);
     command->add_option("--start", import_.startFrame, "first frame to decode (the reader seeks to it)")
-        ->option_text("FRAME");
-    command->add_option("--length", import_.frameCount, "frames to decode at most")->option_text("FRAMES");
+        ->option_text("FRAME")
+        ->check(WholeNumberCheck("a frame number", 0, INT64_MAX));
+    command->add_option("--length", import_.frameCount, "frames to decode at most")
+        ->option_text("FRAMES")
+        ->check(WholeNumberCheck("a frame count", 0, INT64_MAX));
     AddGaplessOption(*command, import_.gapless);
     command->add_option("--format", sampleFormatName_, "samples written: s16 (default), s24 or float")
         ->option_text("s16|s24|float")
-        ->check(CLI::IsMember({"s16", "s24", "float"}).description(""));
+        ->check(OneOfCheck("a sample format", {"s16", "s24", "float"}));
     command->add_flag("--dither", import_.dither,
                       "add triangular (TPDF) dither before s16 and s24 samples are rounded, as sox does");
     command
         ->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
         ->option_text("wav|flac|aiff")
-        ->check(CLI::IsMember({"wav", "flac", "aiff"}).description(""));
+        ->check(OneOfCheck("a file type", {"wav", "flac", "aiff"}));
     AddDecoderThreadsOption(*command, import_.decoderThreadCount, "samples", "decoded");
     command->callback([this] {
-        import_.output = files_.back();
-        import_.inputs.assign(files_.begin(), files_.end() - 1);
+        SplitFiles(files_, "." + import_.folderType, "import", import_.inputs, import_.output);
         import_.sampleFormat = *SampleFormatFromName(sampleFormatName_);
         Select([this](HostSession& session) { return RunImport(session, import_, runOptions_); }, false);
     });
@@ -309,6 +373,7 @@ void CommandLine::AddTag() {
     AddTagOptions(*command, tag.texts, tag.year, tag.track, kTagCommandNumbers, [&] {
         command->add_option("--disc", tag.disc, "disc number, with its total: 1 or 1/2 (ID3v2 only; 0: none)")
             ->option_text("N[/TOTAL]")
+            ->check(NumberCheck("disc number", kHighestDiscNumber, true))
             ->group("Tag");
     });
     command
@@ -320,14 +385,14 @@ void CommandLine::AddTag() {
     command->add_flag("--remove-pictures", tag.removePictures, "remove the ID3v2 tag's pictures")->group("Tag");
     command->add_option("--remove", tag_.remove, "remove the ID3v1 tag, the ID3v2 tag or both; nothing else changes")
         ->option_text("v1|v2|all")
-        ->check(CLI::IsMember({"v1", "v2", "all"}).description(""))
+        ->check(OneOfCheck("a tag to remove", {"v1", "v2", "all"}))
         ->group("Tag");
     command->add_flag("--id3v2", tag_.addID3v2, "add an ID3v2 tag where a file has none")->group("Tag");
     command
         ->add_option("--id3v2-version", tag_.id3v2Version,
                      "write the ID3v2 tag as 2.3 or 2.4 (default: the tag's own; 2.4 for a new tag)")
         ->option_text("3|4")
-        ->check(CLI::IsMember({3, 4}).description(""))
+        ->check(OneOfCheck("an ID3v2 version", {"3", "4"}))
         ->group("Tag");
     command->add_flag("--preserve-times", tag_.preserveTimes, "keep the files' modification times");
     command->callback(
@@ -372,11 +437,9 @@ void CommandLine::AddGain() {
     command->add_option("files", gain_.inputs, "the MP3 files and folders")->option_text("FILE|FOLDER...")->required();
     CLI::Option* album = command->add_flag_callback(
         "--album", [this] { gain_.albums = GainRequest::Albums::kAll; }, "all files named are one album");
-    command
-        ->add_flag_callback(
-            "--track-only", [this] { gain_.albums = GainRequest::Albums::kNone; },
-            "track values only, no album (album frames the files have are removed)")
-        ->excludes(album);
+    CLI::Option* trackOnly = command->add_flag_callback(
+        "--track-only", [this] { gain_.albums = GainRequest::Albums::kNone; },
+        "track values only, no album (album frames the files have are removed)");
     command->add_flag_callback(
         "--true-peak", [this] { gain_.peakKind = LoudnessMeter::PeakKind::kTrue; },
         "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
@@ -395,7 +458,9 @@ void CommandLine::AddGain() {
     command->add_flag("--remove", gain_.remove, "delete the ReplayGain frames instead of measuring");
     command->add_flag("--dry-run", gain_.dryRun, "measure and show; write nothing");
     AddDecoderThreadsOption(*command, gain_.decoderThreadCount, "values", "measured");
-    command->callback([this] {
+    command->callback([this, album, trackOnly] {
+        if (album->count() > 0 && trackOnly->count() > 0)
+            RefuseLine("--album and --track-only together: all files one album, or no album");
         gain_.asJson = runOptions_.json;
         Select([this](HostSession& session) { return RunGain(session, gain_, runOptions_); }, false);
     });
@@ -409,13 +474,17 @@ void CommandLine::AddSettings() {
                    "--edit-tag also the tag editor. With --prefs the choices are kept for the next run.",
                    "  mp3host settings --channels 1 --rate 22050 --bitrate 64\n"
                    "  mp3host settings --edit-tag");
-    command->add_option("--channels", settings_.source.channelCount, "source channels (default 2)")->option_text("N");
+    command->add_option("--channels", settings_.source.channelCount, "source channels (default 2)")
+        ->option_text("N")
+        ->check(WholeNumberCheck("a channel count", 1, INT32_MAX));
     command->add_option("--rate", settings_.source.sampleRate, "source sample rate in Hz (default 44100)")
         ->option_text("HZ")
-        ->check(CLI::PositiveNumber.description(""));
+        ->check(WholeNumberCheck("a sample rate", 1, INT32_MAX, " Hz"));
     command->add_flag("--edit-tag", settings_.editTag, "press Edit ID3 Tag and show the editor dialog");
     AddChoiceOptions(*command, settings_.choices);
     command->callback([this] {
+        RefuseSecondMode(settings_.choices);
+        settings_.choices.ratesAsLame = true;
         Select([this](HostSession& session) { return RunSettings(session, settings_, runOptions_.json); }, true);
     });
 }
@@ -440,7 +509,7 @@ void CommandLine::AddGui() {
         "  mp3host gui --port 8080 --no-browser");
     command->add_option("--port", gui_.port, "the port (default 0: any free one)")
         ->option_text("N")
-        ->check(CLI::Range(0, 65535).description(""));
+        ->check(WholeNumberCheck("a port", 0, 65535));
     command->add_flag("--no-browser", gui_.noBrowser, "only print the address");
     command->callback(
         [this] { Select([this](HostSession& session) { return RunGui(session, gui_, runOptions_); }, true); });
@@ -538,7 +607,94 @@ std::optional<std::string> CommandLine::UnknownOptionMessage(int argc, char** ar
     return std::nullopt;
 }
 
+namespace {
+
+// The option of the command or the program that `name` names (-b, --bitrate), or null.
+const CLI::Option* FindOption(const CLI::App& program, const CLI::App* command, const std::string& name) {
+    for (const CLI::App* scope : {command, &program})
+        if (scope)
+            if (const CLI::Option* option = scope->get_option_no_throw(name)) return option;
+    return nullptr;
+}
+
+bool StartsWithDigit(const std::string& word) {
+    return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0]));
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLine::WordsWithQuietSpelledOut(int argc, char** argv) const {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        words.push_back(word);
+        if (i == 0 || word.size() < 2 || word[0] != '-') continue;
+        if (word == "--") {
+            words.insert(words.end(), argv + i + 1, argv + argc);
+            break;
+        }
+        const std::string name = word.substr(0, word.find('='));
+        // Any option's value stays as it is, even one that starts with -q.
+        const CLI::Option* named = nullptr;
+        for (const CLI::App* command : app_.get_subcommands({}))
+            if (!named) named = FindOption(app_, command, name);
+        if (!named) named = app_.get_option_no_throw(name);
+        if (named && named->get_expected_min() > 0 && name == word && name != "-q") {
+            if (i + 1 < argc) words.push_back(argv[++i]);
+            continue;
+        }
+        const size_t q = word[1] == '-' ? std::string::npos : word.find('q');
+        if (q == std::string::npos) continue;
+        // -q with a number is lame's quality, as lame reads it.
+        const bool numberFollows =
+            q + 1 < word.size() ? StartsWithDigit(word.substr(q + 1)) : i + 1 < argc && StartsWithDigit(argv[i + 1]);
+        if (numberFollows) continue;
+        std::string others = word;
+        others.erase(q, 1);
+        words.back() = "--quiet";
+        if (others != "-") words.insert(words.end() - 1, others);
+    }
+    return words;
+}
+
+std::string CommandLine::ParseErrorMessage(const CLI::ParseError& error, int argc, char** argv,
+                                           const CLI::App* command) const {
+    const std::string commandName = command ? command->get_name() : std::string("mp3host");
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        if (auto unknown = UnknownOptionMessage(argc, argv, command)) return *unknown;
+        const std::vector<std::string> extras = app_.remaining(true);
+        if (!extras.empty()) return commandName + " takes no files (given: " + extras.front() + ")";
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) && command) {
+        for (const CLI::Option* option : command->get_options())
+            if (option->get_positional() && option->get_required() && option->count() == 0)
+                return "no file given: mp3host " + commandName + " " + option->get_option_text();
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && argc > 1) {
+        const std::string last = argv[argc - 1];
+        if (const CLI::Option* option = FindOption(app_, command, last); option && option->get_expected_min() > 0)
+            return last + " needs a value: " + last + " " + option->get_option_text();
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&error)) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string word = argv[i];
+            const size_t equals = word.find('=');
+            if (word.rfind("--", 0) != 0 || equals == std::string::npos) continue;
+            const CLI::Option* option = FindOption(app_, command, word.substr(0, equals));
+            if (option && option->get_expected_max() == 0)
+                return word.substr(0, equals) + " takes no value (given: " + word.substr(equals + 1) + ")";
+        }
+    }
+    return error.what();
+}
+
 std::optional<int> CommandLine::Parse(int argc, char** argv) {
+    std::vector<std::string> words = WordsWithQuietSpelledOut(argc, argv);
+    std::vector<char*> wordPointers;
+    for (std::string& word : words) wordPointers.push_back(word.data());
+    wordPointers.push_back(nullptr);
+    argc = int(words.size());
+    argv = wordPointers.data();
     if (auto refused = RefuseUnknownCommand(argc, argv)) return refused;
     try {
         app_.parse(argc, argv);
@@ -553,9 +709,7 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
             where = " " + parsed->get_name();
             command = parsed;
         }
-        std::optional<std::string> unknown;
-        if (dynamic_cast<const CLI::ExtrasError*>(&e)) unknown = UnknownOptionMessage(argc, argv, command);
-        PrintError(unknown.value_or(e.what()) + " (see mp3host" + where + " --help)");
+        PrintError(ParseErrorMessage(e, argc, argv, command) + " (see mp3host" + where + " --help)");
         return kExitUsage;
     }
     if (!docsFolder_.empty()) {

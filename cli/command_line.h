@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands/export_command.h"
 #include "cli/commands/gain_command.h"
@@ -58,6 +59,10 @@ private:
     std::string MisplacedOptionMessage(const std::string& word) const;
     // The first word like an option that neither the command nor the program has, with the closest one there is.
     std::optional<std::string> UnknownOptionMessage(int argc, char** argv, const CLI::App* command) const;
+    // The line with -q alone (or among other short options) as --quiet; -q with a number stays lame's quality.
+    std::vector<std::string> WordsWithQuietSpelledOut(int argc, char** argv) const;
+    // The parser's refusal in the program's words: what is wrong, with the option and what it takes.
+    std::string ParseErrorMessage(const CLI::ParseError& error, int argc, char** argv, const CLI::App* command) const;
 
     CLI::App app_;
     std::shared_ptr<class PlainHelpFormatter> help_;

@@ -145,6 +145,10 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     std::vector<std::string> genres;
     {
         auto lock = session.Lock();
+        if (!CheckChoicesAnySourceTakes(session, request.choices, error)) {
+            PrintError(error);
+            return kExitUsage;
+        }
         genres = OfferedGenreNames(session);
     }
 

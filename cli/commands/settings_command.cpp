@@ -29,6 +29,10 @@ int RunSettings(HostSession& session, const SettingsRequest& request, bool asJso
     PreparedSettings prepared;
     {
         auto lock = session.Lock();
+        if (!CheckChoicesAnySourceTakes(session, request.choices, error)) {
+            PrintError(error);
+            return kExitUsage;
+        }
         prepared = PrepareExportSettings(session, request.source, request.choices, request.editTag, error);
     }
     if (!prepared.description) {

@@ -15,11 +15,12 @@ TEST_F(EncodingMode, ByQualityAndByAverageTheSummaryNamesTheModeAndTheFileComesB
     const struct {
         std::vector<std::string> options;
         std::string summary;  // the mode as the summary line names it
+        int64_t sampleRate;   // as lame picks it, or as asked
     } cases[] = {
-        {{"-V", "2"}, "MP3 VBR -V 2 ("},
-        {{"--vbr", "6.5", "--hq"}, "MP3 VBR -V 6.5 ("},
-        {{"--abr", "96"}, "MP3 ABR 96 kbit/s ("},
-        {{"--abr", "40", "--samplerate", "22050"}, "MP3 ABR 40 kbit/s ("},
+        {{"-V", "2"}, "MP3 VBR -V 2 (", 44100},
+        {{"--vbr", "6.5", "--hq"}, "MP3 VBR -V 6.5 (", 32000},
+        {{"--abr", "96"}, "MP3 ABR 96 kbit/s (", 32000},
+        {{"--abr", "40", "--samplerate", "22050"}, "MP3 ABR 40 kbit/s (", 22050},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Quoted(c.options));
@@ -32,7 +33,7 @@ TEST_F(EncodingMode, ByQualityAndByAverageTheSummaryNamesTheModeAndTheFileComesB
         EXPECT_NE(info.out.find("VBR (average)"), std::string::npos) << info.out;
         RunOk({"import", "-y", PathOf("out.mp3"), PathOf("back.wav")});
         const SoundInfo back = ProbeSound(PathOf("back.wav"));
-        EXPECT_EQ(back.frameCount, c.options.size() > 2 && c.options[2] == "--samplerate" ? 3 * 22050 : 3 * 44100);
+        EXPECT_EQ(back.frameCount, 3 * c.sampleRate);
     }
 }
 
@@ -42,15 +43,15 @@ TEST_F(EncodingMode, ModesTogetherAndValuesOutsideTheirRangesAreRefusedWithTheRa
         std::vector<std::string> options;
         std::string message;
     } cases[] = {
-        {{"-V", "2", "--bitrate", "128"}, "excludes"},
-        {{"--abr", "128", "--bitrate", "128"}, "excludes"},
-        {{"-V", "2", "--abr", "128"}, "excludes"},
+        {{"-V", "2", "--bitrate", "128"}, "at a time"},
+        {{"--abr", "128", "--bitrate", "128"}, "at a time"},
+        {{"-V", "2", "--abr", "128"}, "at a time"},
         {{"-V", "10"}, "0 (best) to 9.999 (smallest)"},
         {{"--vbr", "-1"}, "0 (best) to 9.999 (smallest)"},
         {{"-V", "good"}, "0 (best) to 9.999 (smallest)"},
         {{"--abr", "7"}, "8 to 320"},
         {{"--abr", "321"}, "8 to 320"},
-        {{"--abr", "16"}, "at 44100 Hz the average can be 32 to 320 kbit/s"},
+        {{"--abr", "16", "--samplerate", "44100"}, "at 44100 Hz the average can be 32 to 320 kbit/s"},
         {{"--abr", "200", "--samplerate", "22050"}, "at 22050 Hz the average can be 8 to 160 kbit/s"},
     };
     for (const auto& c : cases) {

@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Resampling,
     ::testing::Values(ResampleCase{2, 48000, 120000, {"--samplerate", "44100"}, 44100},
                       ResampleCase{2, 44100, 264600, {"--samplerate", "48000"}, 48000},
-                      ResampleCase{1, 8000, 8001, {}, 32000},
+                      ResampleCase{1, 8000, 8001, {"--bitrate", "128"}, 32000},
                       ResampleCase{1, 22050, 30011, {"--bitrate", "40", "--samplerate", "24000"}, 24000},
                       ResampleCase{1, 11025, 12345, {"--bitrate", "8", "--samplerate", "8000"}, 8000},
                       ResampleCase{2, 44100, 44101, {"--samplerate", "32000"}, 32000}),
