@@ -269,10 +269,12 @@ void CommandLine::Select(std::function<int(HostSession&)> command, bool makesCho
 void CommandLine::AddExport() {
     CLI::App* command = AddCommand(
         "export", "encode sound files (WAV, AIFF, FLAC, ...) to MP3",
-        "mp3host export [options] IN... OUT\n\n"
+        "mp3host export [options] IN... [OUT]\n\n"
         "Encodes each input (a sound file libsndfile reads, a folder of them, or - for standard input) to MP3.\n"
         "OUT is an .mp3 file, - for standard output, or a folder: several inputs and folders go there, their\n"
-        "subfolders mirrored. Each file keeps its sample rate where the bit rate offers it. A tag is written\n"
+        "subfolders mirrored; without OUT, as lame, the MP3 goes beside the input (song.wav: song.mp3).\n"
+        "Each file keeps its sample rate where the bit rate offers it; without a bit rate, the one lame\n"
+        "picks for the source, and by quality (-V) or average (--abr) lame's output rate. A tag is written\n"
         "only when a tag option is given or the input has tags of its own (FLAC and Ogg comments, WAV INFO,\n"
         "ID3 in WAV and AIFF), and holds only what is given or the input has; the command line wins.",
         "  mp3host export song.wav song.mp3 --bitrate 192 --title \"Morning\" --genre jazz\n"
@@ -317,10 +319,11 @@ void CommandLine::AddExport() {
 void CommandLine::AddImport() {
     CLI::App* command = AddCommand(
         "import", "decode MP3 files to WAV, FLAC or AIFF",
-        "mp3host import [options] IN.mp3... OUT\n\n"
+        "mp3host import [options] IN.mp3... [OUT]\n\n"
         "Decodes each input (an MP3 file, a folder of them, or - for standard input). OUT is a .wav, .flac or\n"
         ".aiff file, - for standard output (WAV, or --type), or a folder: several inputs and folders go there,\n"
-        "their subfolders mirrored. A damaged or truncated input gives what can be read, with a warning.",
+        "their subfolders mirrored; without OUT the file goes beside the input (song.mp3: song.wav, or the\n"
+        "--type). A damaged or truncated input gives what can be read, with a warning.",
         "  mp3host import song.mp3 song.wav\n"
         "  mp3host import song.mp3 part.flac --start 44100 --length 22050 --format s24");
     command
