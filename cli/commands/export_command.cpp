@@ -134,7 +134,7 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     Failure failure;
     if (!PlanConversions(request.inputs, request.output, kExportKind, conversions, failure)) {
         PrintError(failure.message);
-        return kExitFailure;
+        return failure.IsUsageError() ? kExitUsage : kExitFailure;
     }
     std::string error;
     if (!CheckTagFields(request.choices.tag, error)) {

@@ -26,7 +26,7 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
     Failure failure;
     if (!PlanConversions(request.inputs, request.output, kind, conversions, failure)) {
         PrintError(failure.message);
-        return kExitFailure;
+        return failure.IsUsageError() ? kExitUsage : kExitFailure;
     }
     if ((request.startFrame && *request.startFrame < 0) || (request.frameCount && *request.frameCount < 0)) {
         PrintError("--start and --length count frames from 0 up");

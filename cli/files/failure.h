@@ -23,6 +23,8 @@ struct Failure {
     std::string message;  // one line, naming the file
 
     bool Failed() const { return kind != FailureKind::kNone; }
+    // A command line that cannot be followed as given, before any file is touched, rather than a file that failed.
+    bool IsUsageError() const { return kind == FailureKind::kRefused; }
     // False, so that a function that fails can end with `return failure.Set(...)`.
     bool Set(FailureKind failureKind, std::string sentence) {
         kind = failureKind;

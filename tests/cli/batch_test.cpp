@@ -58,7 +58,7 @@ TEST_F(Batch, InputsThatWouldShareAnOutputAreRefused) {
     WriteWav(PathOf("a/x.wav"), 1, 8000, Tone(1, 8000, 0.1));
     WriteWav(PathOf("b/x.wav"), 1, 8000, Tone(1, 8000, 0.1));
     const ProgramResult result = Run({"export", PathOf("a/x.wav"), PathOf("b/x.wav"), PathOf("out")});
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("two inputs would both be written to"), std::string::npos) << result.err;
     EXPECT_TRUE(FolderNames(PathOf("out")).empty());
 }

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "missing.wav: No such file or directory",
                   "out.mp3",
                   1},
-        ErrorCase{"FolderAsInput", {"export", "@folder.wav", "@out.mp3"}, "need a folder as the output", "out.mp3", 1},
+        ErrorCase{"FolderAsInput", {"export", "@folder.wav", "@out.mp3"}, "need a folder as the output", "out.mp3", 2},
         ErrorCase{
             "NotASoundFile", {"export", "@text.wav", "@out.mp3"}, "not a sound file libsndfile can read", "out.mp3", 1},
         ErrorCase{"ImportOfNonMp3", {"import", "@noise.mp3", "@out.wav"}, "noise.mp3: not an MP3 file", "out.wav", 1},
@@ -148,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"export", "@stereo.wav", "@missing/x.mp3"},
                   "missing/x.mp3: no such folder",
                   "",
-                  1},
+                  2},
         ErrorCase{
-            "ImportIntoAMissingFolder", {"import", "@good.mp3", "@missing/deeper/x.wav"}, "no such folder", "", 1},
+            "ImportIntoAMissingFolder", {"import", "@good.mp3", "@missing/deeper/x.wav"}, "no such folder", "", 2},
         ErrorCase{
-            "OutputUnderAFile", {"export", "-y", "@stereo.wav", "@good.mp3/x.mp3"}, "good.mp3 is not a folder", "", 1},
-        ErrorCase{"OutputIsTheInput", {"export", "@stereo.wav", "@stereo.wav"}, "is one of the inputs", "", 1},
+            "OutputUnderAFile", {"export", "-y", "@stereo.wav", "@good.mp3/x.mp3"}, "good.mp3 is not a folder", "", 2},
+        ErrorCase{"OutputIsTheInput", {"export", "@stereo.wav", "@stereo.wav"}, "is one of the inputs", "", 2},
         ErrorCase{"ModuleMissing", {"--module", "@none.so", "module"}, "none.so", "", 1},
         ErrorCase{"UnknownOption", {"export", "@stereo.wav", "@out.mp3", "--bogus"}, "--bogus", "out.mp3", 2}),
     CaseName());
