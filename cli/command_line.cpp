@@ -344,6 +344,10 @@ void CommandLine::AddImport() {
         ->check(OneOfCheck("a sample format", {"s16", "s24", "float"}));
     command->add_flag("--dither", import_.dither,
                       "add triangular (TPDF) dither before s16 and s24 samples are rounded, as sox does");
+    command->add_flag_callback(
+        "--no-tag", [this] { import_.carryTags = false; },
+        "write none of the MP3's tags into the output (by default FLAC gets Vorbis comments and pictures, WAV a "
+        "LIST INFO and an id3 chunk, AIFF an ID3 chunk)");
     command
         ->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
         ->option_text("wav|flac|aiff")

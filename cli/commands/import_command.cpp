@@ -73,6 +73,8 @@ int RunImport(HostSession& session, const ImportRequest& request, const RunOptio
                 report.Failed(job.error, ConversionJson(job.conversion));
                 return;
             }
+            if (!job.tagsLeft.empty())
+                report.Warned(TargetName(job.conversion.target) + ": " + job.tagsLeft + " not written");
             if (!job.damage.empty())
                 report.Warned(InputName(job.conversion.input) + ": " + job.damage + "; imported what could be read (" +
                               std::to_string(job.framesOut) + " frames)");

@@ -14,6 +14,8 @@
 #include "cli/files/output_targets.h"
 #include "cli/files/reserved_space.h"
 #include "cli/session/mp3_source.h"
+#include "cli/tags/carried_tags.h"
+#include "cli/tags/file_tags.h"
 
 namespace cli {
 namespace {
@@ -171,6 +173,9 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     const int64_t expected = std::min(wanted, std::max<int64_t>(0, job.announcedFrames - job.startFrame));
     FileProgress fileProgress(progress, expected, job.sampleRate);
 
+    const CarriedTags tags(job.typeName, request.carryTags
+                                             ? ReadMp3TagsToCarry(source->Input().Descriptor(), source->Input().Name())
+                                             : SourceTags());
     Failure failure;
     auto output = OutputFile::Create(job.conversion, failure);
     if (!output) {
@@ -178,7 +183,7 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
         return;
     }
     auto writer = PcmWriter::Create(output->Descriptor(), job.typeName, request.sampleFormat, job.channelCount,
-                                    job.sampleRate, request.dither, job.error);
+                                    job.sampleRate, request.dither, job.error, tags.HeadByteCount());
     if (!writer) return;
     // The samples' length, as far as the announced count tells it (a compressed type takes less).
     ReserveFileSpace(output->Descriptor(),
@@ -192,6 +197,10 @@ void DecodeFile(HostSession& session, const ImportRequest& request, const RunOpt
     std::string finishError;
     if (!writer->Finish(finishError)) {
         job.error = "cannot write " + targetName + ": " + finishError;
+        return;
+    }
+    if (!tags.WriteInto(output->Descriptor(), job.tagsLeft, finishError)) {
+        job.error = "cannot write the tags of " + targetName + ": " + finishError;
         return;
     }
     ReleaseUnusedSpace(output->Descriptor());

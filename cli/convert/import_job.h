@@ -23,6 +23,7 @@ struct ImportRequest {
     std::optional<int64_t> startFrame;  // reached through the reader's Seek
     std::optional<int64_t> frameCount;  // at most this many frames
     bool gapless = true;                // other encoders' files trimmed by their LAME tag
+    bool carryTags = true;              // the MP3's tags into the output (--no-tag: none)
     unsigned decoderThreadCount = 0;    // decoder threads per file (--threads); 0: the cores shared
 };
 
@@ -34,7 +35,8 @@ struct ImportJob {
     unsigned decoderThreads = 1;       // the reader's workers; 1: none, the job's own thread decodes
     bool succeeded = false;
     std::string error;
-    std::string damage;  // what is wrong with the input, when something is
+    std::string damage;    // what is wrong with the input, when something is
+    std::string tagsLeft;  // what of the tags the output could not take, when something
     int32_t channelCount = 0, sampleRate = 0;
     int64_t announcedFrames = 0, startFrame = 0, framesOut = 0;
 };

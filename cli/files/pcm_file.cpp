@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace cli {
@@ -70,22 +72,30 @@ int SubtypeOf(SampleFormat format) {
     return SF_FORMAT_PCM_16;
 }
 
-// libsndfile writes through these, in blocks gathered to a size the system handles well, keeping the reason of
-// a failed write.
-BufferedOutput& OutputOf(void* data) { return *static_cast<BufferedOutput*>(data); }
-
-sf_count_t IoLength(void* data) { return OutputOf(data).Length(); }
-sf_count_t IoSeek(sf_count_t offset, int whence, void* data) { return OutputOf(data).Seek(off_t(offset), whence); }
-sf_count_t IoRead(void* buffer, sf_count_t byteCount, void* data) {
-    const ssize_t got = OutputOf(data).Read(buffer, size_t(byteCount));
-    return got < 0 ? 0 : got;
-}
-sf_count_t IoTell(void* data) { return OutputOf(data).Tell(); }
-sf_count_t IoWrite(const void* buffer, sf_count_t byteCount, void* data) {
-    return sf_count_t(OutputOf(data).Write(buffer, size_t(byteCount)));
-}
-
 }  // namespace
+
+// libsndfile writes through these, in blocks gathered to a size the system handles well, keeping the reason of
+// a failed write; its positions start after the head.
+struct PcmWriterIo {
+    static PcmWriter& Of(void* data) { return *static_cast<PcmWriter*>(data); }
+    static sf_count_t FromFile(PcmWriter& writer, int64_t position) {
+        return position < 0 ? position : std::max<int64_t>(0, position - writer.headByteCount_);
+    }
+    static sf_count_t Length(void* data) { return FromFile(Of(data), Of(data).output_.Length()); }
+    static sf_count_t Seek(sf_count_t offset, int whence, void* data) {
+        PcmWriter& writer = Of(data);
+        const off_t inFile = whence == SEEK_SET ? off_t(offset + writer.headByteCount_) : off_t(offset);
+        return FromFile(writer, writer.output_.Seek(inFile, whence));
+    }
+    static sf_count_t Read(void* buffer, sf_count_t byteCount, void* data) {
+        const ssize_t got = Of(data).output_.Read(buffer, size_t(byteCount));
+        return got < 0 ? 0 : got;
+    }
+    static sf_count_t Tell(void* data) { return FromFile(Of(data), Of(data).output_.Tell()); }
+    static sf_count_t Write(const void* buffer, sf_count_t byteCount, void* data) {
+        return sf_count_t(Of(data).output_.Write(buffer, size_t(byteCount)));
+    }
+};
 
 bool PcmWriter::ContainerForPath(const std::string& path, int& container, std::string& error) {
     for (const ContainerRow& row : kContainers) {
@@ -116,8 +126,8 @@ bool PcmWriter::CanHold(const std::string& path, SampleFormat sampleFormat, std:
 }
 
 std::unique_ptr<PcmWriter> PcmWriter::Create(int descriptor, const std::string& targetPath, SampleFormat sampleFormat,
-                                             int32_t channelCount, int32_t sampleRate, bool dither,
-                                             std::string& error) {
+                                             int32_t channelCount, int32_t sampleRate, bool dither, std::string& error,
+                                             int64_t headByteCount) {
     int container = 0;
     if (!CanHold(targetPath, sampleFormat, error) || !ContainerForPath(targetPath, container, error)) return nullptr;
     SF_INFO info{};
@@ -130,8 +140,14 @@ std::unique_ptr<PcmWriter> PcmWriter::Create(int descriptor, const std::string& 
         return nullptr;
     }
     std::unique_ptr<PcmWriter> writer(new PcmWriter(descriptor));
-    static SF_VIRTUAL_IO io = {&IoLength, &IoSeek, &IoRead, &IoWrite, &IoTell};
-    writer->file_ = sf_open_virtual(&io, SFM_WRITE, &info, &writer->output_);
+    writer->headByteCount_ = headByteCount;
+    if (headByteCount > 0 && writer->output_.Seek(off_t(headByteCount), SEEK_SET) < 0) {
+        error = "cannot write " + targetPath + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    static SF_VIRTUAL_IO io = {&PcmWriterIo::Length, &PcmWriterIo::Seek, &PcmWriterIo::Read, &PcmWriterIo::Write,
+                               &PcmWriterIo::Tell};
+    writer->file_ = sf_open_virtual(&io, SFM_WRITE, &info, writer.get());
     if (!writer->file_) {
         error = "cannot write " + targetPath + ": " +
                 (writer->output_.WriteErrno() ? std::strerror(writer->output_.WriteErrno()) : sf_strerror(nullptr));

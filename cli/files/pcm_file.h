@@ -62,8 +62,10 @@ public:
     static bool ContainerForPath(const std::string& path, int& container, std::string& error);
     // Whether the target's type holds that sample format, with a reason when not.
     static bool CanHold(const std::string& path, SampleFormat sampleFormat, std::string& error);
+    // libsndfile's file starts `headByteCount` bytes into the descriptor's, which are left for the caller.
     static std::unique_ptr<PcmWriter> Create(int descriptor, const std::string& targetPath, SampleFormat sampleFormat,
-                                             int32_t channelCount, int32_t sampleRate, bool dither, std::string& error);
+                                             int32_t channelCount, int32_t sampleRate, bool dither, std::string& error,
+                                             int64_t headByteCount = 0);
     ~PcmWriter();
 
     bool Write(const float* frames, int64_t frameCount, std::string& error);
@@ -76,10 +78,12 @@ public:
     bool Finish(std::string& error);
 
 private:
+    friend struct PcmWriterIo;
     explicit PcmWriter(int descriptor) : output_(descriptor) {}
     std::string FailureText() const;
 
-    BufferedOutput output_;  // where libsndfile writes, through the callbacks
+    BufferedOutput output_;      // where libsndfile writes, through the callbacks
+    int64_t headByteCount_ = 0;  // in front of the file libsndfile sees
     SNDFILE* file_ = nullptr;
     int32_t channelCount_ = 0;
     SampleFormat sampleFormat_ = SampleFormat::kInteger16;

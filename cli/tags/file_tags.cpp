@@ -185,6 +185,8 @@ std::vector<Picture> PicturesOf(TagLib::File& file) {
         if (wav->hasID3v2Tag()) addFrames(wav->ID3v2Tag());
     } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(&file)) {
         if (aiff->hasID3v2Tag()) addFrames(aiff->tag());
+    } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
+        if (mpeg->hasID3v2Tag()) addFrames(mpeg->ID3v2Tag());
     }
     return pictures;
 }
@@ -219,38 +221,76 @@ TagLib::PropertyMap CarriedProperties(const SourceTags& source) {
 
 }  // namespace
 
+namespace {
+
+// The fields and properties of a sound file's tags from TagLib's property map (UTF-8).
+void TakeProperties(const TagLib::PropertyMap& properties, SourceTags& tags) {
+    // The property map gives a whole date ("DATE") and a "4/10" track in every format.
+    auto first = [&](const char* key) -> std::optional<std::string> {
+        const auto found = properties.find(key);
+        if (found == properties.end() || found->second.isEmpty() || found->second.front().isEmpty())
+            return std::nullopt;
+        return Utf8(found->second.front());
+    };
+    TagFields& fields = tags.fields;
+    fields.title = first("TITLE");
+    fields.artist = first("ARTIST");
+    fields.album = first("ALBUM");
+    // FFmpeg and others keep a FLAC or Ogg file's comment as its description.
+    fields.comment = first("COMMENT");
+    if (!fields.comment) fields.comment = first("DESCRIPTION");
+    fields.genre = first("GENRE");
+    if (auto date = first("DATE")) fields.year = LeadingNumber(*date);
+    if (auto track = first("TRACKNUMBER")) fields.track = LeadingNumber(*track);
+    for (const auto& [key, values] : properties) {
+        std::vector<std::string> texts;
+        for (const TagLib::String& value : values) texts.push_back(Utf8(value));
+        tags.properties.emplace_back(Utf8(key), std::move(texts));
+    }
+}
+
+}  // namespace
+
 SourceTags ReadSourceTags(int descriptor, const std::string& name) {
     SourceTags tags;
     try {
         DescriptorTagStream stream(descriptor, name);
         TagLib::FileRef file(&stream, false);
         if (file.isNull() || !file.tag()) return tags;
-        // The property map gives a whole date ("DATE") and a "4/10" track in every format.
-        const TagLib::PropertyMap properties = file.file()->properties();
-        auto first = [&](const char* key) -> std::optional<std::string> {
-            const auto found = properties.find(key);
-            if (found == properties.end() || found->second.isEmpty() || found->second.front().isEmpty())
-                return std::nullopt;
-            return Utf8(found->second.front());
-        };
-        TagFields& fields = tags.fields;
-        fields.title = first("TITLE");
-        fields.artist = first("ARTIST");
-        fields.album = first("ALBUM");
-        // FFmpeg and others keep a FLAC or Ogg file's comment as its description.
-        fields.comment = first("COMMENT");
-        if (!fields.comment) fields.comment = first("DESCRIPTION");
-        fields.genre = first("GENRE");
-        if (auto date = first("DATE")) fields.year = LeadingNumber(*date);
-        if (auto track = first("TRACKNUMBER")) fields.track = LeadingNumber(*track);
-        for (const auto& [key, values] : properties) {
-            std::vector<std::string> texts;
-            for (const TagLib::String& value : values) texts.push_back(Utf8(value));
-            tags.properties.emplace_back(Utf8(key), std::move(texts));
-        }
+        TakeProperties(file.file()->properties(), tags);
         tags.pictures = PicturesOf(*file.file());
     } catch (const std::exception&) {
         return SourceTags();  // a file TagLib cannot read carries no tags
+    }
+    return tags;
+}
+
+SourceTags ReadMp3TagsToCarry(int descriptor, const std::string& name) {
+    SourceTags tags;
+    try {
+        DescriptorTagStream stream(descriptor, name);
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (!file.isValid()) return tags;
+        // TagLib's own map of an MP3 is its ID3v1 tag's alone where the ID3v2 tag lacks a title, artist, ...
+        TagLib::PropertyMap properties;
+        if (file.hasID3v2Tag()) properties = file.ID3v2Tag()->properties();
+        if (file.hasID3v1Tag()) {
+            const TagFields v1 = FieldsOf(*file.ID3v1Tag(), ID3v1Utf8);
+            auto add = [&](const char* key, const std::optional<std::string>& value) {
+                if (value && !value->empty() && !properties.contains(key)) properties.insert(key, FromUtf8(*value));
+            };
+            add("TITLE", v1.title);
+            add("ARTIST", v1.artist);
+            add("ALBUM", v1.album);
+            add("COMMENT", v1.comment);
+            add("GENRE", v1.genre);
+            if (v1.year) add("DATE", std::to_string(*v1.year));
+            if (v1.track) add("TRACKNUMBER", std::to_string(*v1.track));
+        }
+        TakeProperties(properties, tags);
+        if (file.hasID3v2Tag()) tags.pictures = PicturesOf(file);
+    } catch (const std::exception&) {
+        return SourceTags();
     }
     return tags;
 }

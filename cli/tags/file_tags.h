@@ -26,6 +26,10 @@ struct SourceTags {
 // the file is named to the user) helps TagLib tell the type. The descriptor's position is kept.
 SourceTags ReadSourceTags(int descriptor, const std::string& name);
 
+// The MP3 file's tags as an import carries them into another type: its ID3v2 tag's properties and pictures, and
+// the ID3v1 tag's fields where the ID3v2 tag has none of its own. The position is kept.
+SourceTags ReadMp3TagsToCarry(int descriptor, const std::string& name);
+
 // A picture of an ID3v2 tag as `info` shows it; width and height 0 when its bytes do not tell them.
 struct PictureFacts {
     std::string typeName;  // "front cover"
