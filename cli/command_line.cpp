@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "cli/commands/module_command.h"
 #include "cli/commands/tag_command.h"
@@ -676,6 +677,21 @@ std::string CommandLine::ParseErrorMessage(const CLI::ParseError& error, int arg
         for (const CLI::Option* option : command->get_options())
             if (option->get_positional() && option->get_required() && option->count() == 0)
                 return "no file given: mp3host " + commandName + " " + option->get_option_text();
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        // An option of one value given twice: both values, so the user sees which to drop.
+        std::map<const CLI::Option*, std::vector<std::string>> values;
+        for (int i = 1; i < argc; ++i) {
+            const std::string word = argv[i];
+            const size_t equals = word.find('=');
+            const CLI::Option* option = FindOption(app_, command, word.substr(0, equals));
+            if (!option || option->get_expected_max() != 1 || option->get_positional()) continue;
+            if (equals == std::string::npos && i + 1 == argc) break;
+            values[option].push_back(equals == std::string::npos ? argv[++i] : word.substr(equals + 1));
+            if (values[option].size() > 1)
+                return option->get_name() + " given twice (" + values[option][0] + ", " + values[option][1] +
+                       "): give it once";
+        }
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && argc > 1) {
         const std::string last = argv[argc - 1];

@@ -112,6 +112,8 @@ TEST(CommandLineDiagnosis, TellsEachBadValueWithWhatIsAllowed) {
          "(see " +
              export_ + ")"},
         {{"export", "a.wav", "b.mp3", "--bitrate"}, "--bitrate needs a value: --bitrate K (see " + export_ + ")"},
+        {{"export", "a.wav", "b.mp3", "-b", "128", "--bitrate=192"},
+         "--bitrate given twice (128, 192): give it once (see " + export_ + ")"},
         {{"tag", "f.mp3", "--year", "2024-02-30"},
          "--year: 2024-02-30 is not a year; allowed: four digits (2024) or a date (2024-05 or 2024-05-17); 0 or "
          "empty: none (see mp3host tag --help)"},
