@@ -21,19 +21,6 @@ namespace {
 
 constexpr const char* kEveryCommand = "Options for every command (anywhere on the line): see mp3host --help.";
 
-// What export and tag accept as a year and a track differs (tag takes dates and totals too).
-struct TagNumberOptions {
-    const char* yearValue;
-    const char* yearHelp;
-    const char* trackValue;
-    const char* trackHelp;
-    bool datesAndTotals;
-};
-constexpr TagNumberOptions kExportTagNumbers{"YEAR", "year, four digits (0: none)", "N",
-                                             "track number, 1 to 255 (0: none)", false};
-constexpr TagNumberOptions kTagCommandNumbers{
-    "DATE", "year, four digits, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)", "N[/TOTAL]",
-    "track number, 1 to 255, with its total: 3 or 3/12 (0: none)", true};
 constexpr int32_t kHighestTrackNumber = 255;  // what ID3v1 holds
 constexpr int32_t kHighestDiscNumber = 9999;
 
@@ -69,29 +56,44 @@ void SplitFiles(const std::vector<std::string>& files, const std::string& extens
                    files.front() + " OUT)");
 }
 
-// The tag fields of every command that writes a tag, declared once so that their help, the manual page and the
-// completions say the same; `afterTrack` adds a command's own fields where they belong in the list.
-template <class Number>
-void AddTagOptions(CLI::App& command, TagFields& texts, Number& year, Number& track, const TagNumberOptions& numbers,
-                   const std::function<void()>& afterTrack = {}) {
-    command.add_option("--title", texts.title, "track title")->option_text("TEXT")->group("Tag");
-    command.add_option("--artist", texts.artist, "artist")->option_text("TEXT")->group("Tag");
-    command.add_option("--album", texts.album, "album")->option_text("TEXT")->group("Tag");
-    command.add_option("--year", year, numbers.yearHelp)
-        ->option_text(numbers.yearValue)
-        ->check(YearCheck(numbers.datesAndTotals))
-        ->group("Tag");
-    command.add_option("--track", track, numbers.trackHelp)
-        ->option_text(numbers.trackValue)
-        ->check(NumberCheck("track number", kHighestTrackNumber, numbers.datesAndTotals))
-        ->group("Tag");
-    if (afterTrack) afterTrack();
+// The tag options of every command that writes a tag, declared once, so that export and tag take the same
+// values and their help, the manual page and the completions say the same; `id3v2Fields` false leaves out
+// what only an ID3v2 tag holds (settings shows the module's ID3v1 editor).
+void AddTagOptions(CLI::App& command, TagOptions& tag, bool id3v2Fields) {
+    command.add_option("--title", tag.texts.title, "track title")->option_text("TEXT")->group("Tag");
+    command.add_option("--artist", tag.texts.artist, "artist")->option_text("TEXT")->group("Tag");
+    command.add_option("--album", tag.texts.album, "album")->option_text("TEXT")->group("Tag");
     command
-        .add_option("--genre", texts.genre,
-                    "an ID3v1 genre name, such as Rock (mp3host settings --edit-tag lists them)")
+        .add_option("--year", tag.year, "year, four digits, or a date: 2024, 2024-05, 2024-05-17 (0 or empty: none)")
+        ->option_text("DATE")
+        ->check(YearCheck(true))
+        ->group("Tag");
+    command.add_option("--track", tag.track, "track number, 1 to 255, with its total: 3 or 3/12 (0: none)")
+        ->option_text("N[/TOTAL]")
+        ->check(NumberCheck("track number", kHighestTrackNumber, true))
+        ->group("Tag");
+    if (id3v2Fields) {
+        command.add_option("--disc", tag.disc, "disc number, with its total: 1 or 1/2 (ID3v2 only; 0: none)")
+            ->option_text("N[/TOTAL]")
+            ->check(NumberCheck("disc number", kHighestDiscNumber, true))
+            ->group("Tag");
+    }
+    command
+        .add_option("--genre", tag.texts.genre,
+                    "genre: a name of ID3v1's list in any capitals, or its number (mp3host settings --edit-tag "
+                    "lists them), or any other text (ID3v2 only)")
         ->option_text("NAME")
         ->group("Tag");
-    command.add_option("--comment", texts.comment, "comment")->option_text("TEXT")->group("Tag");
+    command.add_option("--comment", tag.texts.comment, "comment")->option_text("TEXT")->group("Tag");
+    if (id3v2Fields) {
+        command
+            .add_option("--picture", tag.pictures,
+                        "add a JPEG or PNG picture to the ID3v2 tag, replacing one of its type; TYPE: front "
+                        "(default), back, artist, media, ... or the number")
+            ->option_text("FILE[:TYPE]")
+            ->group("Tag");
+        command.add_flag("--remove-pictures", tag.removePictures, "remove the ID3v2 tag's pictures")->group("Tag");
+    }
 }
 
 // One encoding mode at a time: --bitrate is the constant one.
@@ -158,7 +160,6 @@ void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
             "--no-tag", [&choices] { choices.addTag = false; },
             "no ID3v1 tag, even for an input with tags or with tag options")
         ->group("Settings");
-    AddTagOptions(command, choices.tag, choices.tag.year, choices.tag.track, kExportTagNumbers);
 }
 
 // On by default, as mpg123 and ffmpeg decode; a host keeps the module's earlier samples by not asking.
@@ -285,6 +286,7 @@ void CommandLine::AddExport() {
         ->required()
         ->expected(1, -1);
     AddChoiceOptions(*command, export_.choices);
+    AddTagOptions(*command, export_.tag, true);
     command
         ->add_flag("--id3v2", export_.addID3v2,
                    "also an ID3v2 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes); "
@@ -377,20 +379,7 @@ void CommandLine::AddTag() {
     command->add_option("files", tag_.paths, "the MP3 files, or folders of them")
         ->option_text("FILE.mp3|FOLDER...")
         ->required();
-    TagOptions& tag = tag_.options;
-    AddTagOptions(*command, tag.texts, tag.year, tag.track, kTagCommandNumbers, [&] {
-        command->add_option("--disc", tag.disc, "disc number, with its total: 1 or 1/2 (ID3v2 only; 0: none)")
-            ->option_text("N[/TOTAL]")
-            ->check(NumberCheck("disc number", kHighestDiscNumber, true))
-            ->group("Tag");
-    });
-    command
-        ->add_option("--picture", tag.pictures,
-                     "add a JPEG or PNG picture to the ID3v2 tag, replacing one of its type; TYPE: front (default), "
-                     "back, artist, media, ... or the number")
-        ->option_text("FILE[:TYPE]")
-        ->group("Tag");
-    command->add_flag("--remove-pictures", tag.removePictures, "remove the ID3v2 tag's pictures")->group("Tag");
+    AddTagOptions(*command, tag_.options, true);
     command->add_option("--remove", tag_.remove, "remove the ID3v1 tag, the ID3v2 tag or both; nothing else changes")
         ->option_text("v1|v2|all")
         ->check(OneOfCheck("a tag to remove", {"v1", "v2", "all"}))
@@ -490,6 +479,7 @@ void CommandLine::AddSettings() {
         ->check(WholeNumberCheck("a sample rate", 1, INT32_MAX, " Hz"));
     command->add_flag("--edit-tag", settings_.editTag, "press Edit ID3 Tag and show the editor dialog");
     AddChoiceOptions(*command, settings_.choices);
+    AddTagOptions(*command, settings_.tag, false);
     command->callback([this] {
         RefuseSecondMode(settings_.choices);
         settings_.choices.ratesAsLame = true;

@@ -57,7 +57,7 @@ const ConversionKind kExportKind{
     "MP3"};
 
 // Looks at the job's input and makes its settings; a job that cannot be made fails alone, in the report.
-void PrepareJob(HostSession& session, const ExportRequest& request, const RunOptions& options,
+void PrepareJob(HostSession& session, const ExportRequest& request, const TagChanges& given, const RunOptions& options,
                 const std::vector<std::string>& genres, bool severalFiles, ExportJob& job, BatchReport& report) {
     if (!OpenExportInput(job, options.spoolLimitBytes)) {
         report.Failed(job.error, ConversionJson(job.conversion));
@@ -68,12 +68,17 @@ void PrepareJob(HostSession& session, const ExportRequest& request, const RunOpt
     SourceTags fromSource = ReadSourceTags(job.input->Descriptor(), job.input->Name());
     ExportChoices choices = request.choices;
     choices.tag = FitForID3v1(fromSource.fields, genres);
-    choices.tag.MergeFrom(request.choices.tag);
+    choices.tag.MergeFrom(ID3v1FieldsOf(given));
+    if (given.texts.genre && !given.id3v1Genre) {
+        // A genre given that is not in ID3v1's list leaves ID3v1 without one.
+        choices.tag.genre.reset();
+        choices.rememberedGenreCounts = false;
+    }
     // The module writes a year of spaces and 0 where none is given; no year is zeros, as lame writes it.
     job.id3v1WithoutYear = !choices.tag.year || *choices.tag.year == 0;
-    if (request.addID3v2 || request.id3v2Version != 0 || fromSource.HoldMoreThanID3v1(genres))
-        job.id3v2Tag = NewID3v2Tag{std::move(fromSource), request.choices.tag,
-                                   request.id3v2Version != 0 ? request.id3v2Version : 4};
+    // As lame adds an ID3v2 tag where ID3v1 cannot hold a value, so that nothing is lost.
+    if (request.addID3v2 || request.id3v2Version != 0 || fromSource.HoldMoreThanID3v1(genres) || given.NeedsID3v2())
+        job.id3v2Tag = NewID3v2Tag{std::move(fromSource), given, request.id3v2Version != 0 ? request.id3v2Version : 4};
     if (!job.input->Spooled()) {
         job.reader.reset();
         job.input.reset();
@@ -137,7 +142,8 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
         return failure.IsUsageError() ? kExitUsage : kExitFailure;
     }
     std::string error;
-    if (!CheckTagFields(request.choices.tag, error)) {
+    TagChanges given;
+    if (!ParseTagChanges(request.tag, given, error)) {
         PrintError(error);
         return kExitUsage;
     }
@@ -163,7 +169,7 @@ int RunExport(HostSession& session, const ExportRequest& request, const RunOptio
     std::vector<ExportJob> jobs(conversions.size());
     for (size_t i = 0; i < jobs.size() && !report.Stopped(); ++i) {
         jobs[i].conversion = conversions[i];
-        PrepareJob(session, request, options, genres, conversions.size() > 1, jobs[i], report);
+        PrepareJob(session, request, given, options, genres, conversions.size() > 1, jobs[i], report);
     }
     PrepareTargets(jobs, options.overwrite, report);
     return EncodeJobs(session, request, options, jobs, report);

@@ -22,18 +22,21 @@ void PrintView(const PreparedSettings& prepared, const SettingsRequest& request)
 
 int RunSettings(HostSession& session, const SettingsRequest& request, bool asJson) {
     std::string error;
-    if (!CheckTagFields(request.choices.tag, error)) {
+    TagChanges given;
+    if (!ParseTagChanges(request.tag, given, error)) {
         PrintError(error);
         return kExitUsage;
     }
+    ExportChoices choices = request.choices;
+    choices.tag = ID3v1FieldsOf(given);
     PreparedSettings prepared;
     {
         auto lock = session.Lock();
-        if (!CheckChoicesAnySourceTakes(session, request.choices, error)) {
+        if (!CheckChoicesAnySourceTakes(session, choices, error)) {
             PrintError(error);
             return kExitUsage;
         }
-        prepared = PrepareExportSettings(session, request.source, request.choices, request.editTag, error);
+        prepared = PrepareExportSettings(session, request.source, choices, request.editTag, error);
     }
     if (!prepared.description) {
         PrintError(error);

@@ -1,7 +1,5 @@
 #include "cli/commands/tag_command.h"
 
-#include <strings.h>
-
 #include <cstdio>
 
 #include "apphost/memory_stream.h"
@@ -9,9 +7,7 @@
 #include "cli/console/json_lines.h"
 #include "cli/convert/batch.h"
 #include "cli/files/output_targets.h"
-#include "cli/session/export_settings.h"
 #include "cli/session/mp3_source.h"
-#include "cli/tags/file_tags.h"
 #include "cli/tags/id3v1_block_edit.h"
 #include "cli/tags/id3v2_tag_changes.h"
 #include "cli/tags/mp3_tag_edit.h"
@@ -23,9 +19,9 @@ namespace {
 // A change that puts something into the ID3v1 tag, not only takes something out.
 bool SetsAnID3v1Field(const TagChanges& changes) {
     const TagFields& t = changes.texts;
-    for (const auto* text : {&t.title, &t.artist, &t.album, &t.comment, &t.genre})
+    for (const auto* text : {&t.title, &t.artist, &t.album, &t.comment})
         if (*text && !(*text)->empty()) return true;
-    return (changes.year && *changes.year != 0) || (changes.track && changes.track->number != 0);
+    return changes.id3v1Genre || (changes.year && *changes.year != 0) || (changes.track && changes.track->number != 0);
 }
 
 // The block the writer's tag update makes of the changed fields, over the file's old block: its field rules
@@ -33,9 +29,14 @@ bool SetsAnID3v1Field(const TagChanges& changes) {
 bool ModuleID3v1Block(HostSession& session, const std::optional<ID3v1Block>& old, const TagChanges& changes,
                       ID3v1Block& made, std::string& error) {
     TagFields fields = changes.texts;
+    fields.genre.reset();  // the genre byte is set from the list after
     if (changes.year && *changes.year != 0) fields.year = changes.year;
     const int32_t track = changes.track ? changes.track->number : old ? ID3v1Track(*old) : 0;
     if (changes.track || changes.texts.comment) fields.track = track;
+    if (!fields.Any()) {
+        made = old.value_or(EmptyID3v1Block());
+        return true;
+    }
     std::vector<uint8_t> bytes;
     if (old) bytes.assign(old->begin(), old->end());
     auto stream = RefPtr<apphost::MemoryStream>::Adopt(new apphost::MemoryStream(std::move(bytes)));
@@ -74,20 +75,19 @@ bool TagFile(HostSession& session, const std::string& path, const TagChanges& ch
             error = path + ": " + error;
             return false;
         }
-        const ID3v1Block block = ChangedID3v1Block(edit->ID3v1(), made, changes);
+        ID3v1Block block = ChangedID3v1Block(edit->ID3v1(), made, changes);
+        // The module writes what a host hands it; readers take ID3v1 as Latin-1.
+        TagFields texts = changes.texts;
+        texts.genre.reset();
+        block = WithLatin1Texts(block, texts);
+        if (changes.texts.genre) SetID3v1Genre(block, changes.id3v1Genre);
         if (ID3v1Empty(block)) edit->RemoveID3v1();
         else edit->SetID3v1(block);
     }
     if (removeV2) {
         edit->RemoveID3v2();
     } else if (hadV2 || request.addID3v2 || request.id3v2Version != 0 || changes.NeedsID3v2()) {
-        TagLib::ID3v2::Tag& tag = edit->ChangeID3v2();
-        // Asked for, a new ID3v2 tag starts from what the ID3v1 tag says.
-        if (!hadV2 && request.addID3v2 && hadV1) {
-            const auto id3v1 = ReadMp3Tags(edit->File().Descriptor(), path).id3v1;
-            if (id3v1) ApplyTagChanges(tag, ChangesSetting(*id3v1));
-        }
-        ApplyTagChanges(tag, changes);
+        ApplyTagChanges(edit->ChangeID3v2(), changes);
     }
     const int version = request.id3v2Version != 0 ? request.id3v2Version : edit->ID3v2Version() == 3 ? 3 : 4;
     if (!edit->Save({request.id3v2Version, request.preserveTimes}, error)) return false;
@@ -121,21 +121,6 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
             "nothing to write: give --title, --artist, --album, --year, --track, --disc, --genre, --comment, "
             "--picture, --remove-pictures, --id3v2-version or --remove");
         return kExitUsage;
-    }
-    if (changes.texts.genre && !changes.texts.genre->empty()) {
-        std::vector<std::string> genres;
-        {
-            auto lock = session.Lock();
-            genres = OfferedGenreNames(session);
-        }
-        bool known = false;
-        for (const std::string& name : genres)
-            known = known || strcasecmp(name.c_str(), changes.texts.genre->c_str()) == 0;
-        if (!known) {
-            PrintError("genre \"" + *changes.texts.genre +
-                       "\" is not an ID3v1 genre (see mp3host settings --edit-tag)");
-            return kExitUsage;
-        }
     }
     std::vector<std::string> files;
     Failure failure;

@@ -28,6 +28,7 @@
 #include "cli/files/write_fully.h"
 #include "cli/session/encoding_mode.h"
 #include "cli/tags/file_tags.h"
+#include "cli/tags/id3v1_block_edit.h"
 #include "host/attribute_keys.h"
 #include "plugin/audio_file_writer.h"
 
@@ -36,17 +37,24 @@ namespace {
 
 constexpr int64_t kBlockFrames = 4096;  // frames read from the source and handed to the writer at a time
 
-// Zeros over the year of the ID3v1 block the file ends with, when it ends with one.
-bool ClearID3v1Year(int descriptor, const std::string& name, std::string& error) {
+// The ID3v1 block the file ends with, when it ends with one, with its texts in Latin-1 (the module writes a
+// text as the host hands it, UTF-8 here, and readers take ID3v1 as Latin-1), and zeros for its year where
+// none was given.
+bool FixID3v1Block(int descriptor, const std::string& name, const TagFields& texts, bool withoutYear,
+                   std::string& error) {
     const off_t end = lseek(descriptor, 0, SEEK_END);
-    char marker[3] = {};
-    if (end < 128 || lseek(descriptor, end - 128, SEEK_SET) != end - 128 || read(descriptor, marker, 3) != 3 ||
-        std::memcmp(marker, "TAG", 3) != 0)
+    ID3v1Block block{};
+    const off_t blockAt = end - off_t(block.size());
+    if (end < off_t(block.size()) || lseek(descriptor, blockAt, SEEK_SET) != blockAt ||
+        read(descriptor, block.data(), block.size()) != ssize_t(block.size()) ||
+        std::memcmp(block.data(), "TAG", 3) != 0)
         return true;
-    const char zeros[4] = {};
+    ID3v1Block fixed = WithLatin1Texts(block, texts);
+    if (withoutYear) ClearID3v1Year(fixed);
+    if (fixed == block) return true;
     int failure = 0;
-    if (lseek(descriptor, end - 128 + 93, SEEK_SET) != end - 128 + 93 ||
-        WriteFully(descriptor, zeros, sizeof zeros, failure) != sizeof zeros) {
+    if (lseek(descriptor, blockAt, SEEK_SET) != blockAt ||
+        WriteFully(descriptor, fixed.data(), fixed.size(), failure) != fixed.size()) {
         error = "cannot write " + name + ": " + std::strerror(failure != 0 ? failure : errno);
         return false;
     }
@@ -206,7 +214,9 @@ public:
                                      inputName_ + ": the encoder could not complete " + targetName_);
             return;
         }
-        if (job_.id3v1WithoutYear && !ClearID3v1Year(output_->Descriptor(), targetName_, job_.error)) return;
+        TagFields texts = TagFieldsFromMediaAttributes(*job_.description.get());
+        texts.genre.reset();
+        if (!FixID3v1Block(output_->Descriptor(), targetName_, texts, job_.id3v1WithoutYear, job_.error)) return;
         if (job_.id3v2Tag) {
             if (!PrependID3v2Tag(output_->Descriptor(), targetName_, *job_.id3v2Tag, job_.error)) return;
             if (stream_->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {

@@ -89,7 +89,9 @@ bool PageBatch::PlanExports(Plan& plan, std::string& error) {
         // has no room for.
         if (*shown.choices.addTag) {
             job.id3v1WithoutYear = !tags.id3v1.year;
-            if (tags.source.HoldMoreThanID3v1(editor_.Genres())) job.id3v2Tag = NewID3v2Tag{tags.source, tags.edits, 4};
+            const TagChanges edits = ChangesSetting(tags.edits);
+            if (tags.source.HoldMoreThanID3v1(editor_.Genres()) || edits.NeedsID3v2())
+                job.id3v2Tag = NewID3v2Tag{tags.source, edits, 4};
         }
     }
     return true;

@@ -28,6 +28,9 @@
 #include <exception>
 
 #include "cli/console/text_convert.h"
+#include "cli/tags/genre_choice.h"
+#include "cli/tags/id3v1_block_edit.h"
+#include "id3/id3v1_layout.h"
 #include "cli/files/write_fully.h"
 #include "cli/tags/descriptor_tag_stream.h"
 #include "cli/tags/id3v2_tag_changes.h"
@@ -301,10 +304,13 @@ bool SourceTags::HoldMoreThanID3v1(const std::vector<std::string>& id3v1Genres) 
         if (IsSoftwareStamp(key) || values.empty()) continue;
         if (values.size() > 1) return true;
         const std::string& value = values.front();
+        const bool text = key == "TITLE" || key == "ARTIST" || key == "ALBUM" || key == "COMMENT" ||
+                          (key == "DESCRIPTION" && !fields.comment.has_value()) ||
+                          (key == "DESCRIPTION" && fields.comment == value);
+        const size_t fieldBytes = (key == "COMMENT" || key == "DESCRIPTION") && fields.track ? id3v1::kShortCommentBytes
+                                                                                             : id3v1::kTextFieldBytes;
         const bool fits =
-            key == "TITLE" || key == "ARTIST" || key == "ALBUM" || key == "COMMENT" ||
-            (key == "DESCRIPTION" && !fields.comment.has_value()) ||
-            (key == "DESCRIPTION" && fields.comment == value) ||
+            (text && FitsID3v1Field(value, fieldBytes)) ||
             (key == "DATE" && value.size() <= 4 && LeadingNumber(value)) ||
             (key == "TRACKNUMBER" && value.find('/') == std::string::npos && LeadingNumber(value) &&
              *LeadingNumber(value) <= 255) ||
@@ -343,8 +349,13 @@ bool PrependID3v2Tag(int descriptor, const std::string& name, const NewID3v2Tag&
             if (auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame);
                 lyrics && lyrics->description() == "LYRICS")
                 lyrics->setDescription(TagLib::String());
-        ApplyTagChanges(tag, ChangesSetting(content.given));
         for (const Picture& picture : content.source.pictures) SetPicture(tag, picture);
+        // A name of ID3v1's list in the list's spelling, as the ID3v1 tag has it.
+        if (const auto genres = tag.frameList("TCON"); genres.size() == 1) {
+            const auto genre = ChooseGenre(genres.front()->toString().to8Bit(true));
+            if (genre && genre->id3v1Byte) genres.front()->setText(TagLib::String(genre->text, TagLib::String::UTF8));
+        }
+        ApplyTagChanges(tag, content.given);
         if (tag.frameList().isEmpty()) return true;
         const TagLib::ByteVector rendered = tag.render(content.version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
         TagLib::ByteVector bytes;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/tags/picture_file.h"
+#include "cli/tags/tag_changes.h"
 #include "cli/tags/tag_fields.h"
 
 // The tags of files as TagLib reads and writes them: the program's side of ID3v2, beside the module,
@@ -16,8 +17,8 @@ struct SourceTags {
     std::vector<std::pair<std::string, std::vector<std::string>>> properties;  // UTF-8
     std::vector<Picture> pictures;
     // Whether the tags hold something an ID3v1 tag has no place for (a picture, lyrics, ReplayGain, a
-    // disc number, an album artist, ...): an ID3v1 tag alone would lose it. A text too long for its
-    // field and the source's encoder software do not count.
+    // disc number, an album artist, a text beyond Latin-1 or longer than its field, ...): an ID3v1 tag
+    // alone would lose it. The source's encoder software does not count.
     bool HoldMoreThanID3v1(const std::vector<std::string>& id3v1Genres) const;
 };
 
@@ -62,10 +63,10 @@ struct Mp3Tags {
 // Both tags of the MP3 file open at `descriptor` as they stand, each on its own. The position is kept.
 Mp3Tags ReadMp3Tags(int descriptor, const std::string& name);
 
-// An ID3v2 tag for a new MP3 file: a source's tags, the fields given on the command line over them.
+// An ID3v2 tag for a new MP3 file: a source's tags, the changes given on the command line over them.
 struct NewID3v2Tag {
     SourceTags source;
-    TagFields given;
+    TagChanges given;
     int version = 4;  // 3 or 4
 };
 

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "cli/console/text_convert.h"
+#include "cli/tags/genre_choice.h"
+#include "cli/tags/latin1_text.h"
 #include "id3/id3v1_layout.h"
 
 namespace cli {
@@ -31,6 +34,20 @@ void Copy(ID3v1Block& to, const ID3v1Block& from, Span span) {
 bool Zero(const ID3v1Block& block, Span span) {
     return std::all_of(block.begin() + span.offset, block.begin() + span.offset + span.byteCount,
                        [](char c) { return c == 0; });
+}
+
+void PutText(ID3v1Block& block, Span span, const std::string& utf8) {
+    const std::string latin1 = ToLatin1(utf8).bytes;
+    std::fill_n(block.begin() + span.offset, span.byteCount, '\0');
+    std::copy_n(latin1.begin(), std::min(latin1.size(), span.byteCount), block.begin() + span.offset);
+}
+
+std::optional<std::string> TextOf(const ID3v1Block& block, Span span) {
+    std::string bytes(block.data() + span.offset, span.byteCount);
+    bytes.resize(std::min(bytes.find('\0'), bytes.size()));
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    if (bytes.empty()) return std::nullopt;
+    return Utf16FromUtf8(bytes).empty() ? Utf8FromLatin1(bytes) : bytes;
 }
 
 }  // namespace
@@ -71,6 +88,44 @@ bool ID3v1Empty(const ID3v1Block& block) {
            (Zero(block, kYear) || std::all_of(block.begin() + kYear.offset, block.begin() + kYear.offset + 4,
                                               [](char c) { return c == 0 || c == ' ' || c == '0'; })) &&
            static_cast<unsigned char>(block[kGenre]) == kNoGenre;
+}
+
+ID3v1Block WithLatin1Texts(ID3v1Block block, const TagFields& texts) {
+    if (texts.title) PutText(block, kTitle, *texts.title);
+    if (texts.artist) PutText(block, kArtist, *texts.artist);
+    if (texts.album) PutText(block, kAlbum, *texts.album);
+    if (texts.comment) {
+        const bool track = ID3v1Track(block) != 0;
+        PutText(block, {kComment.offset, track ? id3v1::kShortCommentBytes : kComment.byteCount}, *texts.comment);
+    }
+    return block;
+}
+
+void ClearID3v1Year(ID3v1Block& block) { std::fill_n(block.begin() + kYear.offset, kYear.byteCount, '\0'); }
+
+void SetID3v1Genre(ID3v1Block& block, std::optional<uint8_t> genre) { block[kGenre] = char(genre.value_or(kNoGenre)); }
+
+bool FitsID3v1Field(const std::string& utf8, size_t fieldBytes) {
+    const Latin1Text latin1 = ToLatin1(utf8);
+    return latin1.exact && latin1.bytes.size() <= fieldBytes;
+}
+
+TagFields FieldsOfID3v1Block(const ID3v1Block& block) {
+    TagFields fields;
+    fields.title = TextOf(block, kTitle);
+    fields.artist = TextOf(block, kArtist);
+    fields.album = TextOf(block, kAlbum);
+    const int32_t track = ID3v1Track(block);
+    fields.comment = TextOf(block, {kComment.offset, track != 0 ? id3v1::kShortCommentBytes : kComment.byteCount});
+    int32_t year = 0;
+    size_t digits = 0;
+    for (; digits < kYear.byteCount && block[kYear.offset + digits] >= '0' && block[kYear.offset + digits] <= '9';
+         ++digits)
+        year = year * 10 + (block[kYear.offset + digits] - '0');
+    if (year > 0) fields.year = year;
+    if (track != 0) fields.track = track;
+    fields.genre = ID3v1GenreName(static_cast<unsigned char>(block[kGenre]));
+    return fields;
 }
 
 }  // namespace cli

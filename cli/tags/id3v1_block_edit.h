@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "cli/tags/mp3_tag_edit.h"
 #include "cli/tags/tag_changes.h"
@@ -24,5 +25,23 @@ ID3v1Block ChangedID3v1Block(const std::optional<ID3v1Block>& old, const ID3v1Bl
 
 // Whether the block holds nothing: empty texts, no year, no track, no genre.
 bool ID3v1Empty(const ID3v1Block& block);
+
+// The block with the texts given (title, artist, album, comment) in Latin-1, cut at their field's width (the
+// comment's 28 bytes beside a track); the other fields as they were.
+ID3v1Block WithLatin1Texts(ID3v1Block block, const TagFields& texts);
+
+// Zeros for the year: none, as lame writes it.
+void ClearID3v1Year(ID3v1Block& block);
+
+// The genre byte: a list entry, or none (255).
+void SetID3v1Genre(ID3v1Block& block, std::optional<uint8_t> genre);
+
+// Whether a text keeps every character in an ID3v1 field of `fieldBytes`.
+bool FitsID3v1Field(const std::string& utf8, size_t fieldBytes);
+
+// What the block holds, as a new ID3v2 tag starts from it: texts that are UTF-8 as such (earlier versions
+// of mp3host wrote them so), others as Latin-1, without the spaces some writers pad with; a year of digits,
+// the track, the genre's name.
+TagFields FieldsOfID3v1Block(const ID3v1Block& block);
 
 }  // namespace cli

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <exception>
 
+#include "cli/tags/id3v1_block_edit.h"
+#include "cli/tags/id3v2_frame_splice.h"
+#include "cli/tags/id3v2_tag_changes.h"
+
 namespace cli {
 namespace {
 
@@ -69,6 +73,20 @@ size_t FramesEnd(const std::string& tag) {
     return at <= end ? at : kBroken;
 }
 
+// TagLib's rendering of the tag as the file holds it, unchanged; empty when it cannot be made.
+std::string RenderedAsRead(const std::string& tagBytes, TagLib::ID3v2::Version version) {
+    try {
+        TagLib::ByteVector bytes(tagBytes.data(), unsigned(tagBytes.size()));
+        TagLib::ByteVectorStream stream(bytes);
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (!file.hasID3v2Tag()) return {};
+        const TagLib::ByteVector rendered = file.ID3v2Tag()->render(version);
+        return std::string(rendered.data(), rendered.size());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Mp3TagEdit> Mp3TagEdit::Open(const std::string& path, std::string& error) {
@@ -125,9 +143,14 @@ bool Mp3TagEdit::Read(std::string& error) {
 }
 
 TagLib::ID3v2::Tag& Mp3TagEdit::ChangeID3v2() {
+    TagLib::ID3v2::Tag& tag = *tagFile_->ID3v2Tag(true);
+    // id3v2, mid3v2 and kid3 start a new tag from what the ID3v1 tag says: players that read ID3v2 first
+    // would otherwise show a tag that lacks the title and artist the file has.
+    if (!hasID3v2_ && id3v2Bytes_.empty() && hadID3v1_ && tag.frameList().isEmpty())
+        ApplyTagChanges(tag, ChangesSetting(FieldsOfID3v1Block(oldID3v1_)));
     hasID3v2_ = true;
     id3v2Changed_ = true;
-    return *tagFile_->ID3v2Tag(true);
+    return tag;
 }
 
 void Mp3TagEdit::RemoveID3v2() {
@@ -159,8 +182,11 @@ bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
         if (tag && !tag->frameList().isEmpty()) {
             const int version = options.id3v2Version != 0 ? options.id3v2Version : id3v2Version_ == 3 ? 3 : 4;
             try {
-                const TagLib::ByteVector rendered = tag->render(version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+                const auto taglibVersion = version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
+                const TagLib::ByteVector rendered = tag->render(taglibVersion);
                 head.assign(rendered.data(), rendered.size());
+                if (version == id3v2Version_)
+                    head = KeepUntouchedFrames(id3v2Bytes_, RenderedAsRead(id3v2Bytes_, taglibVersion), head);
             } catch (const std::exception& failure) {
                 error = "cannot make the ID3v2 tag of " + Path() + ": " + failure.what();
                 return false;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cli/tags/genre_choice.h"
+#include "cli/tags/id3v1_block_edit.h"
+#include "id3/id3v1_layout.h"
+
 namespace cli {
 namespace {
 
@@ -69,7 +73,22 @@ bool TagChanges::NeedsID3v2() const {
     const bool fullDate = date && date->size() > 4;
     const bool total = track && track->total;
     const bool discNumber = disc && disc->number != 0;
-    return fullDate || total || discNumber || !pictures.empty();
+    const bool genre = texts.genre && !texts.genre->empty() && !id3v1Genre;
+    const size_t commentBytes = track && track->number != 0 ? id3v1::kShortCommentBytes : id3v1::kTextFieldBytes;
+    bool textBeyond = false;
+    for (const auto& [text, fieldBytes] :
+         {std::pair{&texts.title, id3v1::kTextFieldBytes}, std::pair{&texts.artist, id3v1::kTextFieldBytes},
+          std::pair{&texts.album, id3v1::kTextFieldBytes}, std::pair{&texts.comment, commentBytes}})
+        textBeyond = textBeyond || (*text && !FitsID3v1Field(**text, fieldBytes));
+    return fullDate || total || discNumber || !pictures.empty() || genre || textBeyond;
+}
+
+TagFields ID3v1FieldsOf(const TagChanges& changes) {
+    TagFields fields = changes.texts;
+    if (!changes.id3v1Genre) fields.genre.reset();
+    fields.year = changes.year;
+    if (changes.track) fields.track = changes.track->number;
+    return fields;
 }
 
 TagChanges ChangesSetting(const TagFields& fields) {
@@ -77,6 +96,12 @@ TagChanges ChangesSetting(const TagFields& fields) {
     changes.texts = fields;
     changes.texts.year.reset();
     changes.texts.track.reset();
+    if (fields.genre && !fields.genre->empty()) {
+        if (const auto genre = ChooseGenre(*fields.genre)) {
+            changes.texts.genre = genre->text;
+            changes.id3v1Genre = genre->id3v1Byte;
+        }
+    }
     if (fields.year && *fields.year > 0) {
         const std::string year = std::to_string(*fields.year);
         changes.year = fields.year;
@@ -94,6 +119,17 @@ bool ParseTagChanges(const TagOptions& options, TagChanges& changes, std::string
     changes.texts.comment = options.texts.comment;
     changes.texts.genre = options.texts.genre;
     if (!CheckTagFields(changes.texts, error)) return false;
+    if (changes.texts.genre && !changes.texts.genre->empty()) {
+        const auto genre = ChooseGenre(*changes.texts.genre);
+        if (!genre) {
+            error = "--genre " + *changes.texts.genre +
+                    ": a number is an ID3v1 genre, 0 to 147 (mp3host settings --edit-tag lists them); a name "
+                    "can be any text";
+            return false;
+        }
+        changes.texts.genre = genre->text;
+        changes.id3v1Genre = genre->id3v1Byte;
+    }
     if (options.year && !ParseDate(*options.year, changes, error)) return false;
     if (!ParseNumber(options.track, "--track", 255, changes.track, error) ||
         !ParseNumber(options.disc, "--disc", 9999, changes.disc, error))

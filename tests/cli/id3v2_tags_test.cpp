@@ -50,10 +50,10 @@ TEST_F(ID3v2Tags, TagChangesBothTagsAsFfprobeShowsAndKeepsTheOtherFrames) {
     const std::string listing = Id3v2Listing(mp3);
     EXPECT_NE(listing.find("APIC"), std::string::npos) << listing;
     EXPECT_NE(listing.find("la la la"), std::string::npos) << listing;
-    // The ID3v1 tag has the same album, as far as its 30 bytes go.
+    // The ID3v1 tag has the same album in Latin-1 as far as its 30 bytes go, "?" for what Latin-1 cannot spell.
     const std::string bytes = ReadFileBytes(mp3);
     ASSERT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
-    EXPECT_EQ(bytes.substr(bytes.size() - 128 + 63, 12), kLongAlbum.substr(0, 12));
+    EXPECT_EQ(bytes.substr(bytes.size() - 128 + 63, 30), "?????? ? ????? ??????? ???????");
     // And the module reads the whole album back.
     EXPECT_EQ(InfoValue(RunOk({"info", "--attributes", mp3}).out, "MediaAlbum"), kLongAlbum);
 }
@@ -73,10 +73,10 @@ TEST_F(ID3v2Tags, InfoShowsEachTagAsItStands) {
     EXPECT_EQ(json["tags"]["ID3v1"]["title"], "A title longer than thirty byt");  // its 30 bytes
 }
 
-TEST_F(ID3v2Tags, TagAddsAnID3v2TagOnlyWhenAsked) {
+TEST_F(ID3v2Tags, TagAddsAnID3v2TagWhenAskedOrWhenID3v1CannotHoldAValue) {
     const std::string plain = PathOf("plain.mp3");
     RunOk({"export", MakeTone("tone.wav", 2, 44100, 0.5), plain, "--no-tag"});
-    RunOk({"tag", plain, "--title", kLongTitle, "--artist", "Kept from ID3v1"});
+    RunOk({"tag", plain, "--title", "Short", "--artist", "Kept from ID3v1"});
     EXPECT_EQ(ID3v2Version(plain), 0) << "an ID3v2 tag nobody asked for";
     RunOk({"tag", plain, "--title", kLongTitle, "--id3v2"});
     EXPECT_EQ(ID3v2Version(plain), 4);
@@ -121,13 +121,22 @@ TEST_F(ID3v2Tags, ExportCarriesTheSourcesTagsUnlessGivenOnTheCommandLine) {
         EXPECT_EQ(ID3v2Version(out), 4);
         EXPECT_EQ(InfoValue(RunOk({"info", "--attributes", out}).out, "MediaTrackTitle"), kLongTitle);
     }
-    // Without --id3v2 only the ID3v1 tag is written, with the source's title as far as it fits.
-    const std::string out = PathOf("v1only.mp3");
+    // Without --id3v2 an ID3v2 tag is written too, since ID3v1 cannot hold the title; ID3v1 has it in Latin-1.
+    const std::string out = PathOf("v2too.mp3");
     RunOk({"export", PathOf("tagged.flac"), out});
-    EXPECT_EQ(ID3v2Version(out), 0);
+    EXPECT_EQ(ID3v2Version(out), 4);
+    EXPECT_EQ(FfprobeTags(out).at("title"), kLongTitle);
     const std::string bytes = ReadFileBytes(out);
     ASSERT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
-    EXPECT_EQ(bytes.substr(bytes.size() - 125, 9), kLongTitle.substr(0, 9));
+    EXPECT_EQ(bytes.substr(bytes.size() - 125, 9), "?????????");
+    // A source whose values all fit gets the ID3v1 tag alone.
+    const std::string fitting = PathOf("fitting.flac"), v1only = PathOf("v1only.mp3");
+    Shell("ffmpeg -v quiet -y -i '" + tone + "' -metadata title='Björk' -metadata genre=jazz '" + fitting + "'");
+    RunOk({"export", fitting, v1only});
+    EXPECT_EQ(ID3v2Version(v1only), 0);
+    const std::string v1 = ReadFileBytes(v1only).substr(ReadFileBytes(v1only).size() - 128);
+    EXPECT_EQ(v1.substr(3, 6), std::string("Bj\xF6rk\0", 6));
+    EXPECT_EQ(v1[127], '\x08');
 }
 
 }  // namespace
