@@ -289,9 +289,9 @@ void CommandLine::AddExport() {
     AddTagOptions(*command, export_.tag, true);
     command
         ->add_flag("--id3v2", export_.addID3v2,
-                   "also an ID3v2 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes); "
-                   "written without it too where the input has what ID3v1 cannot hold (pictures, lyrics, "
-                   "ReplayGain, ...)")
+                   "also an ID3v2 tag at the start, with the fields at full length (ID3v1 keeps 30 bytes of "
+                   "Latin-1); written without it too where a value does not fit ID3v1 (a longer or non-ASCII "
+                   "text, a full date, a total, a disc, a picture, lyrics, ReplayGain, ...)")
         ->group("Settings");
     command->add_option("--id3v2-version", export_.id3v2Version, "the ID3v2 tag as 2.3 or 2.4 (default 2.4)")
         ->option_text("3|4")
@@ -367,9 +367,10 @@ void CommandLine::AddTag() {
     CLI::App* command = AddCommand(
         "tag", "change the tags of MP3 files: ID3v1 and ID3v2",
         "mp3host tag [options] FILE.mp3|FOLDER...\n\n"
-        "Changes the given fields and nothing else, in each tag on its own: the ID3v1 tag (made when the file\n"
-        "has none) and the ID3v2 tag where the file has one, --id3v2 asks for one, or a change needs one\n"
-        "(a total, a disc, a full date, a picture); its other frames (lyrics, ReplayGain, ...) are kept. An empty\n"
+        "Changes the given fields and nothing else: the ID3v1 tag (made when the file has none; Latin-1) and\n"
+        "the ID3v2 tag where the file has one, --id3v2 asks for one, or a value does not fit ID3v1 (a total, a\n"
+        "disc, a full date, a picture, a genre not in its list, a longer or non-ASCII text); a new ID3v2 tag\n"
+        "starts from the ID3v1 fields, and other frames (lyrics, ReplayGain, ...) keep their bytes. An empty\n"
         "value removes the field. Folders give the .mp3 files of their tree; each file fails on its own. A tag\n"
         "is written into the file where it fits; otherwise a new file replaces it, with its owner and mode.\n"
         "A file you may not write is refused.",
@@ -384,7 +385,8 @@ void CommandLine::AddTag() {
         ->option_text("v1|v2|all")
         ->check(OneOfCheck("a tag to remove", {"v1", "v2", "all"}))
         ->group("Tag");
-    command->add_flag("--id3v2", tag_.addID3v2, "add an ID3v2 tag where a file has none")->group("Tag");
+    command->add_flag("--id3v2", tag_.addID3v2, "add an ID3v2 tag where a file has none, from its ID3v1 fields")
+        ->group("Tag");
     command
         ->add_option("--id3v2-version", tag_.id3v2Version,
                      "write the ID3v2 tag as 2.3 or 2.4 (default: the tag's own; 2.4 for a new tag)")

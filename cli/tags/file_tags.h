@@ -17,7 +17,7 @@ struct SourceTags {
     std::vector<std::pair<std::string, std::vector<std::string>>> properties;  // UTF-8
     std::vector<Picture> pictures;
     // Whether the tags hold something an ID3v1 tag has no place for (a picture, lyrics, ReplayGain, a
-    // disc number, an album artist, a text beyond Latin-1 or longer than its field, ...): an ID3v1 tag
+    // disc number, an album artist, a text beyond ASCII or longer than its field, ...): an ID3v1 tag
     // alone would lose it. The source's encoder software does not count.
     bool HoldMoreThanID3v1(const std::vector<std::string>& id3v1Genres) const;
 };

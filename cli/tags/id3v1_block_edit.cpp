@@ -106,8 +106,8 @@ void ClearID3v1Year(ID3v1Block& block) { std::fill_n(block.begin() + kYear.offse
 void SetID3v1Genre(ID3v1Block& block, std::optional<uint8_t> genre) { block[kGenre] = char(genre.value_or(kNoGenre)); }
 
 bool FitsID3v1Field(const std::string& utf8, size_t fieldBytes) {
-    const Latin1Text latin1 = ToLatin1(utf8);
-    return latin1.exact && latin1.bytes.size() <= fieldBytes;
+    return utf8.size() <= fieldBytes &&
+           std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 TagFields FieldsOfID3v1Block(const ID3v1Block& block) {

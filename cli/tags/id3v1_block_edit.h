@@ -36,7 +36,9 @@ void ClearID3v1Year(ID3v1Block& block);
 // The genre byte: a list entry, or none (255).
 void SetID3v1Genre(ID3v1Block& block, std::optional<uint8_t> genre);
 
-// Whether a text keeps every character in an ID3v1 field of `fieldBytes`.
+// Whether a text keeps every character in an ID3v1 field of `fieldBytes`, read alike by every reader: ASCII.
+// Beyond it readers differ (FFmpeg takes the bytes as UTF-8, TagLib, mutagen and eyeD3 as Latin-1), so such
+// a text needs an ID3v2 tag too, which they all read first.
 bool FitsID3v1Field(const std::string& utf8, size_t fieldBytes);
 
 // What the block holds, as a new ID3v2 tag starts from it: texts that are UTF-8 as such (earlier versions

@@ -38,7 +38,7 @@ struct TagChanges {
     // A field the ID3v1 tag has a place for.
     bool AnyID3v1() const;
     // Something only an ID3v2 tag can hold: a total, a disc number, a month and day, a picture, a genre
-    // not in ID3v1's list, a text beyond Latin-1 or longer than its ID3v1 field.
+    // not in ID3v1's list, a text beyond ASCII (readers differ on the rest) or longer than its ID3v1 field.
     bool NeedsID3v2() const;
 };
 

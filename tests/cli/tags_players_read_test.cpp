@@ -121,10 +121,9 @@ TEST_F(TagsPlayersRead, ExportWritesLatin1IntoID3v1AndAnID3v2TagForWhatDoesNotFi
         Frames id3v2;                                            // empty: no ID3v2 tag
         std::vector<std::pair<size_t, std::string>> id3v1Bytes;  // at their offsets; empty: no ID3v1 tag
     } cases[] = {
-        {"Latin-1 fits",
-         {"--title", "Björk", "--genre", "jazz"},
-         {},
-         {{3, std::string("Bj\xF6rk\0", 6)}, {127, "\x08"}}},
+        {"ASCII fits", {"--title", "Bjork", "--genre", "jazz"}, {}, {{3, std::string("Bjork\0", 6)}, {127, "\x08"}}},
+        // FFmpeg reads ID3v1 as UTF-8, the others as Latin-1: beyond ASCII only an ID3v2 tag reads alike.
+        {"Latin-1 beyond ASCII", {"--title", "Björk"}, {{"TIT2", "Björk"}}, {{3, std::string("Bj\xF6rk\0", 6)}}},
         {"beyond Latin-1",
          {"--title", "Über – Straße", "--artist", "Björk"},
          {{"TIT2", "Über – Straße"}, {"TPE1", "Björk"}},

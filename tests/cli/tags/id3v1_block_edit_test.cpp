@@ -46,8 +46,9 @@ TEST(ID3v1BlockEdit, FieldsAreReadAsUtf8WhereTheyAreElseAsLatin1) {
     EXPECT_FALSE(FieldsOfID3v1Block(EmptyID3v1Block()).Any());
 }
 
-TEST(ID3v1BlockEdit, AFieldFitsWhenEveryCharacterIsLatin1WithinItsWidth) {
-    EXPECT_TRUE(FitsID3v1Field("Björk", 30));
+TEST(ID3v1BlockEdit, AFieldFitsWhenEveryCharacterIsASCIIWithinItsWidth) {
+    EXPECT_TRUE(FitsID3v1Field("Bjork", 30));
+    EXPECT_FALSE(FitsID3v1Field("Björk", 30));
     EXPECT_TRUE(FitsID3v1Field(std::string(30, 'x'), 30));
     EXPECT_FALSE(FitsID3v1Field(std::string(29, 'x'), 28));
     EXPECT_FALSE(FitsID3v1Field("Über – Straße", 30));
