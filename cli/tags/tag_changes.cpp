@@ -122,9 +122,9 @@ bool ParseTagChanges(const TagOptions& options, TagChanges& changes, std::string
     if (changes.texts.genre && !changes.texts.genre->empty()) {
         const auto genre = ChooseGenre(*changes.texts.genre);
         if (!genre) {
-            error = "--genre " + *changes.texts.genre +
-                    ": a number is an ID3v1 genre, 0 to 147 (mp3host settings --edit-tag lists them); a name "
-                    "can be any text";
+            error = "--genre: " + *changes.texts.genre +
+                    " is not a genre number of ID3v1's list; allowed: 0 to 147 (mp3host settings --edit-tag lists "
+                    "them), or any name";
             return false;
         }
         changes.texts.genre = genre->text;

@@ -98,9 +98,13 @@ TEST(CommandLineDiagnosis, TellsEachBadValueWithWhatIsAllowed) {
          "44100, 48000 Hz (see " +
              export_ + ")"},
         {{"export", "a.wav", "b.mp3", "--year", "24"},
-         "--year: 24 is not a year; allowed: four digits (2024); 0: none (see " + export_ + ")"},
+         "--year: 24 is not a year; allowed: four digits (2024) or a date (2024-05 or 2024-05-17); 0 or empty: none "
+         "(see " +
+             export_ + ")"},
         {{"export", "a.wav", "b.mp3", "--track", "3x"},
-         "--track: 3x is not a track number; allowed: 1 to 255; 0: none (see " + export_ + ")"},
+         "--track: 3x is not a track number; allowed: 1 to 255, with its total as 3/12 (total 1 to 9999); 0 or "
+         "empty: none (see " +
+             export_ + ")"},
         {{"export", "a.wav", "b.mp3", "--channels", "x"},
          "--channels: x is not a channel count; allowed: 1 or more (see " + export_ + ")"},
         {{"export", "a.wav", "b.mp3", "--threads", "0"},
