@@ -138,7 +138,7 @@ void AddChoiceOptions(CLI::App& command, ExportChoices& choices) {
     command
         .add_option_function<int>(
             "-q", [&choices](const int& quality) { choices.highQuality = quality < kLowestNormalLameQuality; },
-            "lame's quality: 0 to 2 high quality mode (as --hq), 3 to 9 normal (as --no-hq); -q without a number "
+            "quality as lame's -q: 0 to 2 high quality mode (as --hq), 3 to 9 normal (as --no-hq); -q without a number "
             "is --quiet")
         ->option_text("N")
         ->check(WholeNumberCheck("a quality", 0, kHighestLameQuality, " (0 to 2 high, 3 to 9 normal)"))
