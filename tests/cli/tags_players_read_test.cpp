@@ -1,6 +1,7 @@
 // What mp3host writes reads the same in every player: a new ID3v2 tag starts from the ID3v1 fields, ID3v1
 // holds Latin-1, an ID3v2 tag carries what ID3v1 cannot, genres are spelt as the list spells them, and
-// frames mp3host did not change keep their bytes. Read back with mutagen (ID3v2 alone, load_v1=False).
+// frames mp3host did not change keep their bytes. Read back with mutagen (ID3v2 alone, load_v1=False) and
+// eyeD3 where it is installed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -107,6 +108,12 @@ TEST_F(TagsPlayersRead, ANewID3v2TagStartsFromTheID3v1Fields) {
         for (const auto& [key, value] : c.added) EXPECT_EQ(frames[key], value) << key;
         if (c.added.count("TDRC") == 0) {
             EXPECT_EQ(frames["TDRC"], "2024");
+        }
+        // eyeD3 shows the ID3v2 tag alone where a file has one, as players do.
+        if (!Shell("command -v eyeD3").empty()) {
+            const std::string shown = Shell("eyeD3 --no-color '" + mp3 + "' 2>/dev/null");
+            EXPECT_NE(shown.find("title: Morning"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("artist: Ann Other"), std::string::npos) << shown;
         }
     }
 }
