@@ -32,6 +32,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "${MP3_WINDOWS_DEPS_DIR}/prefix/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# Every library of the prefix is static: a library's own dependencies (libsndfile's FLAC, Vorbis, Opus and Ogg)
+# belong on the link line too.
+set(PKG_CONFIG_ARGN --static)
 
 # Windows programs run under Wine: tests through CTest, generators at build time.
 find_program(MP3_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

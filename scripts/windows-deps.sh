@@ -34,7 +34,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Bump when the way the prefix is built changes, so an old cache is rebuilt.
-recipe=6
+recipe=7
 stamp=$prefix/.complete
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   echo "windows-deps: reusing $prefix"
@@ -59,8 +59,9 @@ mkdir -p "$work/src" "$prefix"
 cd "$work/src"
 # One signature file is missing from the archive, so the fetch exits non-zero although the
 # files arrived; whether they did is checked right after.
-apt-get source --download-only lame mpg123 libsndfile libsamplerate pugixml taglib libebur128 > "$work/fetch.log" 2>&1 || true
-for name in lame mpg123 libsndfile libsamplerate pugixml taglib libebur128; do
+sources=(lame mpg123 libogg libvorbis flac opus libsndfile libsamplerate pugixml taglib libebur128)
+apt-get source --download-only "${sources[@]}" > "$work/fetch.log" 2>&1 || true
+for name in "${sources[@]}"; do
   dscs=("${name}"_*.dsc)
   dsc=${dscs[0]}
   if [ ! -f "$dsc" ]; then
@@ -76,6 +77,15 @@ export CFLAGS="-O2" CXXFLAGS="-O2"
 log() { echo "windows-deps: $*"; }
 
 log "building libmp3lame"
+# mingw-w64's headers define MSVC's _M_X64, which makes libmp3lame's has_SSE() true without asking the
+# processor: the encoder then takes its single-precision SSE path for the 3/4 powers (init_xrpow_core_sse),
+# where Debian's Linux build takes the C one, and writes other bytes for most settings. Without the macro
+# both builds run the same code and write the same bytes.
+sed -i 's/#if defined( _M_X64 ) || defined( MIN_ARCH_SSE )/#if defined( MIN_ARCH_SSE )/' lame/libmp3lame/util.c
+if grep -q '_M_X64' lame/libmp3lame/util.c; then
+  echo "windows-deps: libmp3lame's SSE detection is not where it was; check has_SSE() in util.c" >&2
+  exit 1
+fi
 (cd lame && ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared \
    --disable-frontend --disable-decoder > "$work/lame.log" 2>&1 &&
  make -j "$jobs" -C libmp3lame >> "$work/lame.log" 2>&1 &&
@@ -102,9 +112,22 @@ cmake_build() {
   cmake --build "$work/$name-build" -j "$jobs" >> "$work/$name.log" 2>&1 &&
   cmake --install "$work/$name-build" >> "$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log"; exit 1; }
 }
-# PCM files and rate conversion for mp3host: WAV, AIFF and the other built-in formats; no external codecs.
-cmake_build libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-  -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON
+# The containers and codecs of libsndfile's FLAC, Ogg Vorbis and Opus, as on Linux. No stack protector: mingw's
+# needs libssp, which the two files of the package would then carry too.
+cmake_build libogg -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+cmake_build libvorbis -DBUILD_TESTING=OFF
+cmake_build flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
+  -DINSTALL_MANPAGES=OFF -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF
+# Opus 1.3.1's release lacks a file its CMake build includes: its configure script serves. _FORTIFY_SOURCE=0
+# keeps it from adding its own, which would need libssp.
+log "building opus"
+(cd opus && CFLAGS="$CFLAGS -D_FORTIFY_SOURCE=0" ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared --disable-doc \
+   --disable-extra-programs --disable-stack-protector > "$work/opus.log" 2>&1 &&
+ make -j "$jobs" >> "$work/opus.log" 2>&1 && make install >> "$work/opus.log" 2>&1) || { tail -n 40 "$work/opus.log"; exit 1; }
+# PCM files and rate conversion for mp3host: every format of the Linux build but MP3, which is the module's.
+# FLAC__NO_DLL: the static libFLAC, whose headers would otherwise ask for a DLL.
+CFLAGS="$CFLAGS -DFLAC__NO_DLL" cmake_build libsndfile -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON
 cmake_build libsamplerate -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
 cmake_build pugixml -DPUGIXML_BUILD_TESTS=OFF
 # mp3host gain's loudness (Windows has no sys/queue.h; the library's own copy serves).
