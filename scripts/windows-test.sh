@@ -31,6 +31,33 @@ bash scripts/windows-check-dll.sh "$build/mp3handler.dll" "$WINEPREFIX/drive_c/w
 echo "== windows tests (Wine)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
 
+# The package: the zip holds exactly the two stripped binaries, the README and the manual, and the program runs
+# from the unpacked folder below.
+echo "== the package"
+version=$(sed -n 's/^project(mp3handler VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+top=mp3host-$version-win64
+zip=$build/$top.zip
+rm -f "$zip"
+(cd "$build" && cpack -G ZIP > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
+listing=$(unzip -Z1 "$zip" | sort | xargs)
+expected=$(printf '%s\n' "$top/README.md" "$top/docs/" "$top/docs/mp3host.md" "$top/mp3handler.dll" "$top/mp3host.exe" | sort | xargs)
+if [ "$listing" != "$expected" ]; then
+  echo "FAILED: $zip holds: $listing" >&2
+  exit 1
+fi
+unpacked=$PWD/$build/unpacked
+rm -rf "$build/unpacked"
+mkdir -p "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+for binary in mp3host.exe mp3handler.dll; do
+  if x86_64-w64-mingw32-objdump -h "$unpacked/$top/$binary" | grep -q '\.debug' ||
+     [ -n "$(x86_64-w64-mingw32-nm "$unpacked/$top/$binary" 2>/dev/null)" ]; then
+    echo "FAILED: $binary in the zip is not stripped" >&2
+    exit 1
+  fi
+done
+echo "$zip: $(unzip -Z1 "$zip" | grep -v '/$' | sed "s|^$top/||" | xargs), binaries stripped"
+
 # The Linux module and the DLL import each other's files: exact length, the same samples.
 echo "== files exchanged between the Linux module and the DLL"
 linux_build=${MP3_LINUX_BUILD:-build/release}
@@ -53,8 +80,9 @@ fi
 # file with the WAV's exact frame count.
 echo "== mp3host.exe and mp3host"
 cmake --build "$linux_build" -j "$jobs" --target mp3host mp3handler
-# Names relative to the folder: the Windows program would take "/..." for an option.
-windows_host=$(cd "$build" && pwd)/mp3host.exe
+# Names relative to the folder: the Windows program would take "/..." for an option. The program is the one
+# unpacked from the zip.
+windows_host=$unpacked/$top/mp3host.exe
 linux_host=$(cd "$linux_build" && pwd)/mp3host
 (
   cd "$exchange"
@@ -72,6 +100,31 @@ linux_host=$(cd "$linux_build" && pwd)/mp3host
     fi
   done
   echo "both imports have the source's $frames frames"
+
+  # The same source and settings give the same bytes on both systems; FLAC is read and written as on Linux.
+  sox -n -r 44100 -c 2 -b 16 music.wav synth 3 pinknoise synth 3 sine amod 3 gain -8 : \
+    synth 1 sine 300-3000 sine 500 gain -3
+  flac -s -f music.wav -o music.flac
+  for settings in "" "--hq" "--bitrate 192" "--bitrate 64" "--samplerate 32000" "-V 0" "-V 2" "-V 5 --hq" \
+    "--abr 96" "--abr 160"; do
+    rm -f same-windows.mp3 same-linux.mp3
+    # shellcheck disable=SC2086
+    "$wine" "$windows_host" -q export music.flac same-windows.mp3 $settings
+    # shellcheck disable=SC2086
+    "$linux_host" -q export music.wav same-linux.mp3 $settings
+    if ! cmp -s same-windows.mp3 same-linux.mp3; then
+      echo "FAILED: mp3host.exe export music.flac $settings and mp3host export music.wav $settings differ:" \
+        "$(cmp same-windows.mp3 same-linux.mp3 | head -n 1)" >&2
+      exit 1
+    fi
+  done
+  "$wine" "$windows_host" -q import same-linux.mp3 back-windows.flac
+  "$linux_host" -q import same-linux.mp3 back-linux.flac
+  if [ "$(sox back-windows.flac -t raw - | md5sum)" != "$(sox back-linux.flac -t raw - | md5sum)" ]; then
+    echo "FAILED: mp3host.exe's FLAC import holds other samples than mp3host's" >&2
+    exit 1
+  fi
+  echo "mp3host.exe and mp3host wrote the same bytes for CBR, --hq, -V and --abr from FLAC and WAV, and the same FLAC"
 
   # Tags through mp3host.exe: a WAV file's own title reaches the MP3's ID3v2 tag whole, and the tag
   # command changes what FFmpeg reads. Texts on the command line stay ASCII: Wine hands the program

@@ -1,7 +1,15 @@
 # What `cmake --install` puts in place, and the Debian package `cpack -G DEB` makes of the same:
 # the program on the PATH, the module where the program finds it, the manual page, shell completion.
-install(TARGETS mp3host RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(TARGETS mp3handler LIBRARY DESTINATION "${MP3HOST_MODULE_INSTALL_DIR}" RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# On Windows, the zip `cpack -G ZIP` makes of the same: one folder with the program, the module beside it, the
+# README and the manual.
+if(WIN32)
+  install(TARGETS mp3host mp3handler RUNTIME DESTINATION . LIBRARY DESTINATION .)
+  install(FILES "${CMAKE_SOURCE_DIR}/README.md" DESTINATION .)
+  install(FILES "${CMAKE_SOURCE_DIR}/docs/mp3host.md" DESTINATION docs)
+else()
+  install(TARGETS mp3host RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(TARGETS mp3handler LIBRARY DESTINATION "${MP3HOST_MODULE_INSTALL_DIR}" RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
 if(NOT CMAKE_CROSSCOMPILING)
   # The manual page and the completions are written by the program just built, from its own option tables
   # and the page's prose, so they say what it accepts. A cross build cannot run its program: it has none.
@@ -53,14 +61,21 @@ in the browser, with the module's own settings view and tag editor.")
 set(CPACK_PACKAGE_CONTACT "mp3handler@valdoreth-media.example")
 set(CPACK_PACKAGE_VENDOR "Valdoreth Media Technologies")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Valdoreth Media Technologies <mp3handler@valdoreth-media.example>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT WIN32)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# Debian ships binaries without their symbols.
+# Binaries without their symbols, as Debian ships them; the zip as well.
 set(CPACK_STRIP_FILES ON)
 # The libraries the program and the module link come from Debian's own packages (DebianDepends.cmake.in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake" INPUT "${CMAKE_CURRENT_LIST_DIR}/DebianDepends.cmake.in")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackDebianDepends.cmake")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "mp3host-${PROJECT_VERSION}-win64")
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 include(CPack)
