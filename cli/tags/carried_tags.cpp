@@ -49,8 +49,11 @@ uint32_t Little32(const unsigned char* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-// Names of the program that made the MP3, not facts about the recording: the new file's maker is libsndfile.
-bool IsSoftwareStamp(const std::string& key) { return key == "ENCODER" || key == "ENCODING" || key == "ENCODEDBY"; }
+// Facts about the MP3's making, not the recording: the program that made it (the new file's maker is
+// libsndfile), and iTunes' comments on its encoding (iTunSMPB's delay and padding, iTunNORM's levels).
+bool IsSoftwareStamp(const std::string& key) {
+    return key == "ENCODER" || key == "ENCODING" || key == "ENCODEDBY" || key.rfind("COMMENT:ITUN", 0) == 0;
+}
 
 // A Vorbis comment's field name: ASCII from space to '}' without '='.
 bool IsVorbisFieldName(const std::string& key) {

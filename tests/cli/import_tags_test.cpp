@@ -54,7 +54,8 @@ Texts InfoFields(const std::string& path) {
 class ImportTags : public CliTest {
 protected:
     // lame's MP3 with an ID3v2.4 tag as mutagen writes it: fields, album artist, disc, full date, comment,
-    // ReplayGain, lyrics, the encoder's stamp and a PNG cover.
+    // ReplayGain, lyrics, a PNG cover, and what tells of the MP3's own encoding (the encoder's stamp, iTunes'
+    // delay and padding), which stays behind.
     std::string MakeTagged() {
         const std::string mp3 = PathOf("tagged.mp3"), cover = PathOf("cover.png");
         Shell("lame --quiet " + Quote(MakeTone("tone.wav", 2, 44100, 1.0)) + " " + Quote(mp3));
@@ -70,6 +71,7 @@ protected:
             "t.add(TRCK(encoding=3, text=\"3/12\")); t.add(TPOS(encoding=3, text=\"1/2\"))\n"
             "t.add(TDRC(encoding=3, text=\"2024-05-17\")); t.add(TCON(encoding=3, text=\"Jazz\"))\n"
             "t.add(COMM(encoding=3, lang=\"eng\", desc=\"\", text=\"a comment\"))\n"
+            "t.add(COMM(encoding=3, lang=\"eng\", desc=\"iTunSMPB\", text=\" 00000000 00000210 000003A4\"))\n"
             "t.add(TXXX(encoding=3, desc=\"REPLAYGAIN_TRACK_GAIN\", text=\"-6.52 dB\"))\n"
             "t.add(USLT(encoding=3, lang=\"eng\", desc=\"\", text=\"la la\"))\n"
             "t.add(TSSE(encoding=3, text=\"LAME 3.100\"))\n"
@@ -102,7 +104,7 @@ TEST_F(ImportTags, FlacGetsVorbisCommentsAndPictures) {
         {"replaygain_track_gain", "-6.52 dB"},
         {"picture", "3 image/png 16 " + PngBytes()},
     };
-    EXPECT_EQ(ReadWithMutagen(flac), expected) << "the encoder's stamp is the MP3's, not the FLAC's";
+    EXPECT_EQ(ReadWithMutagen(flac), expected);
     EXPECT_EQ(Shell("flac -s -t " + Quote(flac) + " 2>&1"), "") << "FLAC's own decoder finds fault with it";
     // Room is left behind the blocks, so that taggers change them in place.
     EXPECT_NE(Shell("metaflac --list --block-type=PADDING " + Quote(flac)), "");
