@@ -446,7 +446,7 @@ void CommandLine::AddGain() {
         "true peaks (oversampled, as libebur128 measures them) instead of sample peaks");
     command->add_flag("--clip-prevention", gain_.clipPrevention,
                       "lower a gain that would push the peak above full scale to one that keeps it there "
-                      "(as loudgain -k, to 0 dBFS)");
+                      "(as loudgain -k -K 0)");
     command->add_flag("--extended", gain_.extended,
                       "also write loudgain's extended frames: REPLAYGAIN_REFERENCE_LOUDNESS and the loudness "
                       "ranges REPLAYGAIN_TRACK_RANGE and REPLAYGAIN_ALBUM_RANGE (as loudgain -s e)");
