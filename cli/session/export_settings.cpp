@@ -324,16 +324,6 @@ bool CheckChoicesAnySourceTakes(HostSession& session, const ExportChoices& choic
             return false;
         }
     }
-    if (choices.tag.genre && !choices.tag.genre->empty()) {
-        const std::vector<std::string> genres = OfferedGenreNames(session);
-        const bool known = std::any_of(genres.begin(), genres.end(), [&](const std::string& name) {
-            return strcasecmp(name.c_str(), choices.tag.genre->c_str()) == 0;
-        });
-        if (!known) {
-            error = "genre \"" + *choices.tag.genre + "\" is not an ID3v1 genre (see mp3host settings --edit-tag)";
-            return false;
-        }
-    }
     return true;
 }
 

@@ -71,7 +71,7 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
 std::vector<std::string> OfferedBitRates(HostSession& session, int32_t channelCount);
 
 // False, with a one-line reason, for a choice no source can take: a bit rate the settings offer neither for
-// mono nor for stereo, a genre not in the editor's list. Call with the session's lock held.
+// mono nor for stereo. Call with the session's lock held.
 bool CheckChoicesAnySourceTakes(HostSession& session, const ExportChoices& choices, std::string& error);
 
 // The genre names the module's tag editor offers (from its dialog), in its order.
