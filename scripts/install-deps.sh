@@ -11,7 +11,7 @@ packages=(
   libsndfile1-dev libcli11-dev nlohmann-json3-dev libpugixml-dev
   lame mpg123 ffmpeg sox libsox-fmt-mp3 id3v2 mediainfo
   python3-mutagen eyed3 flac
-  libsamplerate0-dev libtag1-dev libebur128-dev loudgain
+  libsamplerate0-dev libtag1-dev zlib1g-dev libebur128-dev loudgain
   bash-completion zsh lintian
   libcpp-httplib-dev libzip-dev
   chromium chromium-driver python3-selenium

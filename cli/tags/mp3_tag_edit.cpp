@@ -1,8 +1,10 @@
 #include "cli/tags/mp3_tag_edit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
+#include "cli/tags/bounded_id3v2.h"
 #include "cli/tags/id3v1_block_edit.h"
 #include "cli/tags/id3v2_frame_splice.h"
 #include "cli/tags/id3v2_tag_changes.h"
@@ -87,6 +89,20 @@ std::string RenderedAsRead(const std::string& tagBytes, TagLib::ID3v2::Version v
     }
 }
 
+// TagLib's rendering of the contents of the tag's frames of one ID, to tell whether a change touched them (a
+// rendering in another version gives the frames other headers).
+std::string RenderedFrames(const TagLib::ID3v2::Tag& tag, const std::string& id) {
+    std::string rendered;
+    for (const TagLib::ID3v2::Frame* frame : tag.frameList(TagLib::ByteVector(id.data(), unsigned(id.size())))) {
+        const TagLib::ByteVector bytes = frame->render();
+        // render() sets the frame's size to its content's.
+        const unsigned contentBytes = std::min(bytes.size(), frame->size());
+        rendered.append(bytes.data() + bytes.size() - contentBytes, contentBytes);
+        rendered += '\0';
+    }
+    return rendered;
+}
+
 }  // namespace
 
 std::unique_ptr<Mp3TagEdit> Mp3TagEdit::Open(const std::string& path, std::string& error) {
@@ -113,8 +129,11 @@ bool Mp3TagEdit::Read(std::string& error) {
             return false;
         }
     }
+    auto bounded = BoundedID3v2Tag(id3v2Bytes_);
+    if (bounded) cutFrames_ = std::move(bounded->cutFrames);
+    const std::string& parsed = bounded ? bounded->bytes : id3v2Bytes_;
     try {
-        tagBytes_ = TagLib::ByteVector(id3v2Bytes_.data(), unsigned(id3v2Bytes_.size()));
+        tagBytes_ = TagLib::ByteVector(parsed.data(), unsigned(parsed.size()));
         tagStream_ = std::make_unique<TagLib::ByteVectorStream>(tagBytes_);
         tagFile_ =
             std::make_unique<TagLib::MPEG::File>(tagStream_.get(), TagLib::ID3v2::FrameFactory::instance(), false);
@@ -124,6 +143,10 @@ bool Mp3TagEdit::Read(std::string& error) {
             return false;
         }
         if (hasID3v2_) id3v2Version_ = int(tagFile_->ID3v2Tag()->header()->majorVersion());
+        // A 2.2 frame's ID is not TagLib's: none is found, and the frame counts as unchanged.
+        for (const auto& cut : cutFrames_)
+            if (hasID3v2_ && !cutRenderings_.count(cut.id))
+                cutRenderings_[cut.id] = RenderedFrames(*tagFile_->ID3v2Tag(), cut.id);
     } catch (const std::exception&) {
         error = unreadable;
         return false;
@@ -171,6 +194,22 @@ void Mp3TagEdit::RemoveID3v1() {
     id3v1Changed_ = true;
 }
 
+bool Mp3TagEdit::KeepsCutFrames(const std::string& head, std::string& error) const {
+    const TagLib::ID3v2::Tag* tag = hasID3v2_ ? tagFile_->ID3v2Tag(false) : nullptr;
+    if (!tag || head.empty()) return true;  // the tag goes, as asked
+    for (const auto& cut : cutFrames_) {
+        const auto before = cutRenderings_.find(cut.id);
+        if (before == cutRenderings_.end() || RenderedFrames(*tag, cut.id) != before->second) continue;  // changed
+        if (head.find(cut.bytes) != std::string::npos) continue;
+        error =
+            Path() + ": its " + cut.id + " frame of " + std::to_string(cut.bytes.size()) +
+            " bytes is longer than any real tag needs, so mp3host keeps it only byte for byte as it stands, and "
+            "this change would write it anew (another version, a 2.2 tag, or one unsynchronised as a whole); left as it is";
+        return false;
+    }
+    return true;
+}
+
 bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
     wrote_ = false;
     const bool newVersion = hasID3v2_ && options.id3v2Version != 0 && options.id3v2Version != id3v2Version_;
@@ -186,7 +225,7 @@ bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
                 const TagLib::ByteVector rendered = tag->render(taglibVersion);
                 head.assign(rendered.data(), rendered.size());
                 if (version == id3v2Version_)
-                    head = KeepUntouchedFrames(id3v2Bytes_, RenderedAsRead(id3v2Bytes_, taglibVersion), head);
+                    head = KeepUntouchedFrames(id3v2Bytes_, RenderedAsRead(ParsedBytes(), taglibVersion), head);
             } catch (const std::exception& failure) {
                 error = "cannot make the ID3v2 tag of " + Path() + ": " + failure.what();
                 return false;
@@ -201,6 +240,7 @@ bool Mp3TagEdit::Save(const SaveOptions& options, std::string& error) {
             }
         }
     }
+    if (!KeepsCutFrames(head, error)) return false;
     std::string tail;
     int64_t oldTailByteCount = 0;
     if (id3v1Changed_) {

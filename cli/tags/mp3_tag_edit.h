@@ -4,11 +4,14 @@
 #include <taglib/tbytevectorstream.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/files/rewritable_file.h"
+#include "cli/tags/bounded_id3v2.h"
 
 namespace cli {
 
@@ -53,12 +56,20 @@ public:
 private:
     explicit Mp3TagEdit(std::unique_ptr<RewritableFile> file) : file_(std::move(file)) {}
     bool Read(std::string& error);
+    // Whether the new tag keeps each frame the reading cut (cli/tags/bounded_id3v2.h) byte for byte, unless a
+    // change made it other; false with a message otherwise, so that no frame is ever written cut short.
+    bool KeepsCutFrames(const std::string& head, std::string& error) const;
+    // The tag as TagLib read it: the file's, or its bounded form.
+    std::string ParsedBytes() const { return std::string(tagBytes_.data(), tagBytes_.size()); }
 
     std::unique_ptr<RewritableFile> file_;
     std::string id3v2Bytes_;  // the file's ID3v2 tag as it stands, header to padding; empty without one
     TagLib::ByteVector tagBytes_;
     std::unique_ptr<TagLib::ByteVectorStream> tagStream_;
     std::unique_ptr<TagLib::MPEG::File> tagFile_;
+    std::vector<BoundedTag::CutFrame> cutFrames_;
+    std::map<std::string, std::string>
+        cutRenderings_;  // by TagLib's frame ID: the cut frames' TagLib rendering as read
     bool hasID3v2_ = false;
     int id3v2Version_ = 0;
     bool id3v2Changed_ = false;
