@@ -22,6 +22,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 dpkg-dev make cmake ninja-build googletest nlohmann-json3-dev libcli11-dev libutfcpp-dev
+  unzip  # scripts/windows-test.sh unpacks the package it makes
 )
 missing=()
 for p in "${packages[@]}"; do
