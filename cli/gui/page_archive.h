@@ -10,8 +10,13 @@ struct ArchiveMember {
     std::string name;  // its name in the archive, UTF-8
 };
 
-// `name` or, where a member already has it, the first free "song (2).mp3", "song (3).mp3" ...; `taken`
-// gets the name returned. `name` has an extension.
+// Member names stay within what every file system and unzip take.
+constexpr size_t kLongestMemberNameBytes = 200;  // ext4 and APFS take 255 bytes, NTFS 255 UTF-16 units
+
+// `name`, valid UTF-8 with an extension, as a member name that extracts everywhere: cut at a character
+// boundary to kLongestMemberNameBytes with its extension kept, a Windows device name ("con.mp3") prefixed
+// with "_", and, where a member already has it in any letter case, the first free "song (2).mp3",
+// "song (3).mp3" ... `taken` holds the members' names in one letter case and gets the name returned.
 std::string UniqueMemberName(const std::string& name, std::set<std::string>& taken);
 
 // A new .zip at `path` with the members stored, each read from its file as the archive is written;

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(ArchiveNames, NumberTheCopiesOfANameBeforeItsExtension) {
+TEST(ArchiveNames, NumberTheCopiesOfANameBeforeItsExtensionWhateverTheLetterCase) {
     const struct {
         std::vector<std::string> names;
         std::vector<std::string> members;
@@ -22,12 +22,69 @@ TEST(ArchiveNames, NumberTheCopiesOfANameBeforeItsExtension) {
         {{"song.mp3", "song (2).mp3", "song.mp3"}, {"song.mp3", "song (2).mp3", "song (3).mp3"}},
         {{"a.b.wav", "a.b.wav"}, {"a.b.wav", "a.b (2).wav"}},
         {{"one.mp3", "two.mp3", "one.wav"}, {"one.mp3", "two.mp3", "one.wav"}},
+        // One file on a file system that ignores letter case.
+        {{"dup.mp3", "DUP.mp3", "Dup.MP3"}, {"dup.mp3", "DUP (2).mp3", "Dup (3).MP3"}},
+        {{"\xC3\x89t\xC3\xA9.mp3", "\xC3\xA9T\xC3\x89.mp3"}, {"\xC3\x89t\xC3\xA9.mp3", "\xC3\xA9T\xC3\x89 (2).mp3"}},
+        {{"\xC5\x81\xC3\xB3"
+          "d\xC5\xBA.mp3",
+          "\xC5\x82\xC3\x93"
+          "D\xC5\xB9.mp3"},
+         {"\xC5\x81\xC3\xB3"
+          "d\xC5\xBA.mp3",
+          "\xC5\x82\xC3\x93"
+          "D\xC5\xB9 (2).mp3"}},
+        {{"\xD0\x9C\xD0\xB8\xD1\x80.mp3", "\xD0\xBC\xD0\x98\xD0\xA0.mp3"},
+         {"\xD0\x9C\xD0\xB8\xD1\x80.mp3", "\xD0\xBC\xD0\x98\xD0\xA0 (2).mp3"}},
+        {{"\xCE\xA9.mp3", "\xCF\x89.mp3"}, {"\xCE\xA9.mp3", "\xCF\x89 (2).mp3"}},
+        {{"\xC3\x9F.mp3", "ss.mp3", "\xC3\x97.mp3", "\xC3\xB7.mp3"},
+         {"\xC3\x9F.mp3", "ss.mp3", "\xC3\x97.mp3", "\xC3\xB7.mp3"}},
+        // Names of Windows devices, whatever follows, and names that only begin like one.
+        {{"con.mp3", "NUL.wav", "com1.mp3", "lpt9.x.mp3", "aux .mp3"},
+         {"_con.mp3", "_NUL.wav", "_com1.mp3", "_lpt9.x.mp3", "_aux .mp3"}},
+        {{"console.mp3", "com0.mp3", "com10.mp3", "nul1.mp3"}, {"console.mp3", "com0.mp3", "com10.mp3", "nul1.mp3"}},
     };
     for (const auto& c : cases) {
         std::set<std::string> taken;
         std::vector<std::string> members;
         for (const std::string& name : c.names) members.push_back(cli::UniqueMemberName(name, taken));
         EXPECT_EQ(members, c.members) << c.names.front();
+    }
+}
+
+TEST(ArchiveNames, CutALongNameAtACharacterBoundaryAndKeepItsExtension) {
+    const std::string e = "\xC3\xA9";             // two bytes
+    const std::string note = "\xF0\x9F\x8E\xB5";  // four bytes
+    const struct {
+        std::string stem;
+        std::vector<std::string> members;  // of the name taken three times
+    } cases[] = {
+        {std::string(196, 'a'),
+         {std::string(196, 'a') + ".mp3", std::string(192, 'a') + " (2).mp3", std::string(192, 'a') + " (3).mp3"}},
+        {std::string(3000, 'a'),
+         {std::string(196, 'a') + ".mp3", std::string(192, 'a') + " (2).mp3", std::string(192, 'a') + " (3).mp3"}},
+        // 195 bytes, then a character that would end at 197.
+        {std::string(195, 'a') + e,
+         {std::string(195, 'a') + ".mp3", std::string(192, 'a') + " (2).mp3", std::string(192, 'a') + " (3).mp3"}},
+        {[&] {
+             std::string s;
+             for (int i = 0; i < 750; ++i) s += note;
+             return s;
+         }(),
+         [&] {
+             std::string first, copy;
+             for (int i = 0; i < 49; ++i) first += note;  // 196 bytes
+             for (int i = 0; i < 48; ++i) copy += note;   // 192
+             return std::vector<std::string>{first + ".mp3", copy + " (2).mp3", copy + " (3).mp3"};
+         }()},
+    };
+    for (const auto& c : cases) {
+        std::set<std::string> taken;
+        std::vector<std::string> members;
+        for (int i = 0; i < 3; ++i) {
+            members.push_back(cli::UniqueMemberName(c.stem + ".mp3", taken));
+            EXPECT_LE(members.back().size(), cli::kLongestMemberNameBytes);
+        }
+        EXPECT_EQ(members, c.members) << c.stem.substr(0, 20);
     }
 }
 
@@ -61,6 +118,42 @@ TEST(Archive, StoresEachMemberUnderItsUtf8Name) {
         EXPECT_EQ(bytes, contents[index]);
     }
     zip_discard(archive);
+}
+
+// The names the page's uploads become, through unzip and Python's zipfile on this file system.
+TEST(Archive, ExtractsEveryMemberWithUnzipAndPythonsZipfile) {
+    testaudio::TempDir dir;
+    std::vector<std::string> names = {"dup.mp3", "DUP.mp3", "con.mp3", "caf\xC3\xA9.mp3", "CAF\xC3\x89.mp3"};
+    std::string longStem;
+    for (int i = 0; i < 1000; ++i) longStem += "\xC3\xA9";  // 2,000 bytes, in a name of 3,000 characters
+    longStem += std::string(2000, 'x');
+    for (int i = 0; i < 3; ++i) names.push_back(longStem + ".mp3");
+    std::set<std::string> taken;
+    std::vector<cli::ArchiveMember> members;
+    for (size_t i = 0; i < names.size(); ++i)
+        members.push_back({Write(dir.File("out-" + std::to_string(i)), "member " + std::to_string(i)),
+                           cli::UniqueMemberName(names[i], taken)});
+    std::string error;
+    ASSERT_TRUE(cli::WriteArchive(dir.File("all.zip"), members, error)) << error;
+
+    const std::string unzipped = dir.File("unzip"), pythonExtracted = dir.File("zipfile");
+    ASSERT_TRUE(testaudio::Run("unzip -q '" + dir.File("all.zip") + "' -d '" + unzipped + "'"));
+    ASSERT_TRUE(
+        testaudio::Run("python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' '" +
+                       dir.File("all.zip") + "' '" + pythonExtracted + "'"));
+    for (const std::string& folder : {unzipped, pythonExtracted}) {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            (void)entry;
+            ++count;
+        }
+        EXPECT_EQ(count, members.size()) << folder;
+        for (size_t i = 0; i < members.size(); ++i) {
+            std::ifstream extracted(std::filesystem::path(folder) / members[i].name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(extracted), {}), "member " + std::to_string(i))
+                << members[i].name.substr(0, 20);
+        }
+    }
 }
 
 TEST(Archive, FailsWithAReasonAndLeavesNoArchive) {
