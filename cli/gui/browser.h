@@ -1,12 +1,22 @@
 #pragma once
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace cli {
 
-// Asks the desktop to open `path`, a file, in the user's browser (xdg-open, started without a shell,
-// its output discarded); false when it cannot be started. Does not wait for the browser. The path is
-// seen by every user of the machine (process lists show command lines): it must hold no secret.
-bool OpenInBrowser(const std::string& path);
+// The desktop asked to open `path`, a file, in the user's browser (xdg-open, started without a shell, its output
+// discarded; on Windows the shell). The path is seen by every user of the machine (process lists show command
+// lines): it must hold no secret.
+class BrowserOpening {
+public:
+    // Started, or none with the reason in `error`.
+    static std::unique_ptr<BrowserOpening> Start(const std::string& path, std::string& error);
+    virtual ~BrowserOpening() = default;
+    // Once the opener has ended without opening a browser, the reason, given once; none while it runs, after it
+    // opened one, and ever after.
+    virtual std::optional<std::string> Failure() = 0;
+};
 
 // A page that forwards the browser to `url` at once, for a private file: the browser is told the file,
 // and the file the address with its token.

@@ -47,15 +47,22 @@ int RunGui(HostSession& host, const GuiRequest& request, const RunOptions& optio
     std::fflush(stdout);
     if (!options.quiet)
         std::fprintf(stderr, "mp3host: serving the page until Ctrl-C; files go to %s\n", folder->Path().c_str());
+    // Whatever keeps a browser from opening, the user is told, with the address to open by hand.
+    const auto unopened = [&url](const std::string& reason) {
+        PrintError(reason + "; open this address in a browser: " + url);
+    };
+    std::unique_ptr<BrowserOpening> opening;
     if (!request.noBrowser) {
         // The browser's command line is anyone's to read; the token goes through a file only the user reads.
         const std::string forwarding = "open.html";
-        if (!folder->WritePrivateFile(forwarding, ForwardingPage(url), error))
-            PrintError(error + ": open the address above");
-        else if (!OpenInBrowser(folder->FilePath(forwarding)))
-            PrintError("could not start xdg-open: open the address above");
+        if (!folder->WritePrivateFile(forwarding, ForwardingPage(url), error)) unopened(error);
+        else if (!(opening = BrowserOpening::Start(folder->FilePath(forwarding), error))) unopened(error);
     }
-    while (!Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!Interrupted()) {
+        if (opening)
+            if (const auto failure = opening->Failure()) unopened(*failure);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     server.Stop();
     serving.join();
     // Serving ends only by a signal, and ends as a signal ends a program.

@@ -17,6 +17,7 @@
 MP3HOST_PAGE_FILE(mp3host_page_index, "index.html")
 MP3HOST_PAGE_FILE(mp3host_page_script, "page.js")
 MP3HOST_PAGE_FILE(mp3host_page_style, "page.css")
+MP3HOST_PAGE_FILE(mp3host_page_icon, "favicon.ico")
 
 namespace cli {
 namespace {
@@ -26,10 +27,11 @@ std::string_view Bytes(const char* start, const char* end) { return {start, size
 }  // namespace
 
 const PageFile* FindPageFile(std::string_view name) {
-    static const std::array<PageFile, 3> kFiles = {{
+    static const std::array<PageFile, 4> kFiles = {{
         {"index.html", "text/html; charset=utf-8", Bytes(mp3host_page_index_start, mp3host_page_index_end)},
         {"page.js", "text/javascript; charset=utf-8", Bytes(mp3host_page_script_start, mp3host_page_script_end)},
         {"page.css", "text/css; charset=utf-8", Bytes(mp3host_page_style_start, mp3host_page_style_end)},
+        {"favicon.ico", "image/x-icon", Bytes(mp3host_page_icon_start, mp3host_page_icon_end)},
     }};
     for (const PageFile& file : kFiles)
         if (file.name == name) return &file;

@@ -5,7 +5,7 @@ namespace cli {
 
 // The page's own files, built into the program, so the page needs nothing beside it.
 struct PageFile {
-    std::string_view name;  // as the page asks for it: "index.html", "page.js", "page.css"
+    std::string_view name;  // as the page asks for it: "index.html", "page.js", "page.css", "favicon.ico"
     std::string_view contentType;
     std::string_view bytes;
 };

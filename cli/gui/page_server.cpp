@@ -1,7 +1,6 @@
 #include "cli/gui/page_server.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +25,6 @@ constexpr auto kEventWait = std::chrono::milliseconds(250);  // how soon progres
 constexpr int kEventsPerHeartbeat = 8;                       // a write now and then tells a closed page
 // Every client is on this machine, so a few streams in all: the rest of the pool stays free for requests.
 constexpr int kMostEventStreams = 4;
-constexpr size_t kServerThreads = 16;
 
 // Nothing from elsewhere, no inline script; the views' layout comes as style attributes.
 constexpr const char* kContentPolicy =
@@ -86,15 +84,8 @@ void SendFile(httplib::Response& response, const PageDownload& download, bool re
 }  // namespace
 
 PageServer::PageServer(GuiSession& session, const AccessToken& token) : session_(session), token_(token) {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     // An upload is checked against its own limit before it is read, and streams to disk.
     server_.set_payload_max_length(size_t(kLargestUploadBytes));
-    server_.set_keep_alive_timeout(1);  // so that stopping does not wait long for idle connections
-    // SO_REUSEADDR alone: a port another socket listens on is refused (SO_REUSEPORT would share it).
-    server_.set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     server_.set_default_headers({{"Cache-Control", "no-store"},
                                  {"X-Content-Type-Options", "nosniff"},
                                  {"Referrer-Policy", "no-referrer"},
@@ -103,13 +94,7 @@ PageServer::PageServer(GuiSession& session, const AccessToken& token) : session_
 }
 
 bool PageServer::Bind(int port, std::string& error) {
-    if (port == 0) {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-    } else if (server_.bind_to_port("127.0.0.1", port)) {
-        port_ = port;
-    } else {
-        port_ = -1;
-    }
+    port_ = server_.Listen(port);
     if (port_ > 0) return true;
     error = "cannot listen on 127.0.0.1" + (port ? ":" + std::to_string(port) + " (is it in use?)" : std::string());
     return false;
@@ -117,22 +102,13 @@ bool PageServer::Bind(int port, std::string& error) {
 
 std::string PageServer::Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-void PageServer::Serve() {
-    server_.listen_after_bind();
-    served_ = true;
-}
+void PageServer::Serve() { server_.Serve(); }
 
-bool PageServer::WaitUntilServing() const {
-    while (!server_.is_running()) {
-        if (served_) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+bool PageServer::WaitUntilServing() const { return server_.WaitUntilServing(); }
 
 void PageServer::Stop() {
     session_.Stop();
-    server_.stop();
+    server_.Stop();
 }
 
 void PageServer::Route() {
@@ -164,10 +140,11 @@ void PageServer::RoutePage() {
             page.replace(at, marker.size(), token_.Text());
         response.set_content(page, "text/html; charset=utf-8");
     });
-    server_.Get(R"(/(page\.js|page\.css))", [](const httplib::Request& request, httplib::Response& response) {
-        const PageFile* file = FindPageFile(request.matches[1].str());
-        response.set_content(std::string(file->bytes), std::string(file->contentType));
-    });
+    server_.Get(R"(/(page\.js|page\.css|favicon\.ico))",
+                [](const httplib::Request& request, httplib::Response& response) {
+                    const PageFile* file = FindPageFile(request.matches[1].str());
+                    response.set_content(std::string(file->bytes), std::string(file->contentType));
+                });
 }
 
 void PageServer::RouteState() {

@@ -1,10 +1,9 @@
 #pragma once
-#include <httplib.h>
-
 #include <atomic>
 #include <string>
 
 #include "cli/gui/access_token.h"
+#include "cli/gui/guarded_http_server.h"
 #include "cli/gui/gui_session.h"
 
 namespace cli {
@@ -13,7 +12,8 @@ namespace cli {
 // state as JSON (answered to every request and streamed as server-sent events),
 // the user's actions, uploads and downloads, each turned into a call of the
 // session. A request without the run's token, with a Host other than the
-// server's own address, or a POST from another origin is refused.
+// server's own address, or a POST from another origin is refused; connections that are slow to ask are closed
+// without holding a worker.
 class PageServer {
 public:
     PageServer(GuiSession& session, const AccessToken& token);
@@ -26,7 +26,7 @@ public:
     std::string Origin() const;
     // Answers requests until Stop; call on a thread of its own.
     void Serve();
-    // Blocks until Serve answers requests (true) or has given up (false). Stop has no effect before.
+    // Blocks until Serve answers requests (true) or has given up (false).
     bool WaitUntilServing() const;
     void Stop();
 
@@ -43,9 +43,8 @@ private:
 
     GuiSession& session_;
     const AccessToken& token_;
-    httplib::Server server_;
+    GuardedHttpServer server_;
     int port_ = 0;
-    std::atomic<bool> served_{false};  // Serve has returned
     std::atomic<int> openEventStreams_{0};
 };
 

@@ -26,7 +26,9 @@ std::optional<Refusal> ScreenRequest(const httplib::Request& request, const std:
         if (!site.empty() && site != "same-origin" && site != "none")
             return Refusal{403, "Requests from other pages are refused.\n"};
     }
-    if (!token.Matches(request.get_param_value("token")))
+    // Browsers ask for the icon by this name alone, without the page's address; it tells nothing.
+    const bool icon = request.method == "GET" && request.path == "/favicon.ico";
+    if (!icon && !token.Matches(request.get_param_value("token")))
         return Refusal{403, "This page needs the address that mp3host printed, with its token.\n"};
 
     // Bodies are refused by their declared length, before a byte of them is read.

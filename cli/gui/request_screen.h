@@ -14,7 +14,7 @@ struct Refusal {
 };
 
 // The refusal of a request to the server at `origin` ("http://127.0.0.1:PORT") that names another host, comes
-// from another origin, lacks the token or declares a body larger than its route takes; none when it may go on.
+// from another origin, lacks the token (but for the page's icon) or declares a body larger than its route takes; none when it may go on.
 std::optional<Refusal> ScreenRequest(const httplib::Request& request, const std::string& origin,
                                      const AccessToken& token);
 

@@ -51,6 +51,7 @@ def new_browser(profile, downloads):
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
     options.add_experimental_option("prefs", {"download.default_directory": downloads})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # the console, read after each test
     driver = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver") or "/usr/bin/chromedriver"
     return webdriver.Chrome(service=Service(executable_path=driver), options=options)
 
@@ -129,6 +130,11 @@ class PageTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
         if status != 128 + signal.SIGTERM or left:
             raise AssertionError("mp3host gui ended with status %d, leaving %s" % (status, left))
+
+    def tearDown(self):
+        # Whatever state a test leaves the page in, its console holds no error and no warning.
+        noisy = [entry for entry in self.browser.get_log("browser") if entry["level"] in ("WARNING", "SEVERE")]
+        self.assertEqual(noisy, [], "the browser's console")
 
     # ---- helpers
 
@@ -333,6 +339,10 @@ class PageTest(unittest.TestCase):
                     self.fetch(path)
                 self.assertEqual(refused.exception.code, 403)
         self.assertIn(b'"files"', self.fetch("/api/state?token=" + self.token))
+        # The icon, which browsers ask for without the token, is all that is answered without it.
+        with urllib.request.urlopen(self.base + "/favicon.ico", timeout=WAIT_SECONDS) as icon:
+            self.assertEqual(icon.headers["Content-Type"], "image/x-icon")
+            self.assertEqual(icon.read()[:4], b"\0\0\1\0")
         host = urllib.parse.urlsplit(self.url).hostname
         self.assertEqual(host, "127.0.0.1", "the page is served on the loopback interface only")
 

@@ -76,6 +76,10 @@ TEST(RequestScreen, LetsThroughOnlyRequestsToItsOwnAddressFromItsOwnPageWithTheT
          0,
          ""},
         {"no token", "GET", "/api/state", {host}, false, 403, token},
+        // Browsers ask for it on their own, without the page's address.
+        {"the icon without the token", "GET", "/favicon.ico", {host}, false, 0, ""},
+        {"the icon at another host", "GET", "/favicon.ico", {{"Host", "evil.example"}}, false, 403, own},
+        {"a post to the icon's path", "POST", "/favicon.ico", {host}, false, 403, token},
         {"a chunked body",
          "POST",
          "/api/action",
