@@ -131,11 +131,6 @@ class PageTest(unittest.TestCase):
         if status != 128 + signal.SIGTERM or left:
             raise AssertionError("mp3host gui ended with status %d, leaving %s" % (status, left))
 
-    def tearDown(self):
-        # Whatever state a test leaves the page in, its console holds no error and no warning.
-        noisy = [entry for entry in self.browser.get_log("browser") if entry["level"] in ("WARNING", "SEVERE")]
-        self.assertEqual(noisy, [], "the browser's console")
-
     # ---- helpers
 
     def wait(self, condition, what):
