@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <set>
 
 #include "cli/files/write_fully.h"
 #include "cli/tags/id3v2_tag_changes.h"
@@ -63,13 +64,22 @@ bool IsVorbisFieldName(const std::string& key) {
     return true;
 }
 
+// A key's values once each, in their order: a genre "(17)(17)(17)..." means one genre, however often it stands.
+std::vector<std::string> Distinct(const std::vector<std::string>& values) {
+    std::vector<std::string> distinct;
+    std::set<std::string> seen;
+    for (const std::string& value : values)
+        if (seen.insert(value).second) distinct.push_back(value);
+    return distinct;
+}
+
 // What the Vorbis comments say, in the tags' order: a track or disc "3/12" as its number and its total, as the
 // Xiph recommendations and the taggers that follow them keep them.
 std::vector<std::pair<std::string, std::string>> VorbisComments(const SourceTags& tags) {
     std::vector<std::pair<std::string, std::string>> comments;
     for (const auto& [key, values] : tags.properties) {
         if (IsSoftwareStamp(key) || !IsVorbisFieldName(key)) continue;
-        for (const std::string& value : values) {
+        for (const std::string& value : Distinct(values)) {
             const size_t slash = value.find('/');
             if ((key == "TRACKNUMBER" || key == "DISCNUMBER") && slash != std::string::npos) {
                 comments.emplace_back(key, value.substr(0, slash));
@@ -131,7 +141,7 @@ std::string ID3v2TagBytes(const SourceTags& tags) {
         for (const auto& [key, values] : tags.properties) {
             if (IsSoftwareStamp(key)) continue;
             TagLib::StringList list;
-            for (const std::string& value : values) list.append(TagLib::String(value, TagLib::String::UTF8));
+            for (const std::string& value : Distinct(values)) list.append(TagLib::String(value, TagLib::String::UTF8));
             map.insert(TagLib::String(key, TagLib::String::UTF8), list);
         }
         TagLib::ID3v2::Tag tag;

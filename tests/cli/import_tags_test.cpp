@@ -185,5 +185,20 @@ TEST_F(ImportTags, ID3v1FieldsAreCarriedWhereTheID3v2TagHasNone) {
     EXPECT_EQ(both.at("artist"), "Someone");
 }
 
+// A crafted genre of one ID3v1 reference repeated many times is one genre in the output, not thousands.
+TEST_F(ImportTags, ARepeatedGenreIsCarriedOnce) {
+    const std::string mp3 = PathOf("crafted.mp3");
+    Shell("lame --quiet " + Quote(MakeTone("tone.wav", 1, 22050, 0.3)) + " " + Quote(mp3));
+    Shell(
+        "/usr/bin/python3 -c 'import sys\n"
+        "from mutagen.id3 import ID3, TCON\n"
+        "t = ID3(); t.add(TCON(encoding=0, text=\"(17)\" * 1000)); t.save(sys.argv[1], v2_version=3)' " +
+        Quote(mp3));
+    RunOk({"-q", "import", mp3, PathOf("crafted.flac")});
+    RunOk({"-q", "import", mp3, PathOf("crafted.wav")});
+    EXPECT_EQ(ReadWithMutagen(PathOf("crafted.flac")), (Texts{{"genre", "Rock"}}));
+    EXPECT_EQ(ReadWithMutagen(PathOf("crafted.wav")), (Texts{{"TCON", "Rock"}}));
+}
+
 }  // namespace
 }  // namespace cli_test
