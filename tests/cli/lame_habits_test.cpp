@@ -58,6 +58,11 @@ TEST_P(LameHabit, GivesTheRatesLameGives) {
     if (c.kbps != 0) {
         EXPECT_EQ(ours.kbps, lames.kbps);
         EXPECT_EQ(ours.kbps, c.kbps);
+    } else {
+        // At lame's rate the sizes are lame's within what the rate conversion and the header frame add; at the
+        // source's rate -V 9 was 2.5 times lame's.
+        EXPECT_LT(double(std::filesystem::file_size(PathOf("ours.mp3"))),
+                  1.15 * double(std::filesystem::file_size(PathOf("lame.mp3"))));
     }
 }
 
