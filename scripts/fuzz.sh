@@ -32,6 +32,8 @@ max_len_of() {
     id3v2_fuzzer|reader_fuzzer) echo $((1 << 20)) ;;
     # The stream scan reads through a window of 64 KiB; larger inputs move it.
     stream_scan_fuzzer) echo $((1 << 18)) ;;
+    # Text frames are cut beyond 64 KiB: larger inputs reach the bound and what lies behind it.
+    tag_bound_fuzzer) echo $((1 << 18)) ;;
     *) echo 32768 ;;
   esac
 }
