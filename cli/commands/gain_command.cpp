@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,8 +15,10 @@
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
 #include "cli/console/progress_bar.h"
+#include "cli/console/standard_streams.h"
 #include "cli/console/text_convert.h"
 #include "cli/convert/batch.h"
+#include "cli/files/file_system.h"
 #include "cli/files/gain_inputs.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
@@ -28,7 +29,6 @@
 namespace cli {
 namespace {
 
-namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr int32_t kBlockFrames = 4096;
@@ -210,7 +210,7 @@ ReplayGainTexts TextsOf(const GainRequest& request, const GainFile& file) {
 GainFile::Written WriteFrames(const std::string& path, const ReplayGainTexts& values, int newTagVersion,
                               std::string& error) {
     // Looked at first without asking to write, so that a file holding its values already needs no rights.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = OpenFile(path, O_RDONLY);
     const bool holds = descriptor >= 0 && HoldsReplayGainFrames(descriptor, path, values);
     if (descriptor >= 0) close(descriptor);
     if (holds) return GainFile::Written::kUnchanged;
@@ -240,27 +240,27 @@ void PrintGroup(FILE* to, const GainRequest& request, const std::vector<GainFile
         else std::snprintf(text, sizeof text, "  %9s", "-");
         return std::string(text);
     };
-    std::fprintf(to, "%s\n", group.name.c_str());
-    std::fprintf(to, "  %11s%s  %9s  %8s  %s\n", "loudness", request.extended ? "      range" : "", "gain", "peak",
-                 "file");
+    PrintText(to, "%s\n", group.name.c_str());
+    PrintText(to, "  %11s%s  %9s  %8s  %s\n", "loudness", request.extended ? "      range" : "", "gain", "peak",
+              "file");
     for (size_t index : group.members) {
         const GainFile& file = files[index];
         if (file.outcome != GainFile::Outcome::kMeasured) continue;
         const std::string name =
-            request.albums == GainRequest::Albums::kAll ? file.path : fs::path(file.path).filename().string();
+            request.albums == GainRequest::Albums::kAll ? file.path : Utf8FromPath(PathFromUtf8(file.path).filename());
         if (!file.track) {
-            std::fprintf(to, "  %11s%s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent",
-                         range(std::nullopt).c_str(), "-", file.peak, name.c_str());
+            PrintText(to, "  %11s%s  %9s  %8.6f  %s  (silent: no loudness to measure)\n", "silent",
+                      range(std::nullopt).c_str(), "-", file.peak, name.c_str());
             continue;
         }
-        std::fprintf(to, "  %6.2f LUFS%s  %9s  %8s  %s%s\n", *file.loudness, range(file.rangeLu).c_str(),
-                     file.track->GainText().c_str(), file.track->PeakText().c_str(), name.c_str(),
-                     ClipNote(file.track).c_str());
+        PrintText(to, "  %6.2f LUFS%s  %9s  %8s  %s%s\n", *file.loudness, range(file.rangeLu).c_str(),
+                  file.track->GainText().c_str(), file.track->PeakText().c_str(), name.c_str(),
+                  ClipNote(file.track).c_str());
     }
     if (group.album)
-        std::fprintf(to, "  %6.2f LUFS%s  %9s  %8s  %s%s\n", *group.loudness, range(group.rangeLu).c_str(),
-                     group.album->GainText().c_str(), group.album->PeakText().c_str(), "(album)",
-                     ClipNote(group.album).c_str());
+        PrintText(to, "  %6.2f LUFS%s  %9s  %8s  %s%s\n", *group.loudness, range(group.rangeLu).c_str(),
+                  group.album->GainText().c_str(), group.album->PeakText().c_str(), "(album)",
+                  ClipNote(group.album).c_str());
 }
 
 // Rounded as the frames hold the values.
@@ -317,7 +317,7 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
             failed = true;
             continue;
         }
-        const int descriptor = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int descriptor = OpenFile(file.path, O_RDONLY);
         const bool had = descriptor >= 0 && ReadReplayGainFrames(descriptor, file.path).Any();
         if (descriptor >= 0) close(descriptor);
         if (!request.dryRun && had) file.written = WriteFrames(file.path, {}, 0, file.writeError);
@@ -330,7 +330,7 @@ int RunRemove(HostSession& session, const GainRequest& request, const RunOptions
                            : request.dryRun ? "ReplayGain frames would be removed"
                                             : "ReplayGain frames removed";
         if (request.asJson) PrintJsonLine(Json{{"file", ValidUtf8(file.path)}, {"result", what}, {"status", "done"}});
-        if (!options.quiet) std::fprintf(request.asJson ? stderr : stdout, "%s: %s\n", file.path.c_str(), what);
+        if (!options.quiet) PrintText(request.asJson ? stderr : stdout, "%s: %s\n", file.path.c_str(), what);
     }
     return failed ? kExitFailure : kExitSuccess;
 }
@@ -410,10 +410,10 @@ int RunGain(HostSession& session, const GainRequest& request, const RunOptions& 
     }
     if (Interrupted()) return ReportInterruption();
     if (!options.quiet) {
-        if (request.dryRun) std::fprintf(summaries, "dry run: nothing written\n");
+        if (request.dryRun) PrintText(summaries, "dry run: nothing written\n");
         else
-            std::fprintf(summaries, "ReplayGain frames written to %d file%s, %d already had them\n", writtenCount,
-                         writtenCount == 1 ? "" : "s", unchangedCount);
+            PrintText(summaries, "ReplayGain frames written to %d file%s, %d already had them\n", writtenCount,
+                      writtenCount == 1 ? "" : "s", unchangedCount);
     }
     std::fflush(stdout);
     return failed ? kExitFailure : kExitSuccess;

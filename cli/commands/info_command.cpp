@@ -8,6 +8,7 @@
 
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
+#include "cli/console/standard_streams.h"
 #include "cli/console/text_convert.h"
 #include "cli/convert/batch.h"
 #include "cli/files/mpeg_stream_facts.h"
@@ -180,27 +181,27 @@ void AddExtrasJson(const ID3v2Extras& extras, Json& tag) {
 }
 
 void PrintSummary(const std::string& name, const Summary& s) {
-    std::printf("%-10s %s\n", "file", name.c_str());
-    std::printf("%-10s %s\n", "format", FormatLine(s).c_str());
-    std::printf("%-10s %s\n", "bit rate", BitRateLine(s).c_str());
-    std::printf("%-10s %.3f s (%lld frames)\n", "duration", s.seconds, (long long)s.frameCount);
+    PrintText(stdout, "%-10s %s\n", "file", name.c_str());
+    PrintText(stdout, "%-10s %s\n", "format", FormatLine(s).c_str());
+    PrintText(stdout, "%-10s %s\n", "bit rate", BitRateLine(s).c_str());
+    PrintText(stdout, "%-10s %.3f s (%lld frames)\n", "duration", s.seconds, (long long)s.frameCount);
     if (s.facts && s.facts->encoder) {
         const EncoderFacts& encoder = *s.facts->encoder;
-        if (!encoder.version.empty()) std::printf("%-10s %s\n", "encoder", encoder.version.c_str());
-        if (!encoder.settings.empty()) std::printf("%-10s %s\n", "settings", encoder.settings.c_str());
-        std::printf("%-10s encoder delay %d samples, padding %d samples\n", "gapless", encoder.delaySamples,
-                    encoder.paddingSamples);
+        if (!encoder.version.empty()) PrintText(stdout, "%-10s %s\n", "encoder", encoder.version.c_str());
+        if (!encoder.settings.empty()) PrintText(stdout, "%-10s %s\n", "settings", encoder.settings.c_str());
+        PrintText(stdout, "%-10s encoder delay %d samples, padding %d samples\n", "gapless", encoder.delaySamples,
+                  encoder.paddingSamples);
     }
     const auto tags = FileTagList(s.fileTags);
     if (tags.empty()) {
-        std::printf("%-10s %s\n", "tag", "none");
+        PrintText(stdout, "%-10s %s\n", "tag", "none");
         return;
     }
     for (const auto& [kind, fields] : tags) {
-        std::printf("%-10s %s\n", "tag", kind.c_str());
+        PrintText(stdout, "%-10s %s\n", "tag", kind.c_str());
         auto rows = TagRows(fields);
         if (kind != "ID3v1") AddExtraRows(s.fileTags.id3v2Extras, rows);
-        for (const auto& [field, value] : rows) std::printf("  %-8s %s\n", field.c_str(), value.c_str());
+        for (const auto& [field, value] : rows) PrintText(stdout, "  %-8s %s\n", field.c_str(), value.c_str());
     }
     // "track -6.52 dB, peak 0.988831", as far as the tag has them.
     auto replayGainRow = [](const char* which, const std::optional<std::string>& gain,
@@ -210,12 +211,12 @@ void PrintSummary(const std::string& name, const Summary& s) {
         if (gain) row += " " + *gain;
         if (peak) row += std::string(gain ? "," : "") + " peak " + *peak;
         if (range) row += ", range " + *range;
-        std::printf("%-10s %s\n", "replaygain", row.c_str());
+        PrintText(stdout, "%-10s %s\n", "replaygain", row.c_str());
     };
     replayGainRow("track", s.replayGain.trackGain, s.replayGain.trackPeak, s.replayGain.trackRange);
     replayGainRow("album", s.replayGain.albumGain, s.replayGain.albumPeak, s.replayGain.albumRange);
     if (s.replayGain.referenceLoudness)
-        std::printf("%-10s reference %s\n", "replaygain", s.replayGain.referenceLoudness->c_str());
+        PrintText(stdout, "%-10s reference %s\n", "replaygain", s.replayGain.referenceLoudness->c_str());
 }
 
 Json ReplayGainJson(const ReplayGainTexts& texts) {
@@ -316,10 +317,10 @@ int InfoOfFile(HostSession& session, const std::string& path, const InfoRequest&
         json["status"] = damage.empty() || !options.strict ? "done" : "failed";
         PrintJsonLine(json);
     } else if (request.rawAttributes) {
-        std::printf("%-20s %s\n", "file", source->Input().Name().c_str());
+        PrintText(stdout, "%-20s %s\n", "file", source->Input().Name().c_str());
         for (const std::string& key : source->PublishedKeys())
-            std::printf("%-20s %s\n", key.c_str(), AttributeText(AttributeJson(list, key)).c_str());
-        std::printf("%-20s %.3f s\n", "duration", summary.seconds);
+            PrintText(stdout, "%-20s %s\n", key.c_str(), AttributeText(AttributeJson(list, key)).c_str());
+        PrintText(stdout, "%-20s %.3f s\n", "duration", summary.seconds);
     } else {
         PrintSummary(source->Input().Name(), summary);
     }
@@ -344,7 +345,7 @@ int RunInfo(HostSession& session, const InfoRequest& request, const RunOptions& 
     size_t failed = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         if (Interrupted()) return ReportInterruption();
-        if (i > 0 && !request.asJson) std::printf("\n");
+        if (i > 0 && !request.asJson) PrintText(stdout, "\n");
         if (InfoOfFile(session, files[i], request, options) != kExitSuccess) ++failed;
     }
     if (Interrupted()) return ReportInterruption();

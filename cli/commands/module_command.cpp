@@ -7,6 +7,7 @@
 #include "base/fuid.h"
 #include "cli/console/json_lines.h"
 #include "cli/console/run_options.h"
+#include "cli/console/standard_streams.h"
 
 namespace cli {
 
@@ -53,22 +54,22 @@ int RunModuleReport(HostSession& session, const std::string& modulePath, bool as
     IPluginFactory* factory = session.Factory();
     FactoryRecord factoryRecord{};
     factory->GetFactoryRecord(&factoryRecord);
-    std::printf("module   %s\nvendor   %.64s\nurl      %.256s\nemail    %.128s\nflags    %d\n", modulePath.c_str(),
-                factoryRecord.vendor, factoryRecord.url, factoryRecord.email, factoryRecord.flags);
+    PrintText(stdout, "module   %s\nvendor   %.64s\nurl      %.256s\nemail    %.128s\nflags    %d\n",
+              modulePath.c_str(), factoryRecord.vendor, factoryRecord.url, factoryRecord.email, factoryRecord.flags);
     const int32_t count = factory->GetClassCount();
     for (int32_t i = 0; i < count; ++i) {
         ClassRecord record{};
         factory->GetClassRecord(i, &record);
         char id[FUID::kRegistryTextSize];
         FUID(record.classId).ToRegistryText(id);
-        std::printf("class %d  %s  category \"%.32s\"  name \"%.64s\"\n", i, id, record.category, record.name);
+        PrintText(stdout, "class %d  %s  category \"%.32s\"  name \"%.64s\"\n", i, id, record.category, record.name);
     }
     FormatDescription format{};
     session.Handler()->GetFormatDescription(&format);
     const uint32_t code = format.fourCharCode;
-    std::printf("format   '%c%c%c%c'  extension \"%.8s\"  \"%.64s\"\nhandler flags %d\n", char(code >> 24),
-                char(code >> 16), char(code >> 8), char(code), format.extension, format.description,
-                session.Handler()->GetHandlerFlags());
+    PrintText(stdout, "format   '%c%c%c%c'  extension \"%.8s\"  \"%.64s\"\nhandler flags %d\n", char(code >> 24),
+              char(code >> 16), char(code >> 8), char(code), format.extension, format.description,
+              session.Handler()->GetHandlerFlags());
     return kExitSuccess;
 }
 

@@ -5,17 +5,18 @@
 
 #include "cli/console/json_lines.h"
 #include "cli/console/run_options.h"
+#include "cli/console/standard_streams.h"
 #include "host/attribute_keys.h"
 
 namespace cli {
 namespace {
 
 void PrintView(const PreparedSettings& prepared, const SettingsRequest& request) {
-    std::printf("%s", prepared.renderedView.c_str());
-    if (!prepared.renderedView.empty() && prepared.renderedView.back() != '\n') std::printf("\n");
-    if (!prepared.renderedEditor.empty()) std::printf("\n%s", prepared.renderedEditor.c_str());
+    PrintText(stdout, "%s", prepared.renderedView.c_str());
+    if (!prepared.renderedView.empty() && prepared.renderedView.back() != '\n') PrintText(stdout, "\n");
+    if (!prepared.renderedEditor.empty()) PrintText(stdout, "\n%s", prepared.renderedEditor.c_str());
     // The mode is the program's own control, shown beside the module's view.
-    std::printf("\nEncoding mode: %s\n", EncodingModeText(request.choices.encoding).c_str());
+    PrintText(stdout, "\nEncoding mode: %s\n", EncodingModeText(request.choices.encoding).c_str());
 }
 
 }  // namespace

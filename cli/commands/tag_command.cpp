@@ -5,6 +5,7 @@
 #include "apphost/memory_stream.h"
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
+#include "cli/console/standard_streams.h"
 #include "cli/convert/batch.h"
 #include "cli/files/output_targets.h"
 #include "cli/session/mp3_source.h"
@@ -143,14 +144,14 @@ int RunTag(HostSession& session, const TagRequest& request, const RunOptions& op
             std::string line = path + ": ";
             for (size_t i = 0; i < done.size(); ++i) line += (i ? ", " : "") + done[i];
             // With --json standard output holds the objects only.
-            std::fprintf(options.json ? stderr : stdout, "%s\n", line.c_str());
+            PrintText(options.json ? stderr : stdout, "%s\n", line.c_str());
         }
     }
     if (Interrupted()) return ReportInterruption();
     if (files.size() > 1 && failed > 0)
         PrintError(std::to_string(failed) + " of " + std::to_string(files.size()) + " files failed");
     else if (files.size() > 1 && !options.quiet)
-        std::fprintf(options.json ? stderr : stdout, "%zu files tagged\n", files.size());
+        PrintText(options.json ? stderr : stdout, "%zu files tagged\n", files.size());
     return failed > 0 ? kExitFailure : kExitSuccess;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/console/json_lines.h"
 #include "cli/console/run_options.h"
+#include "cli/console/standard_streams.h"
 #include "cli/console/text_convert.h"
 #include "host/parameter.h"
 #include "plugin/encoder_settings.h"
@@ -54,21 +55,21 @@ int RunVersionReport(HostSession& session, const std::string& modulePath, bool a
                        {"libmpg123", SettingsText(session, "decversion")}});
         return kExitSuccess;
     }
-    std::printf("mp3host %s\n", MP3HOST_VERSION);
+    PrintText(stdout, "mp3host %s\n", MP3HOST_VERSION);
     IPluginFactory* factory = session.Factory();
     auto factory2 = RefPtr<IPluginFactory2>::Query(factory, kIPluginFactory2Id);
     for (int32_t i = 0; i < factory->GetClassCount(); ++i) {
         ClassRecordEx record{};
         if (factory2 && factory2->GetClassRecordEx(i, &record) == kResultOk) {
-            std::printf("module %.64s, version %.64s (%s)\n", record.name, record.version, modulePath.c_str());
+            PrintText(stdout, "module %.64s, version %.64s (%s)\n", record.name, record.version, modulePath.c_str());
         } else {
             ClassRecord plain{};
             factory->GetClassRecord(i, &plain);
-            std::printf("module %.64s (%s)\n", plain.name, modulePath.c_str());
+            PrintText(stdout, "module %.64s (%s)\n", plain.name, modulePath.c_str());
         }
     }
-    std::printf("libmp3lame %s\nlibmpg123 %s\n", SettingsText(session, "encversion").c_str(),
-                SettingsText(session, "decversion").c_str());
+    PrintText(stdout, "libmp3lame %s\nlibmpg123 %s\n", SettingsText(session, "encversion").c_str(),
+              SettingsText(session, "decversion").c_str());
     return kExitSuccess;
 }
 

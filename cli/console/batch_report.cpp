@@ -2,6 +2,7 @@
 
 #include "cli/console/interruption.h"
 #include "cli/console/json_lines.h"
+#include "cli/console/standard_streams.h"
 
 namespace cli {
 
@@ -15,7 +16,7 @@ BatchReport::BatchReport(FILE* summaries, const RunOptions& options, size_t file
 void BatchReport::Print(FILE* to, const std::string& line) {
     // The bar is drawn again on its next turn, below the line.
     if (progress_) progress_->Finish();
-    std::fprintf(to, "%s\n", line.c_str());
+    PrintText(to, "%s\n", line.c_str());
     std::fflush(to);
 }
 
@@ -64,7 +65,7 @@ int BatchReport::Finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (progress_) progress_->Finish();
     if (Interrupted()) {
-        std::fprintf(stderr, "mp3host: interrupted; unfinished files were not written\n");
+        PrintText(stderr, "mp3host: interrupted; unfinished files were not written\n");
         return kExitSignalBase + InterruptingSignal();
     }
     if (failureCount_ == 0) return kExitSuccess;
@@ -73,7 +74,7 @@ int BatchReport::Finish() {
         if (endedCount_ < fileCount_)
             left = "; " + std::to_string(fileCount_ - endedCount_) +
                    " not converted (--strict stops at the first failure)";
-        std::fprintf(stderr, "mp3host: %zu of %zu files failed%s\n", failureCount_, fileCount_, left.c_str());
+        PrintText(stderr, "mp3host: %zu of %zu files failed%s\n", failureCount_, fileCount_, left.c_str());
     }
     return kExitFailure;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/console/standard_streams.h"
+
 namespace cli {
 
 constexpr auto kQuietStart = std::chrono::seconds(1);
@@ -42,8 +44,8 @@ void ProgressBar::Draw() {
     const double speed = double(audioMicroseconds_.load(std::memory_order_relaxed)) / 1e6 / seconds;
     // The time left at the pace so far; none to tell before anything is done.
     const std::string left = done > 0.0 ? Clock(seconds * (1.0 - done) / done) : "-:--";
-    std::fprintf(stderr, "\r%s [%s] %3d%%  %.1fx  ETA %s \033[K", label_.c_str(), bar.c_str(), int(done * 100.0), speed,
-                 left.c_str());
+    PrintText(stderr, "\r%s [%s] %3d%%  %.1fx  ETA %s \033[K", label_.c_str(), bar.c_str(), int(done * 100.0), speed,
+              left.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }
@@ -51,7 +53,7 @@ void ProgressBar::Draw() {
 void ProgressBar::Finish() {
     std::lock_guard<std::mutex> lock(drawMutex_);
     if (!drawn_) return;
-    std::fprintf(stderr, "\r\033[K");
+    PrintText(stderr, "\r\033[K");
     std::fflush(stderr);
     drawn_ = false;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/console/standard_streams.h"
+
 namespace cli {
 
 // What to do with an output file that exists already.
@@ -32,9 +34,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;
 
 // One line on standard error, under the program's name.
-inline void PrintError(const std::string& message) { std::fprintf(stderr, "mp3host: %s\n", message.c_str()); }
-inline void PrintWarning(const std::string& message) {
-    std::fprintf(stderr, "mp3host: warning: %s\n", message.c_str());
-}
+inline void PrintError(const std::string& message) { PrintText(stderr, "mp3host: %s\n", message.c_str()); }
+inline void PrintWarning(const std::string& message) { PrintText(stderr, "mp3host: warning: %s\n", message.c_str()); }
 
 }  // namespace cli

@@ -4,12 +4,12 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <random>
 
 #include "cli/console/interruption.h"
 #include "cli/files/atomic_output.h"
+#include "cli/files/system_path_windows.h"
 
 namespace cli {
 namespace {
@@ -27,30 +27,30 @@ std::string NameOf(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-std::string SystemErrorText(DWORD code) {
-    char text[256] = {};
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                        nullptr))
-        return "error " + std::to_string(code);
-    std::string message = text;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
+// Six letters and digits, as mkstemp's pattern takes.
+std::string RandomSuffix(std::mt19937& random) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
 }
 
 }  // namespace
 
 std::unique_ptr<AtomicOutput> AtomicOutput::Create(const std::string& targetPath, std::string& error) {
     const std::string folder = FolderOf(targetPath);
-    const std::string pattern = folder + "/." + NameOf(targetPath) + ".XXXXXX";
+    std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (_mktemp_s(buffer.data(), buffer.size()) != 0) break;
+        const std::string temporaryPath = folder + "/." + NameOf(targetPath) + "." + RandomSuffix(random);
+        const std::wstring systemPath = SystemPath(temporaryPath);
+        if (systemPath.empty()) {
+            errno = EINVAL;
+            break;
+        }
         const int descriptor =
-            _open(buffer.data(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+            _wopen(systemPath.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (descriptor >= 0)
-            return std::unique_ptr<AtomicOutput>(new AtomicOutput(targetPath, buffer.data(), descriptor));
+            return std::unique_ptr<AtomicOutput>(new AtomicOutput(targetPath, temporaryPath, descriptor));
         if (errno != EEXIST) break;
     }
     error = "cannot write in " + folder + ": " + std::strerror(errno);
@@ -59,12 +59,12 @@ std::unique_ptr<AtomicOutput> AtomicOutput::Create(const std::string& targetPath
 
 AtomicOutput::~AtomicOutput() {
     if (descriptor_ >= 0) _close(descriptor_);
-    if (!committed_) _unlink(temporaryPath_.c_str());
+    if (!committed_) DeleteFileW(SystemPath(temporaryPath_).c_str());
 }
 
 bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
     // Only a file that replaces another is flushed first, as on POSIX systems.
-    const bool replacing = GetFileAttributesA(targetPath_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool replacing = GetFileAttributesW(SystemPath(targetPath_).c_str()) != INVALID_FILE_ATTRIBUTES;
     if (replacing && _commit(descriptor_) != 0) {
         error = "cannot write " + targetPath_ + ": " + std::strerror(errno);
         return false;
@@ -81,7 +81,7 @@ bool AtomicOutput::Commit(bool replaceExisting, std::string& error) {
         return false;
     }
     // Replaces an existing file in one step, as rename does on POSIX systems, or refuses to.
-    if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(),
+    if (!MoveFileExW(SystemPath(temporaryPath_).c_str(), SystemPath(targetPath_).c_str(),
                      (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
         error = "cannot replace " + targetPath_ + ": " + SystemErrorText(GetLastError());
         return false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "cli/files/file_identity.h"
+#include "cli/files/file_system.h"
 
 namespace cli {
 
@@ -23,7 +24,7 @@ std::optional<FileIdentity> IdentityOf(int descriptor) {
 }
 
 std::optional<FileIdentity> IdentityAt(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = OpenFile(path, O_RDONLY);
     if (descriptor < 0) return std::nullopt;
     auto identity = IdentityOf(descriptor);
     close(descriptor);

@@ -2,33 +2,28 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <set>
-#include <system_error>
 
 #include "cli/files/folder_walk.h"
 #include "cli/files/input_file.h"
 
 namespace cli {
 
-namespace fs = std::filesystem;
-
 bool CollectGainInputs(const std::vector<std::string>& inputs, bool oneAlbum, GainInputs& collected) {
     std::vector<std::string> paths;
     for (const std::string& input : inputs) {
-        std::error_code code;
         if (input == InputFile::kStandardStream) {
             collected.problems.push_back("standard input cannot take tags: name the files");
             return false;
         }
-        if (fs::is_directory(input, code)) {
+        if (KindOfPath(input) == PathKind::kFolder) {
             std::vector<std::string> found;
             std::string error;
             if (!WalkFolder(input, {".mp3"}, found, error)) collected.problems.push_back(error);
             else if (found.empty()) collected.problems.push_back(input + ": holds no MP3 file");
             paths.insert(paths.end(), found.begin(), found.end());
-        } else if (!fs::exists(input, code)) {
+        } else if (KindOfPath(input) == PathKind::kMissing) {
             collected.problems.push_back(input + ": " + std::strerror(ENOENT));
         } else {
             paths.push_back(input);
@@ -38,10 +33,10 @@ bool CollectGainInputs(const std::vector<std::string>& inputs, bool oneAlbum, Ga
     std::set<std::string> seen;
     for (const std::string& path : paths) {
         if (!seen.insert(FileIdentity(path)).second) continue;
-        const fs::path folder = fs::path(path).parent_path();
-        const std::string key = oneAlbum ? std::string() : FileIdentity(folder.empty() ? "." : folder.string());
+        const std::string folder = Utf8FromPath(PathFromUtf8(path).parent_path());
+        const std::string key = oneAlbum ? std::string() : FileIdentity(folder.empty() ? "." : folder);
         auto [place, added] = groupByKey.emplace(key, collected.groups.size());
-        if (added) collected.groups.push_back({oneAlbum ? "album" : folder.empty() ? "." : folder.string(), {}});
+        if (added) collected.groups.push_back({oneAlbum ? "album" : folder.empty() ? "." : folder, {}});
         collected.groups[place->second].members.push_back(collected.paths.size());
         collected.paths.push_back(path);
         collected.groupOf.push_back(place->second);

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 
+#include "cli/files/file_system.h"
+
 namespace cli {
 
 // Windows has no FIFOs in the file system whose open would wait.
-int OpenForReading(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+int OpenForReading(const std::string& path) { return OpenFile(path, O_RDONLY); }
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cli/console/interruption.h"
+#include "cli/console/standard_streams.h"
 #include "cli/files/folder_walk.h"
 #include "cli/files/input_file.h"
 
@@ -36,10 +37,10 @@ bool FilesToConvert(const std::string& folder, const ConversionKind& kind,
     std::vector<std::string> found;
     std::string error;
     if (!WalkFolder(folder, kind.inputExtensions, found, error)) return failure.Set(FailureKind::kUnreadable, error);
-    std::error_code code;
+    // The walk's paths start with the folder as given.
+    const fs::path base = PathFromUtf8(folder);
     for (std::string& path : found) {
-        fs::path relative = fs::relative(path, folder, code);
-        if (code) return failure.Set(FailureKind::kUnreadable, folder + ": " + code.message());
+        fs::path relative = PathFromUtf8(path).lexically_relative(base);
         files.emplace_back(std::move(path), std::move(relative));
     }
     return true;
@@ -50,8 +51,7 @@ bool FilesToConvert(const std::string& folder, const ConversionKind& kind,
 bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& extensions,
                     std::vector<std::string>& files, Failure& failure) {
     for (const std::string& input : inputs) {
-        std::error_code code;
-        if (!fs::is_directory(input, code)) {
+        if (KindOfPath(input) != PathKind::kFolder) {
             files.push_back(input);
             continue;
         }
@@ -64,31 +64,31 @@ bool ListInputFiles(const std::vector<std::string>& inputs, const std::vector<st
 bool PlanConversions(const std::vector<std::string>& inputs, const std::string& output, const ConversionKind& kind,
                      std::vector<Conversion>& conversions, Failure& failure) {
     conversions.clear();
-    std::error_code code;
-    const bool anyFolder = std::any_of(inputs.begin(), inputs.end(), [](const std::string& input) {
-        std::error_code ignored;
-        return fs::is_directory(input, ignored);
-    });
+    const bool anyFolder = std::any_of(inputs.begin(), inputs.end(),
+                                       [](const std::string& input) { return KindOfPath(input) == PathKind::kFolder; });
     const bool toStandardOutput = output == InputFile::kStandardStream;
-    const bool intoFolder = !toStandardOutput && (inputs.size() > 1 || anyFolder || fs::is_directory(output, code) ||
-                                                  (!output.empty() && output.back() == '/'));
+    const bool intoFolder =
+        !toStandardOutput && (inputs.size() > 1 || anyFolder || KindOfPath(output) == PathKind::kFolder ||
+                              (!output.empty() && output.back() == '/'));
     if (toStandardOutput && (inputs.size() > 1 || anyFolder))
         return failure.Set(FailureKind::kRefused,
                            "standard output takes one file: give one input, or a folder as the output");
     if (!intoFolder) {
-        const fs::path folder = fs::path(output).parent_path();
-        if (!toStandardOutput && !folder.empty() && !fs::is_directory(folder, code)) {
-            if (fs::exists(folder, code))
-                return failure.Set(FailureKind::kRefused, output + ": " + folder.string() + " is not a folder");
-            return failure.Set(FailureKind::kRefused, output + ": no such folder " + folder.string());
+        const std::string folder = Utf8FromPath(PathFromUtf8(output).parent_path());
+        const PathKind folderKind = folder.empty() ? PathKind::kFolder : KindOfPath(folder);
+        if (!toStandardOutput && folderKind != PathKind::kFolder) {
+            if (folderKind != PathKind::kMissing)
+                return failure.Set(FailureKind::kRefused, output + ": " + folder + " is not a folder");
+            return failure.Set(FailureKind::kRefused, output + ": no such folder " + folder);
         }
         conversions.push_back({inputs.front(), output});
     } else {
         // A name of a sound file is taken for a mistake, not for a folder to make.
+        const PathKind outputKind = KindOfPath(output);
         const bool fileName =
-            !fs::exists(output, code) && output.back() != '/' &&
+            outputKind == PathKind::kMissing && output.back() != '/' &&
             (HasExtension(output, {kind.targetExtension}) || HasExtension(output, kind.refusedExtensions));
-        if ((fs::exists(output, code) && !fs::is_directory(output, code)) || fileName) {
+        if ((outputKind != PathKind::kMissing && outputKind != PathKind::kFolder) || fileName) {
             return failure.Set(FailureKind::kRefused,
                                output + ": is " + (fileName ? "a file name" : "a file") +
                                    "; an input folder or several inputs need a folder as the output");
@@ -99,16 +99,16 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
                                    "standard input has no name to write under in a folder: "
                                    "give a file or - as the output");
             std::vector<std::pair<std::string, fs::path>> files;
-            if (fs::is_directory(input, code)) {
+            if (KindOfPath(input) == PathKind::kFolder) {
                 if (!FilesToConvert(input, kind, files, failure)) return false;
                 if (files.empty()) return failure.Set(FailureKind::kRefused, input + ": holds no file to convert");
             } else {
-                files.emplace_back(input, fs::path(input).filename());
+                files.emplace_back(input, PathFromUtf8(input).filename());
             }
             for (const auto& [path, relative] : files) {
-                fs::path target = fs::path(output) / relative;
+                fs::path target = PathFromUtf8(output) / relative;
                 target.replace_extension(kind.targetExtension);
-                conversions.push_back({path, target.string()});
+                conversions.push_back({path, Utf8FromPath(target)});
             }
         }
     }
@@ -127,22 +127,20 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
     }
     if (!intoFolder && !toStandardOutput && HasExtension(output, kind.refusedExtensions))
         return failure.Set(FailureKind::kRefused,
-                           output + ": the name says " + fs::path(output).extension().string().substr(1) +
+                           output + ": the name says " + Utf8FromPath(PathFromUtf8(output).extension()).substr(1) +
                                ", but this writes " + kind.targetFormat + " (name it " +
-                               fs::path(output).replace_extension(kind.targetExtension).string() + ")");
+                               Utf8FromPath(PathFromUtf8(output).replace_extension(kind.targetExtension)) + ")");
     return true;
 }
 
 void MakeTargetFolders(std::vector<Conversion>& conversions, BatchReport& report) {
     for (Conversion& conversion : conversions) {
         if (conversion.target == InputFile::kStandardStream || conversion.skipped || conversion.failed) continue;
-        const fs::path folder = fs::path(conversion.target).parent_path();
-        std::error_code code;
-        if (folder.empty() || fs::is_directory(folder, code)) continue;
-        fs::create_directories(folder, code);
-        if (code) {
-            report.Failed("cannot make the folder " + folder.string() + ": " + code.message(),
-                          ConversionJson(conversion));
+        const std::string folder = Utf8FromPath(PathFromUtf8(conversion.target).parent_path());
+        if (folder.empty() || KindOfPath(folder) == PathKind::kFolder) continue;
+        std::string error;
+        if (!MakeFolders(folder, error)) {
+            report.Failed("cannot make the folder " + folder + ": " + error, ConversionJson(conversion));
             conversion.failed = true;
         }
     }
@@ -152,7 +150,7 @@ namespace {
 
 // Asks on the terminal; anything but yes keeps the file.
 bool UserAllowsReplacing(const std::string& target) {
-    std::fprintf(stderr, "mp3host: %s exists; replace it? [y/N] ", target.c_str());
+    PrintText(stderr, "mp3host: %s exists; replace it? [y/N] ", target.c_str());
     std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
@@ -167,9 +165,8 @@ void SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy
                             return conversion.input == InputFile::kStandardStream;
                         });
     for (Conversion& conversion : conversions) {
-        std::error_code code;
         if (conversion.failed || conversion.target == InputFile::kStandardStream ||
-            !fs::exists(conversion.target, code))
+            KindOfPath(conversion.target) == PathKind::kMissing)
             continue;
         if (report.Stopped()) return;
         bool replace = policy == OverwritePolicy::kReplace;
@@ -187,8 +184,8 @@ void SettleExistingTargets(std::vector<Conversion>& conversions, OverwritePolicy
         conversion.replaceExisting = replace;
         conversion.skipped = !replace;
         if (conversion.skipped) {
-            std::fprintf(stderr, "mp3host: %s exists; kept, %s not converted\n", conversion.target.c_str(),
-                         conversion.input.c_str());
+            PrintText(stderr, "mp3host: %s exists; kept, %s not converted\n", conversion.target.c_str(),
+                      conversion.input.c_str());
             report.Skipped(ConversionJson(conversion));
         }
     }

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <sys/utime.h>
+
+#include "cli/files/system_path_windows.h"
 #endif
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include <thread>
 
 #include "cli/console/interruption.h"
+#include "cli/console/standard_streams.h"
 #include "cli/files/atomic_output.h"
+#include "cli/files/file_system.h"
 #include "cli/files/writer_lock.h"
 #include "cli/files/write_fully.h"
 
@@ -79,14 +83,14 @@ RewritableFile::RewritableFile(std::string path, int descriptor, const struct st
 std::unique_ptr<RewritableFile> RewritableFile::Open(const std::string& path, std::string& error) {
 #ifdef _WIN32
     // Read-only is the file's own attribute there, refused whoever runs the program (under Wine, root too).
-    if (_access(path.c_str(), 2) != 0) {
+    if (_waccess(SystemPath(path).c_str(), 2) != 0) {
         error = path + ": " + std::strerror(errno);
         return nullptr;
     }
 #endif
     bool told = false;
     for (;;) {
-        const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int descriptor = OpenFile(path, O_RDWR);
         if (descriptor < 0) {
             error = path + ": " + std::strerror(errno);
             return nullptr;
@@ -101,7 +105,7 @@ std::unique_ptr<RewritableFile> RewritableFile::Open(const std::string& path, st
         WriterLockAttempt attempt;
         while ((attempt = TryTakeWriterLock(descriptor, failure)) == WriterLockAttempt::kHeldElsewhere) {
             if (!told && isatty(STDERR_FILENO) == 1)
-                std::fprintf(stderr, "mp3host: waiting for another mp3host to finish with %s\n", path.c_str());
+                PrintText(stderr, "mp3host: waiting for another mp3host to finish with %s\n", path.c_str());
             told = true;
             if (Interrupted()) {
                 error = path + ": interrupted while waiting for another mp3host to finish with it; left as it is";

@@ -1,15 +1,16 @@
 #include "cli/session/preferences_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli/console/text_convert.h"
 #include "cli/files/atomic_output.h"
+#include "cli/files/file_system.h"
 #include "cli/files/write_fully.h"
 
 namespace cli {
@@ -34,20 +35,32 @@ bool ValueFromJson(const nlohmann::json& json, apphost::PreferenceStore::Value& 
     return false;
 }
 
+// False with errno when the file cannot be opened or read.
+bool ReadWhole(const std::string& path, std::string& content) {
+    const int descriptor = OpenFile(path, O_RDONLY);
+    if (descriptor < 0) return false;
+    char buffer[1 << 14];
+    ssize_t got = 0;
+    while ((got = read(descriptor, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) content.append(buffer, size_t(got));
+    const int failure = errno;
+    close(descriptor);
+    errno = failure;
+    return got == 0;
+}
+
 }  // namespace
 
 bool PreferencesFile::Load(apphost::PreferenceStore& store, std::string& error) {
     store.Replace({});
-    std::ifstream file(path_, std::ios::binary);
-    if (!file) {
+    std::string content;
+    if (!ReadWhole(path_, content)) {
         if (errno == ENOENT) return true;
         loadFailed_ = true;
         error = "cannot read preferences " + path_ + ": " + std::strerror(errno);
         return false;
     }
-    std::stringstream content;
-    content << file.rdbuf();
-    const nlohmann::json json = nlohmann::json::parse(content.str(), nullptr, false);
+    const nlohmann::json json = nlohmann::json::parse(content, nullptr, false);
     std::vector<apphost::PreferenceStore::Entry> entries;
     bool understood = json.is_object();
     if (understood) {
@@ -84,9 +97,9 @@ bool PreferencesFile::Save(const apphost::PreferenceStore& store, std::string& e
         else if (const auto* number = std::get_if<double>(&entry.value)) slot = *number;
         else slot = Utf8FromUtf16(std::get<std::u16string>(entry.value));
     }
-    const std::filesystem::path target(path_);
-    std::error_code folderError;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), folderError);
+    const std::string folder = Utf8FromPath(PathFromUtf8(path_).parent_path());
+    std::string folderError;
+    if (!folder.empty()) MakeFolders(folder, folderError);
     auto output = AtomicOutput::Create(path_, error);
     if (!output) return false;
     // Saved after the run, also when a signal ended it (as it ends mp3host gui).

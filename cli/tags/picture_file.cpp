@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/files/file_system.h"
+
 namespace cli {
 namespace {
 
@@ -107,7 +109,7 @@ bool LoadPicture(const std::string& argument, Picture& picture, std::string& err
             path = argument.substr(0, colon);
         }
     }
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = OpenFile(path, O_RDONLY);
     if (descriptor < 0) {
         error = "--picture " + path + ": " + std::strerror(errno);
         return false;

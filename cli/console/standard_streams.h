@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// Standard input, output and error carry bytes as they are, from the start: on Windows the C runtime's text
+// mode would end a read at a 0x1A byte and turn each LF written into CR LF.
+void PrepareStandardStreams();
+
+// UTF-8 text to standard output or error: a Windows console is written in UTF-16 (bytes of invalid UTF-8 show
+// as U+FFFD there), files and pipes get the bytes. False when not all of it was written.
+bool WriteText(std::FILE* stream, std::string_view text);
+// printf's formatting (C99's, also on Windows), then WriteText.
+#ifdef __MINGW32__
+bool PrintText(std::FILE* stream, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+#else
+bool PrintText(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
+
+#ifdef _WIN32
+// The program's arguments from the system's UTF-16 as UTF-8; false when one is not valid UTF-16.
+bool Utf8Arguments(int argc, wchar_t** wideArguments, std::vector<std::string>& arguments);
+#endif
+
+}  // namespace cli

@@ -1,0 +1,94 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "cli/files/system_path_windows.h"
+
+namespace cli {
+
+bool WideFromUtf8(const std::string& text, std::wstring& wide) {
+    wide.clear();
+    if (text.empty()) return true;
+    if (text.size() > INT_MAX) return false;
+    const int byteCount = static_cast<int>(text.size());
+    const int unitCount = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), byteCount, nullptr, 0);
+    if (unitCount <= 0) return false;
+    wide.assign(static_cast<size_t>(unitCount), L'\0');
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), byteCount, wide.data(), unitCount) ==
+           unitCount;
+}
+
+bool Utf8FromWide(const wchar_t* text, size_t unitCount, std::string& out) {
+    out.clear();
+    if (unitCount == 0) return true;
+    if (unitCount > INT_MAX) return false;
+    const int inCount = static_cast<int>(unitCount);
+    const int byteCount =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, inCount, nullptr, 0, nullptr, nullptr);
+    if (byteCount <= 0) return false;
+    out.assign(static_cast<size_t>(byteCount), '\0');
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, inCount, out.data(), byteCount, nullptr, nullptr) ==
+           byteCount;
+}
+
+std::wstring SystemPath(const std::string& path) {
+    std::wstring wide;
+    if (path.empty() || !WideFromUtf8(path, wide)) return {};
+    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+    // GetFullPathNameW takes any length, resolves "." and "..", the current folder and drive, and turns "/" into
+    // "\"; the prefixed form is then passed to the file system as it stands.
+    std::wstring full(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return {};
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.assign(length, L'\0');
+    }
+    if (full.empty() || full.back() == L'\0') return {};
+    if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::string SystemErrorText(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message;
+    const bool converted = length > 0 && Utf8FromWide(text, length, message);
+    if (text) LocalFree(text);
+    if (!converted) return "error " + std::to_string(code);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+int ErrnoFromSystemError(unsigned long code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT: return EACCES;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS: return EEXIST;
+        case ERROR_DIRECTORY: return ENOTDIR;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        default: return EINVAL;
+    }
+}
+
+}  // namespace cli
