@@ -101,8 +101,15 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, Failure& fai
         if (spooled < 0) return nullptr;
         descriptor = spooled;
     } else if (standard) {
-        // Standard input stays open for the program; the input gets its own descriptor.
+        // Standard input stays open for the program; the input gets its own descriptor. A file given as standard
+        // input is read from its start each time the input opens: the descriptors share one position, which
+        // the previous reading left anywhere.
         descriptor = dup(STDIN_FILENO);
+        if (descriptor >= 0 && lseek(descriptor, 0, SEEK_SET) != 0) {
+            failure.Set(FailureKind::kUnreadable, name + ": " + std::strerror(errno));
+            close(descriptor);
+            return nullptr;
+        }
     }
     return std::unique_ptr<InputFile>(new InputFile(descriptor, name, spool));
 }

@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"ImportStandardInToStandardOut", "cat @a.mp3 | MP3HOST import - - > @out.wav", "out.wav", 13230},
         PipeCase{"ImportToFlacOnStandardOut", "cat @a.mp3 | MP3HOST import --type flac - - > @out.flac", "out.flac",
                  13230},
+        // A file as standard input: every opening of the input reads it from its start.
+        PipeCase{"ExportFromAFileAsStandardIn", "MP3HOST export - - < @a.wav > @out.mp3", "out.mp3", 13230},
+        PipeCase{"ImportFromAFileAsStandardIn", "MP3HOST -q import - @out.wav < @a.mp3", "out.wav", 13230},
         PipeCase{"ImportFromDevStdin", "cat @a.mp3 | MP3HOST -q import /dev/stdin @out.wav", "out.wav", 13230},
         PipeCase{"ExportFromAFifo", "mkfifo @in.wav && (cat @a.wav > @in.wav &) && MP3HOST -q export @in.wav @out.mp3",
                  "out.mp3", 13230}),
