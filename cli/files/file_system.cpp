@@ -69,7 +69,7 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
     return !code;
 }
 
-std::string FileIdentity(const std::string& path) {
+std::string PathIdentity(const std::string& path) {
     std::error_code code;
     const fs::path canonical = fs::weakly_canonical(fs::absolute(path, code), code);
     return code ? path : canonical.string();

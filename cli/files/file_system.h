@@ -36,6 +36,6 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
 
 // The same file under two names gives one identity: its absolute path with the links resolved (and on Windows
 // the case folded), where that can be made, else the path as given.
-std::string FileIdentity(const std::string& path);
+std::string PathIdentity(const std::string& path);
 
 }  // namespace cli

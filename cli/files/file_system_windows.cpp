@@ -139,7 +139,7 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
     return true;
 }
 
-std::string FileIdentity(const std::string& path) {
+std::string PathIdentity(const std::string& path) {
     std::wstring system = SystemPath(path);
     if (system.empty()) return path;
     // Names differ by case only for the same file.

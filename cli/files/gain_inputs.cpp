@@ -32,9 +32,9 @@ bool CollectGainInputs(const std::vector<std::string>& inputs, bool oneAlbum, Ga
     std::map<std::string, size_t> groupByKey;
     std::set<std::string> seen;
     for (const std::string& path : paths) {
-        if (!seen.insert(FileIdentity(path)).second) continue;
+        if (!seen.insert(PathIdentity(path)).second) continue;
         const std::string folder = Utf8FromPath(PathFromUtf8(path).parent_path());
-        const std::string key = oneAlbum ? std::string() : FileIdentity(folder.empty() ? "." : folder);
+        const std::string key = oneAlbum ? std::string() : PathIdentity(folder.empty() ? "." : folder);
         auto [place, added] = groupByKey.emplace(key, collected.groups.size());
         if (added) collected.groups.push_back({oneAlbum ? "album" : folder.empty() ? "." : folder, {}});
         collected.groups[place->second].members.push_back(collected.paths.size());

@@ -114,11 +114,11 @@ bool PlanConversions(const std::vector<std::string>& inputs, const std::string& 
     }
 
     std::set<std::string> inputIdentities;
-    for (const Conversion& conversion : conversions) inputIdentities.insert(FileIdentity(conversion.input));
+    for (const Conversion& conversion : conversions) inputIdentities.insert(PathIdentity(conversion.input));
     std::set<std::string> seen;
     for (const Conversion& conversion : conversions) {
         if (conversion.target == InputFile::kStandardStream) continue;
-        const std::string identity = FileIdentity(conversion.target);
+        const std::string identity = PathIdentity(conversion.target);
         if (conversion.input != InputFile::kStandardStream && inputIdentities.count(identity))
             return failure.Set(FailureKind::kRefused,
                                conversion.target + ": is one of the inputs; choose another output");

@@ -86,10 +86,10 @@ TEST_F(FileSystemTest, OneFileUnderTwoSpellingsHasOneIdentity) {
     std::string error;
     ASSERT_TRUE(cli::MakeFolders(Under("\xE6\x97\xA5\xE6\x9C\xAC"), error)) << error;
     ASSERT_TRUE(WriteFile(Under("\xE6\x97\xA5\xE6\x9C\xAC/x.mp3"), "x"));
-    EXPECT_EQ(cli::FileIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/x.mp3")),
-              cli::FileIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/../\xE6\x97\xA5\xE6\x9C\xAC/./x.mp3")));
-    EXPECT_NE(cli::FileIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/x.mp3")),
-              cli::FileIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/y.mp3")));
+    EXPECT_EQ(cli::PathIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/x.mp3")),
+              cli::PathIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/../\xE6\x97\xA5\xE6\x9C\xAC/./x.mp3")));
+    EXPECT_NE(cli::PathIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/x.mp3")),
+              cli::PathIdentity(Under("\xE6\x97\xA5\xE6\x9C\xAC/y.mp3")));
 }
 
 }  // namespace
