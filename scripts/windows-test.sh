@@ -127,8 +127,7 @@ linux_host=$(cd "$linux_build" && pwd)/mp3host
   echo "mp3host.exe and mp3host wrote the same bytes for CBR, --hq, -V and --abr from FLAC and WAV, and the same FLAC"
 
   # Tags through mp3host.exe: a WAV file's own title reaches the MP3's ID3v2 tag whole, and the tag
-  # command changes what FFmpeg reads. Texts on the command line stay ASCII: Wine hands the program
-  # its arguments in the ANSI code page.
+  # command changes what FFmpeg reads.
   title="日本語のとても長い曲の名前です、そして続く"
   album="An album name that is longer than thirty bytes"
   ffmpeg -v quiet -y -i source.wav -metadata title="$title" -metadata artist="Source Artist" tagged.wav
