@@ -42,7 +42,7 @@ int RunProgram(int argc, char** argv) {
 #ifdef _WIN32
 // The arguments as the system holds them, in UTF-16 (the ANSI code page would lose what it cannot spell).
 int wmain(int argc, wchar_t** wideArguments) {
-    cli::PrepareStandardStreams();
+    const cli::StandardStreams streams;
     std::vector<std::string> arguments;
     if (!cli::Utf8Arguments(argc, wideArguments, arguments)) {
         cli::PrintError("an argument is not valid Unicode text");
@@ -55,7 +55,7 @@ int wmain(int argc, wchar_t** wideArguments) {
 }
 #else
 int main(int argc, char** argv) {
-    cli::PrepareStandardStreams();
+    const cli::StandardStreams streams;
     return RunProgram(argc, argv);
 }
 #endif

@@ -4,8 +4,9 @@
 
 namespace cli {
 
-// Bytes pass as they are on POSIX systems.
-void PrepareStandardStreams() {}
+// Bytes pass as they are on POSIX systems, and terminals take escape sequences.
+StandardStreams::StandardStreams() = default;
+StandardStreams::~StandardStreams() = default;
 
 bool WriteText(std::FILE* stream, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();

@@ -6,9 +6,20 @@
 
 namespace cli {
 
-// Standard input, output and error carry bytes as they are, from the start: on Windows the C runtime's text
-// mode would end a read at a 0x1A byte and turn each LF written into CR LF.
-void PrepareStandardStreams();
+// Standard input, output and error for the program's run, from its start: they carry bytes as they are (on
+// Windows the C runtime's text mode would end a read at a 0x1A byte and turn each LF written into CR LF), and a
+// Windows console takes the progress bar's escape sequences. The console's own mode is given back at the end.
+class StandardStreams {
+public:
+    StandardStreams();
+    ~StandardStreams();
+    StandardStreams(const StandardStreams&) = delete;
+    StandardStreams& operator=(const StandardStreams&) = delete;
+
+private:
+    unsigned long errorConsoleMode_ = 0;  // as the console had it
+    bool errorConsoleModeChanged_ = false;
+};
 
 // UTF-8 text to standard output or error: a Windows console is written in UTF-16 (bytes of invalid UTF-8 show
 // as U+FFFD there), files and pipes get the bytes. False when not all of it was written.

@@ -11,10 +11,21 @@
 
 namespace cli {
 
-void PrepareStandardStreams() {
+StandardStreams::StandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode) && !(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+        SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        errorConsoleMode_ = mode;
+        errorConsoleModeChanged_ = true;
+    }
+}
+
+StandardStreams::~StandardStreams() {
+    if (errorConsoleModeChanged_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), errorConsoleMode_);
 }
 
 bool WriteText(std::FILE* stream, std::string_view text) {
