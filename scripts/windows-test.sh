@@ -185,7 +185,7 @@ linux_host=$(cd "$linux_build" && pwd)/mp3host
   echo "mp3host.exe gain wrote the ReplayGain frames mp3host writes: $(probe REPLAYGAIN_TRACK_GAIN gain-windows.mp3)"
 )
 
-# mp3host.exe from a folder named in three scripts: names in arguments and folders, a path beyond 330 characters,
-# binary standard streams both ways, the bytes written to a console and to a file.
+# The zip's mp3host.exe from a folder named in three scripts: names in arguments and folders, a path beyond 330
+# characters, binary standard streams both ways, the bytes written to a console and to a file.
 echo "== mp3host.exe: names, long paths, standard streams"
-bash tests/cli/windows/unicode_streams_test.sh "$wine" "$(cd "$build" && pwd)" "$exchange"
+bash tests/cli/windows/unicode_streams_test.sh "$wine" "$unpacked/$top" "$exchange"
