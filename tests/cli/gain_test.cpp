@@ -289,6 +289,11 @@ TEST_F(Gain, ClipPreventionAndExtendedFramesMatchLoudgainAndOnlyANewTagTakesTheV
     EXPECT_EQ(ID3v2Version(PathOf("ours/tagged.mp3")), 4);
     EXPECT_EQ(FfprobeTags(PathOf("ours/tagged.mp3")).at("title"), "T");
 
+    // Sample peaks measure the range beside their own loudness blocks: the same range as libebur128's true-peak pass.
+    const auto samplePeaks = JsonByName(RunOk({"-q", "gain", "--json", "--dry-run", "--extended", PathOf("ours")}).out);
+    for (const std::string& name : names)
+        EXPECT_EQ(samplePeaks.at(name).at("track_range_lu"), values.at(name).at("track_range_lu")) << name;
+
     // Measured again without --extended, the extended frames go: they would no longer match.
     RunOk({"-q", "gain", PathOf("ours")});
     EXPECT_EQ(FfprobeTags(PathOf("ours/loud.mp3")).count("REPLAYGAIN_TRACK_RANGE"), 0u);
