@@ -352,7 +352,7 @@ void CommandLine::AddImport() {
     command->add_flag_callback(
         "--no-tag", [this] { import_.carryTags = false; },
         "write none of the MP3's tags into the output (by default FLAC gets Vorbis comments and pictures, WAV a "
-        "LIST INFO and an id3 chunk, AIFF an ID3 chunk)");
+        "LIST INFO and an id3 chunk, AIFF its text chunks and an ID3 chunk)");
     command
         ->add_option("--type", import_.folderType, "file type written into a folder or to -: wav (default), flac, aiff")
         ->option_text("wav|flac|aiff")

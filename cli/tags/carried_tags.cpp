@@ -170,25 +170,43 @@ std::string Chunk(const char* id, const std::string& body, bool bigEndian) {
     return chunk;
 }
 
+// The first value of each property, without what a text chunk cannot hold past a zero byte.
+std::map<std::string, std::string> FirstValues(const SourceTags& tags) {
+    std::map<std::string, std::string> first;
+    for (const auto& [key, values] : tags.properties)
+        if (!values.empty() && !first.count(key)) first[key] = values.front().substr(0, values.front().find('\0'));
+    return first;
+}
+
 // WAV's LIST INFO chunk of the fields players show, in UTF-8 as FFmpeg and libsndfile write it.
 std::string InfoChunk(const SourceTags& tags) {
     static const std::pair<const char*, const char*> kInfoFields[] = {
         {"TITLE", "INAM"}, {"ARTIST", "IART"},  {"ALBUM", "IPRD"},       {"DATE", "ICRD"},
         {"GENRE", "IGNR"}, {"COMMENT", "ICMT"}, {"TRACKNUMBER", "ITRK"}, {"COPYRIGHT", "ICOP"},
     };
-    std::map<std::string, std::string> first;
-    for (const auto& [key, values] : tags.properties)
-        if (!values.empty() && !values.front().empty() && !first.count(key)) first[key] = values.front();
+    const auto first = FirstValues(tags);
     std::string body = "INFO";
     for (const auto& [key, id] : kInfoFields) {
         const auto found = first.find(key);
         if (found == first.end()) continue;
-        std::string text = found->second.substr(0, found->second.find('\0'));
+        std::string text = found->second;
         if (std::string(key) == "TRACKNUMBER") text = text.substr(0, text.find('/'));
         if (text.empty()) continue;
         body += Chunk(id, text + '\0', false);
     }
     return body.size() > 4 ? Chunk("LIST", body, false) : std::string();
+}
+
+// AIFF's own text chunks, those libsndfile writes and FFmpeg reads: name, author, copyright, annotation.
+std::string AiffTextChunks(const SourceTags& tags) {
+    static const std::pair<const char*, const char*> kTextChunks[] = {
+        {"TITLE", "NAME"}, {"ARTIST", "AUTH"}, {"COPYRIGHT", "(c) "}, {"COMMENT", "ANNO"}};
+    const auto first = FirstValues(tags);
+    std::string chunks;
+    for (const auto& [key, id] : kTextChunks)
+        if (const auto found = first.find(key); found != first.end() && !found->second.empty())
+            chunks += Chunk(id, found->second, true);
+    return chunks;
 }
 
 // The file is the import's own, which nothing else reads or writes meanwhile: its position may move.
@@ -234,10 +252,8 @@ CarriedTags::CarriedTags(const std::string& typeName, const SourceTags& tags) {
         if (!chunks_.empty()) kind_ = Kind::kWav;
     } else if (EndsWithNoCase(typeName, ".aif") || EndsWithNoCase(typeName, ".aiff")) {
         const std::string id3 = ID3v2TagBytes(tags);
-        if (!id3.empty()) {
-            chunks_ = Chunk("ID3 ", id3, true);
-            kind_ = Kind::kAiff;
-        }
+        chunks_ = AiffTextChunks(tags) + (id3.empty() ? std::string() : Chunk("ID3 ", id3, true));
+        if (!chunks_.empty()) kind_ = Kind::kAiff;
     }
 }
 

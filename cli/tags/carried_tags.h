@@ -5,7 +5,7 @@
 #include "cli/tags/file_tags.h"
 
 // The tags an import carries from an MP3 file into the WAV, FLAC or AIFF file it writes: FLAC Vorbis comments
-// and picture blocks, a WAV LIST INFO chunk and an "id3 " chunk, an AIFF "ID3 " chunk.
+// and picture blocks, a WAV LIST INFO chunk and an "id3 " chunk, AIFF's own text chunks and an "ID3 " chunk.
 namespace cli {
 
 // The tags made into what one output type holds, before libsndfile writes the file: a FLAC file's metadata

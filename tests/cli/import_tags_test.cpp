@@ -124,7 +124,7 @@ void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.name; }
 class ChunkTags : public ImportTags, public ::testing::WithParamInterface<ChunkCase> {};
 
 // WAV and AIFF hold an ID3v2 tag of everything in a chunk; WAV also the fields of LIST INFO that Windows and
-// FFmpeg read.
+// FFmpeg read, AIFF its own text chunks.
 TEST_P(ChunkTags, HoldAnID3v2TagOfEverything) {
     const std::string mp3 = MakeTagged(), out = PathOf(std::string("out.") + GetParam().extension);
     RunOk({"-q", "import", mp3, out});
@@ -154,6 +154,9 @@ TEST_P(ChunkTags, HoldAnID3v2TagOfEverything) {
                                               {"comment", "a comment"},
                                               {"track", "3"}})
             EXPECT_EQ(info.count(key) ? info.at(key) : "(none)", value) << key;
+    }
+    if (std::string(GetParam().extension) == "aiff") {
+        EXPECT_EQ(InfoFields(out)["author"], "Björk") << "AIFF's own AUTH chunk, which FFmpeg names so";
     }
     const std::string bare = PathOf(std::string("bare.") + GetParam().extension);
     RunOk({"-q", "import", "--no-tag", mp3, bare});
