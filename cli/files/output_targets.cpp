@@ -37,10 +37,12 @@ bool FilesToConvert(const std::string& folder, const ConversionKind& kind,
     std::vector<std::string> found;
     std::string error;
     if (!WalkFolder(folder, kind.inputExtensions, found, error)) return failure.Set(FailureKind::kUnreadable, error);
-    // The walk's paths start with the folder as given.
-    const fs::path base = PathFromUtf8(folder);
+    // The walk's paths start with the folder as given, then a separator (none more when the folder ends in one).
     for (std::string& path : found) {
-        fs::path relative = PathFromUtf8(path).lexically_relative(base);
+        size_t start = folder.size();
+        while (start < path.size() && (path[start] == '/' || path[start] == char(fs::path::preferred_separator)))
+            ++start;
+        fs::path relative = PathFromUtf8(path.substr(start));
         files.emplace_back(std::move(path), std::move(relative));
     }
     return true;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -35,7 +36,12 @@ bool Utf8FromWide(const wchar_t* text, size_t unitCount, std::string& out) {
 std::wstring SystemPath(const std::string& path) {
     std::wstring wide;
     if (path.empty() || !WideFromUtf8(path, wide)) return {};
-    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+    // A path given with the prefix is passed on as it stands, but for "/", which no name can hold and which
+    // the program itself puts between a folder and a name.
+    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) {
+        std::replace(wide.begin(), wide.end(), L'/', L'\\');
+        return wide;
+    }
     // GetFullPathNameW takes any length, resolves "." and "..", the current folder and drive, and turns "/" into
     // "\"; the prefixed form is then passed to the file system as it stands.
     std::wstring full(MAX_PATH, L'\0');

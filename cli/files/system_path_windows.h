@@ -5,7 +5,8 @@
 namespace cli {
 
 // The path as the wide API takes it: made absolute and given the \\?\ prefix (\\?\UNC\ for a share), so that
-// no call stops at 260 characters; a device (NUL, \\.\...) and a path with the prefix already stay as they are.
+// no call stops at 260 characters; a device (NUL, \\.\...) and a path with the prefix already stay as they are,
+// but for "/" turned into "\".
 // Empty when the name is not valid UTF-8 or cannot be made absolute.
 std::wstring SystemPath(const std::string& path);
 

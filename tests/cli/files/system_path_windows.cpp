@@ -20,6 +20,7 @@ TEST(SystemPath, GivesTheWideApiAnAbsolutePathWithTheLongPathPrefix) {
         {"C:\\music\\..\\\xE6\x97\xA5\xE6\x9C\xAC.mp3", L"\\\\?\\C:\\\u65E5\u672C.mp3"},
         {"\\\\server\\share\\a.mp3", L"\\\\?\\UNC\\server\\share\\a.mp3"},
         {"\\\\?\\C:\\kept as\\given", L"\\\\?\\C:\\kept as\\given"},
+        {"\\\\?\\C:\\kept as/given", L"\\\\?\\C:\\kept as\\given"},
         {"\\\\.\\pipe\\name", L"\\\\.\\pipe\\name"},
         {"NUL", L"\\\\.\\NUL"},
         {"a \xF0\x9F\x8E\xB5.mp3", L"\\\\?\\" + currentFolder + L"a \U0001F3B5.mp3"},

@@ -71,6 +71,11 @@ host -q import "$deep/日本.mp3" "$deep/back.wav"
 [ "$(soxi -s "$deep/back.wav")" = "$(soxi -s source.wav)" ] || fail "the deep import has the wrong length"
 [ "$(tag_of "$deep/日本.mp3" TIT2)" = "$title" ] && [ "$(tag_of "$deep/日本.mp3" TALB)" = "Album 日本" ] ||
   fail "the deep file's title is $(tag_of "$deep/日本.mp3" TIT2), its album $(tag_of "$deep/日本.mp3" TALB)"
+# A path a user gives with the long-path prefix, "/" and all, as the program then joins names to it.
+prefixed="\\\\?\\Z:$(pwd | tr / '\\')"
+host -q export "$prefixed/source.wav" "$prefixed\\prefixed Ç.mp3" --id3v2 --title "$title"
+host -q tag "$prefixed\\prefixed Ç.mp3" --album "Album 日本"
+[ "$(tag_of "prefixed Ç.mp3" TALB)" = "Album 日本" ] || fail "the \\\\?\\ path was not tagged"
 host -q export deep walked
 [ -f "walked/${deep#deep/}/日本.mp3" ] || fail "the folder walk left out the deep file"
 echo "every command read and wrote the $(( ${#work} + ${#deep} + 12 ))-character path; the walk found its file"
