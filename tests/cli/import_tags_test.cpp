@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <vector>
 #include <sstream>
 
 #include "cli_fixture.h"
@@ -186,6 +188,38 @@ TEST_F(ImportTags, ID3v1FieldsAreCarriedWhereTheID3v2TagHasNone) {
     EXPECT_EQ(both.at("title"), "New");
     EXPECT_EQ(both.at("albumartist"), "Band");
     EXPECT_EQ(both.at("artist"), "Someone");
+}
+
+// FFmpeg carries an MP3's frames into FLAC under its own names: every value it carries is among ours, a "3/12" as
+// its number and total, but what tells of the MP3's own encoding.
+TEST_F(ImportTags, EveryValueFfmpegCarriesIntoFlacIsCarried) {
+    const std::string mp3 = MakeTagged(), ours = PathOf("ours.flac"), theirs = PathOf("theirs.flac");
+    Shell(
+        "/usr/bin/python3 -c 'import sys\n"
+        "from mutagen.id3 import ID3, TCOM, TCOP, TPUB, TBPM, TSRC, TIT1, TPE3\n"
+        "t = ID3(sys.argv[1])\n"
+        "for f in (TCOM(text=\"Composer\"), TCOP(text=\"Copyright Line\"), TPUB(text=\"Label\"), "
+        "TBPM(text=\"120\"), TSRC(text=\"XX0000000001\"), TIT1(text=\"Group\"), TPE3(text=\"Conductor\")):\n"
+        "    f.encoding = 3; t.add(f)\n"
+        "t.save(sys.argv[1], v2_version=4)' " +
+        Quote(mp3));
+    RunOk({"-q", "import", mp3, ours});
+    Shell("ffmpeg -nostdin -v error -i " + Quote(mp3) + " " + Quote(theirs));
+    std::set<std::string> ourValues;
+    for (const auto& [key, value] : FfprobeTags(ours)) ourValues.insert(value);
+    size_t compared = 0;
+    for (const auto& [key, value] : FfprobeTags(theirs)) {
+        if (key == "encoder" || key == "iTunSMPB") continue;  // the MP3's encoding, not the recording's
+        const size_t slash = value.find('/');
+        const bool numberAndTotal = slash != std::string::npos && (key == "track" || key == "disc");
+        for (const std::string& part : numberAndTotal
+                                           ? std::vector<std::string>{value.substr(0, slash), value.substr(slash + 1)}
+                                           : std::vector<std::string>{value}) {
+            EXPECT_EQ(ourValues.count(part), 1u) << key << "=" << part;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 15u);
 }
 
 // A crafted genre of one ID3v1 reference repeated many times is one genre in the output, not thousands.
