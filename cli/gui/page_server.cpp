@@ -25,6 +25,9 @@ constexpr auto kEventWait = std::chrono::milliseconds(250);  // how soon progres
 constexpr int kEventsPerHeartbeat = 8;                       // a write now and then tells a closed page
 // Every client is on this machine, so a few streams in all: the rest of the pool stays free for requests.
 constexpr int kMostEventStreams = 4;
+constexpr auto kEventRetry = std::chrono::milliseconds(1000);  // how soon a page without a stream asks again
+constexpr const char* kRefusalsHeader = "X-Mp3host-Refusals";
+constexpr const char* kRefusedHeader = "X-Mp3host-Refused";
 
 // Nothing from elsewhere, no inline script; the views' layout comes as style attributes.
 constexpr const char* kContentPolicy =
@@ -122,6 +125,13 @@ void PageServer::Route() {
 }
 
 void PageServer::RouteScreening() {
+    // Browsers log every answer of 400 and above as an error of the page, though the page expects refusals and
+    // shows them: its own requests ask for them as 200 with the status in a header.
+    server_.set_post_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (response.status < 400 || request.get_header_value(kRefusalsHeader) != "in-body") return;
+        response.set_header(kRefusedHeader, std::to_string(response.status));
+        response.status = 200;
+    });
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         const auto refusal = ScreenRequest(request, Origin(), token_);
         if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
@@ -160,10 +170,13 @@ void PageServer::RouteState() {
 void PageServer::RouteEvents() {
     server_.Get("/api/events", [this](const httplib::Request&, httplib::Response& response) {
         // Each stream holds a thread of the pool while it is open.
+        // Beyond them, a page gets the state and is told to ask again soon: a stream that ends is taken up again
+        // without an error.
         if (++openEventStreams_ > kMostEventStreams) {
             --openEventStreams_;
-            response.set_header("Retry-After", "5");
-            return Refuse(response, 503, "Too many pages follow this server; this one asks for the state instead.\n");
+            return response.set_content(
+                "retry: " + std::to_string(kEventRetry.count()) + "\ndata: " + Dump(session_.State()) + "\n\n",
+                "text/event-stream");
         }
         // Counted open until the connection's last use of it.
         struct Stream {

@@ -131,6 +131,11 @@ class PageTest(unittest.TestCase):
         if status != 128 + signal.SIGTERM or left:
             raise AssertionError("mp3host gui ended with status %d, leaving %s" % (status, left))
 
+    def tearDown(self):
+        # Whatever state a test leaves the page in, its console holds no error and no warning.
+        noisy = [entry for entry in self.browser.get_log("browser") if entry["level"] in ("WARNING", "SEVERE")]
+        self.assertEqual(noisy, [], "the browser's console")
+
     # ---- helpers
 
     def wait(self, condition, what):
@@ -516,24 +521,43 @@ class PageTest(unittest.TestCase):
 
     def test_event_streams_leave_the_pool_to_other_requests(self):
         port = urllib.parse.urlsplit(self.base).port
-        streams, statuses = [], []
+        head = "GET /api/events?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (self.token, port)
+        streams, ended = [], 0
         try:
             for _ in range(24):
                 connection = socket.create_connection(("127.0.0.1", port), timeout=WAIT_SECONDS)
-                connection.sendall(("GET /api/events?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
-                                    % (self.token, port)).encode())
-                statuses.append(int(connection.recv(64).split()[1]))
+                connection.sendall(head.encode())
+                answer = b""
+                while b"\r\n\r\n" not in answer:
+                    answer += connection.recv(4096)
+                self.assertEqual(int(answer.split()[1]), 200, "no error for the page's console")
+                # Beyond the few streams, the state once and a time to ask again; the answer ends.
+                if b"Content-Length" in answer.partition(b"\r\n\r\n")[0]:
+                    rest = answer.partition(b"\r\n\r\n")[2]
+                    while True:
+                        chunk = connection.recv(65536)
+                        if not chunk:
+                            break
+                        rest += chunk
+                    self.assertTrue(rest.startswith(b"retry: 1000\ndata: {"), rest[:40])
+                    ended += 1
                 streams.append(connection)
-            self.assertLessEqual(statuses.count(200), 4, "a few streams at most")
-            self.assertEqual(statuses.count(200) + statuses.count(503), len(statuses), "the rest are answered")
+            self.assertGreaterEqual(ended, 20, "a few streams at most")
             for _ in range(20):
                 self.assertIn(b'"files"', self.fetch("/api/state?token=" + self.token))
         finally:
             for connection in streams:
                 connection.close()
+
         # Closed streams free their places.
-        self.wait(lambda: self.raw_request("GET /api/events?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
-                                           % (self.token, port))[0] == 200, "a stream is taken again")
+        def streamed():
+            with socket.create_connection(("127.0.0.1", port), timeout=WAIT_SECONDS) as connection:
+                connection.sendall(head.encode())
+                answer = b""
+                while b"\r\n\r\n" not in answer:
+                    answer += connection.recv(4096)
+                return b"chunked" in answer.partition(b"\r\n\r\n")[0]
+        self.wait(streamed, "a stream is taken again")
 
     def test_the_browser_gets_a_private_file_and_no_command_line_the_token(self):
         tmpdir = tempfile.mkdtemp(prefix="open-", dir=self.work)

@@ -27,6 +27,14 @@ function addNotice(text) {
   byId('notices').append(notice);
 }
 
+// Refusals come as 200 with their status in a header, so that the browser's console does not count them as errors.
+function withRefusalsInBody(options) {
+  return Object.assign({}, options, {headers: Object.assign({'X-Mp3host-Refusals': 'in-body'}, (options || {}).headers)});
+}
+function refusedStatus(response) {
+  return Number(response.headers.get('X-Mp3host-Refused')) || (response.ok ? 0 : response.status);
+}
+
 // Requests go one after another, so the program sees the user's actions in their order.
 // A control keeps what the user did to it until the program has answered every action on it.
 let queue = Promise.resolve();
@@ -35,11 +43,12 @@ function request(path, options, control, onRefusal) {
   if (control) pending.set(control, (pending.get(control) || 0) + 1);
   queue = queue.then(async () => {
     try {
-      const response = await fetch(withToken(path), options);
+      const response = await fetch(withToken(path), withRefusalsInBody(options));
       const text = await response.text();
       if (control) pending.set(control, pending.get(control) - 1);
-      if (!response.ok) {
-        if (!onRefusal || !onRefusal(response, text)) addNotice((text || response.statusText).trim());
+      const status = refusedStatus(response);
+      if (status) {
+        if (!onRefusal || !onRefusal({status}, text)) addNotice((text || response.statusText).trim());
         request('/api/state');
         return;
       }
@@ -69,8 +78,8 @@ function showView(containerId, view) {
   // A view still loading is shown once it has come, with the latest state.
   if (slot.id === view.id) return slot.loaded.then(() => { if (slot.id === view.id) followState(box, slot.state); });
   slot.id = view.id;
-  slot.loaded = fetch(withToken('/api/view/' + encodeURIComponent(view.id))).then(async (response) => {
-    if (!response.ok || slot.id !== view.id) return;
+  slot.loaded = fetch(withToken('/api/view/' + encodeURIComponent(view.id)), withRefusalsInBody()).then(async (response) => {
+    if (refusedStatus(response) || slot.id !== view.id) return;
     const html = await response.text();
     if (slot.id !== view.id) return;
     box.innerHTML = html;
