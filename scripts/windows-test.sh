@@ -32,7 +32,7 @@ echo "== windows tests (Wine)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
 
 # The package: the zip holds exactly the two stripped binaries, the README and the manual, and the program runs
-# from the unpacked folder below.
+# from the unpacked folder below, whose name is not ASCII, as a user's profile folder may not be.
 echo "== the package"
 version=$(sed -n 's/^project(mp3handler VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 top=mp3host-$version-win64
@@ -45,7 +45,7 @@ if [ "$listing" != "$expected" ]; then
   echo "FAILED: $zip holds: $listing" >&2
   exit 1
 fi
-unpacked=$PWD/$build/unpacked
+unpacked="$PWD/$build/unpacked/日本 Ç 🎵"
 rm -rf "$build/unpacked"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
