@@ -67,25 +67,55 @@ TEST_F(BoundedTags, TheCraftedGenreIsReadCutAndKeptWhole) {
     RunOk({"import", crafted, PathOf("crafted.wav")});
 }
 
-// The same frame in a WAV file's ID3 chunk: export reads it cut, and the MP3's tag stays small.
-TEST_F(BoundedTags, ExportOfAWavWithTheCraftedChunk) {
-    const std::string tone = ReadFileBytes(MakeTone("plain.wav", 2, 44100, 1));
+std::string Number32(uint32_t value, bool bigEndian) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[bigEndian ? 3 - i : i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A RIFF or FORM file with the tag as one more chunk, the file's size to match.
+std::string WithChunk(const std::string& file, const std::string& name, const std::string& tag, bool bigEndian) {
+    std::string whole = file + name + Number32(uint32_t(tag.size()), bigEndian) + tag;
+    if (tag.size() % 2) whole += '\0';
+    return whole.replace(4, 4, Number32(uint32_t(whole.size() - 8), bigEndian));
+}
+
+struct PlaceCase {
+    const char* name;
+    const char* fileName;
+    // The file with the crafted tag where TagLib reads one: `tag`, a tone as WAV, AIFF and FLAC.
+    std::string (*make)(const std::string& tag, const std::string& wav, const std::string& aiff,
+                        const std::string& flac);
+};
+
+class CraftedPlaces : public BoundedTags, public ::testing::WithParamInterface<PlaceCase> {};
+
+// The crafted tag in every source of export where TagLib looks for one: read cut, and the MP3's tag stays small.
+TEST_P(CraftedPlaces, AreReadCut) {
+    const PlaceCase& c = GetParam();
+    const std::string wav = MakeTone("plain.wav", 2, 44100, 1);
     const std::string tag =
         Text(Tag(3, 0, Cat({Frame(3, "TIT2", Latin1("Crafted")), Bytes(kCraftedGenre.begin(), kCraftedGenre.end())})));
-    std::string chunk = "id3 ";
-    for (int i = 0; i < 4; ++i) chunk += char((tag.size() >> (8 * i)) & 0xFF);
-    chunk += tag + (tag.size() % 2 ? std::string(1, '\0') : "");
-    std::string wav = tone + chunk;
-    const uint32_t riffBytes = uint32_t(wav.size() - 8);
-    for (int i = 0; i < 4; ++i) wav[4 + i] = char((riffBytes >> (8 * i)) & 0xFF);
-    WriteFileBytes(PathOf("crafted.wav"), wav);
-
-    RunOk({"export", PathOf("crafted.wav"), PathOf("out.mp3"), "--id3v2"});
+    Shell("sox " + wav + " " + PathOf("plain.aiff") + " && flac -s -f " + wav + " -o " + PathOf("plain.flac") +
+          " && lame --quiet " + wav + " " + PathOf("plain.mp3"));
+    const std::string crafted = PathOf(c.fileName);
+    WriteFileBytes(crafted, c.make(tag, ReadFileBytes(wav), ReadFileBytes(PathOf("plain.aiff")),
+                                   ReadFileBytes(PathOf("plain.flac"))));
+    RunOk({"export", crafted, PathOf("out.mp3"), "--id3v2"});
+    EXPECT_LT(ReadFileBytes(PathOf("out.mp3")).size(), ReadFileBytes(PathOf("plain.mp3")).size() + 64 * 1024);
     const std::string info = RunOk({"info", PathOf("out.mp3")}).out;
     EXPECT_EQ(InfoValue(info, "  title"), "Crafted") << info;
     EXPECT_EQ(InfoValue(info, "  genre"), "Classic Rock") << info;
-    EXPECT_LT(ReadFileBytes(PathOf("out.mp3")).size(), ReadFileBytes(PathOf("plain.mp3")).size() + 64 * 1024);
 }
+
+using S = const std::string&;
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CraftedPlaces,
+    ::testing::Values(
+        PlaceCase{"WavChunk", "crafted.wav", [](S tag, S wav, S, S) { return WithChunk(wav, "id3 ", tag, false); }},
+        PlaceCase{"AiffChunk", "crafted.aiff", [](S tag, S, S aiff, S) { return WithChunk(aiff, "ID3 ", tag, true); }},
+        PlaceCase{"FlacStart", "crafted.flac", [](S tag, S, S, S flac) { return tag + flac; }}),
+    CaseName());
 
 // A picture of megabytes, long lyrics, a cue sheet and a comment near the bound: tag and gain change only their
 // own frames, and every other frame's bytes are in the file afterwards; info shows them whole.
