@@ -41,15 +41,21 @@ echo "== names in arguments and folders"
 title="Çé日本🎵 title"
 mkdir "in Ç 日本 🎵"
 for name in "Ç" "日本語" "🎵"; do cp source.wav "in Ç 日本 🎵/$name.wav"; done
-host -q export "in Ç 日本 🎵" "outÇ 日本 🎵" --id3v2 --title "$title" --artist "Björk"
+host -q --prefs "prefs Ç/日本.json" export "in Ç 日本 🎵" "outÇ 日本 🎵" --id3v2 --title "$title" --artist "Björk"
 for name in "Ç" "日本語" "🎵"; do
   file="outÇ 日本 🎵/$name.mp3"
   [ -f "$file" ] || fail "export did not write $file"
   [ "$(tag_of "$file" TIT2)" = "$title" ] && [ "$(tag_of "$file" TPE1)" = "Björk" ] ||
     fail "$file has title $(tag_of "$file" TIT2), artist $(tag_of "$file" TPE1)"
 done
-host -q tag "outÇ 日本 🎵/Ç.mp3" "outÇ 日本 🎵/🎵.mp3" --album "Album 日本"
+ffmpeg -v quiet -y -f lavfi -i "color=c=red:s=16x16" -frames:v 1 "cover 日本.png"
+host -q tag "outÇ 日本 🎵/Ç.mp3" "outÇ 日本 🎵/🎵.mp3" --album "Album 日本" \
+  --picture "cover 日本.png"
 [ "$(tag_of "outÇ 日本 🎵/🎵.mp3" TALB)" = "Album 日本" ] || fail "tag did not write the album"
+/usr/bin/python3 -c 'import sys; from mutagen.id3 import ID3; sys.exit(not ID3(sys.argv[1]).getall("APIC"))' \
+  "outÇ 日本 🎵/Ç.mp3" || fail "tag did not take the picture cover 日本.png"
+[ -f "prefs Ç/日本.json" ] && [ -z "$(host -q --prefs "prefs Ç/日本.json" settings 2>&1 > /dev/null)" ] ||
+  fail "the preferences were not saved in prefs Ç/日本.json or not read back"
 host -q gain "outÇ 日本 🎵"
 for name in "Ç" "日本語" "🎵"; do
   /usr/bin/python3 -c 'import sys; from mutagen.id3 import ID3; sys.exit(not ID3(sys.argv[1]).getall("TXXX:REPLAYGAIN_ALBUM_GAIN"))' \
@@ -57,7 +63,7 @@ for name in "Ç" "日本語" "🎵"; do
 done
 host -q import "outÇ 日本 🎵" "back Ç"
 [ -f "back Ç/日本語.wav" ] || fail "import of the folder did not write back Ç/日本語.wav"
-echo "export, tag, gain and import took the names whole"
+echo "export, tag (a picture and preferences too), gain and import took the names whole"
 
 echo "== a path beyond 330 characters"
 deep="deep"
