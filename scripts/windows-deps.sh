@@ -35,7 +35,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Bump when the way the prefix is built changes, so an old cache is rebuilt.
-recipe=7
+recipe=8
 stamp=$prefix/.complete
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   echo "windows-deps: reusing $prefix"
@@ -116,7 +116,9 @@ cmake_build() {
 # The containers and codecs of libsndfile's FLAC, Ogg Vorbis and Opus, as on Linux. No stack protector: mingw's
 # needs libssp, which the two files of the package would then carry too.
 cmake_build libogg -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
-cmake_build libvorbis -DBUILD_TESTING=OFF
+# Debian's libvorbis is built by its configure script, which adds -ffast-math on Linux; without it the decoder's
+# floats differ in their last bits from Debian's, and so do the MP3 bytes exported from an Ogg Vorbis file.
+CFLAGS="$CFLAGS -ffast-math -fsigned-char -D_REENTRANT" cmake_build libvorbis -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=None
 cmake_build flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
   -DINSTALL_MANPAGES=OFF -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF
 # Opus 1.3.1's release lacks a file its CMake build includes: its configure script serves. _FORTIFY_SOURCE=0

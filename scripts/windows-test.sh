@@ -124,7 +124,17 @@ linux_host=$(cd "$linux_build" && pwd)/mp3host
     echo "FAILED: mp3host.exe's FLAC import holds other samples than mp3host's" >&2
     exit 1
   fi
-  echo "mp3host.exe and mp3host wrote the same bytes for CBR, --hq, -V and --abr from FLAC and WAV, and the same FLAC"
+  # Ogg Vorbis and Opus sources decode to the same floats as on Linux.
+  ffmpeg -v quiet -y -i music.wav -c:a libvorbis music.ogg
+  ffmpeg -v quiet -y -i music.wav -c:a libopus music.opus
+  for source in music.ogg music.opus; do
+    rm -f same-windows.mp3 same-linux.mp3
+    "$wine" "$windows_host" -q export "$source" same-windows.mp3
+    "$linux_host" -q export "$source" same-linux.mp3
+    cmp -s same-windows.mp3 same-linux.mp3 || { echo "FAILED: mp3host.exe and mp3host export $source differently" >&2; exit 1; }
+  done
+  echo "mp3host.exe and mp3host wrote the same bytes for CBR, --hq, -V and --abr from FLAC and WAV, from Ogg Vorbis" \
+    "and Opus, and FLAC files of the same samples"
 
   # Tags through mp3host.exe: a WAV file's own title reaches the MP3's ID3v2 tag whole, and the tag
   # command changes what FFmpeg reads.
