@@ -8,7 +8,7 @@
 
 #include "cli/gui/page_archive.h"
 #include "cli/gui/page_names.h"
-#include "cli/gui/page_tags.h"
+#include "cli/gui/page_recipe.h"
 #include "cli/gui/page_uploads.h"
 
 namespace cli {
@@ -24,27 +24,92 @@ uint64_t GuiSession::WaitForChange(uint64_t seen, std::chrono::milliseconds time
 
 void GuiSession::Stop() { changes_.Stop(); }
 
+ListedFile* GuiSession::FindFile(int64_t fileId) {
+    for (const auto& file : list_.files)
+        if (file->id == fileId) return file.get();
+    return nullptr;
+}
+
+void GuiSession::DescribePlans(const std::vector<std::shared_ptr<ListedFile>>& files, const PageOptions& options,
+                               nlohmann::json& entries, bool& anyStale) {
+    ShownExportChoices shown;
+    std::string ignored;
+    const bool haveChoices = editor_.HasSettingsView() && editor_.ShownChoices(shown, ignored);
+    const std::string importRecipe = ImportRecipe(options);
+    for (size_t index = 0; index < files.size(); ++index) {
+        const ListedFile& file = *files[index];
+        nlohmann::json& entry = entries[index];
+        std::string recipe = importRecipe;
+        if (!file.isMp3 && haveChoices) {
+            const PageBatch::FilePlan plan = PageBatch::PlanFile(editor_, shown, options, file, file.tag);
+            entry["output"] = {{"rateHz", plan.rateHz},
+                               {"words", OutputRateWords(plan.rateHz, file.format.sampleRate)}};
+            recipe = plan.recipe;
+        }
+        const bool upToDate = file.status == FileStatus::kDone && file.product.recipe == recipe;
+        entry["upToDate"] = upToDate;
+        if (!upToDate && !file.isMp3) anyStale = true;
+        if (!upToDate && file.isMp3) entry["importStale"] = true;
+    }
+}
+
 nlohmann::json GuiSession::State() {
     // Counted before reading: the state holds at least every change up to that count.
     const uint64_t version = changes_.Count();
     bool busy = false;
     ListState listed;
+    PageOptions options;
+    // Copies to plan with outside the list's lock; covers only by their facts.
+    std::vector<std::shared_ptr<ListedFile>> copies;
     const PageClock::time_point now = PageClock::now();
     {
         std::lock_guard<std::mutex> lock(list_.mutex);
         busy = list_.busy;
         listed = DescribeList(list_, now);
+        options = list_.options;
+        for (const auto& file : list_.files) {
+            auto copy = std::make_shared<ListedFile>();
+            copy->id = file->id;
+            copy->isMp3 = file->isMp3;
+            copy->format = file->format;
+            copy->tag = file->tag;
+            copy->tag.frontCover.reset();
+            copy->status = file->status;
+            copy->product = file->product;
+            copies.push_back(std::move(copy));
+        }
     }
     auto lock = host_.Lock();
     nlohmann::json state = editor_.State(listed.anySound);
+    bool anyStale = false;
+    DescribePlans(copies, options, listed.files, anyStale);
+    bool anyMp3Stale = false;
+    for (const auto& entry : listed.files) anyMp3Stale = anyMp3Stale || entry.value("importStale", false);
+    const std::string block = editor_.ExportBlock();
+    const bool canExport = !busy && listed.anySound && editor_.HasSettingsView() && block.empty() && anyStale;
     state["version"] = version;
     state["files"] = std::move(listed.files);
     state["batch"] = std::move(listed.batch);
     state["busy"] = busy;
+    state["options"] = PageOptionsJson(options);
     state["uploadLimitBytes"] = kLargestUploadBytes;
-    state["canExport"] = !busy && listed.anySound && editor_.HasSettingsView();
-    state["canImport"] = !busy && listed.anyMp3;
+    state["canExport"] = canExport;
+    state["canImport"] = !busy && listed.anyMp3 && anyMp3Stale && block.empty();
+    state["canConvertOne"] = !busy && block.empty();
     state["canDownloadAll"] = !busy && listed.anyResult;
+    state["genres"] = editor_.Genres();
+    // Why the buttons are disabled, in words for the page.
+    std::string exportWhy, importWhy;
+    if (busy) exportWhy = importWhy = "Wait until the conversions are done.";
+    else if (!block.empty()) exportWhy = importWhy = block + ".";
+    else {
+        if (!listed.anySound) exportWhy = "Add a sound file to make an MP3 of it.";
+        else if (!anyStale) exportWhy = "Every sound file is converted with these settings.";
+        if (!listed.anyMp3) importWhy = "Add an MP3 file to decode it.";
+        else if (!anyMp3Stale) importWhy = "Every MP3 file is imported with these choices.";
+    }
+    state["exportWhy"] = exportWhy;
+    state["importWhy"] = importWhy;
     return state;
 }
 
@@ -68,24 +133,129 @@ bool GuiSession::Act(const std::string& viewId, const apphost::UserAction& actio
 }
 
 bool GuiSession::OpenTagEditor(int64_t fileId, std::string& error) {
-    TagFields fields;
     if (fileId != 0) {
-        std::lock_guard<std::mutex> lock(list_.mutex);
-        const auto found =
-            std::find_if(list_.files.begin(), list_.files.end(), [&](const auto& f) { return f->id == fileId; });
-        if (found == list_.files.end() || (*found)->isMp3) {
-            error = "that file is not in the list";
-            return false;
-        }
-        fields = (*found)->tag;
+        error = "a file's own tag is edited in the page's editor";
+        return false;
     }
     bool opened = false;
     {
         auto lock = host_.Lock();
-        opened = editor_.OpenTagEditor(fileId, fields, error);
+        opened = editor_.OpenTagEditor(0, TagFields{}, error);
     }
     changes_.Changed();
     return opened;
+}
+
+bool GuiSession::SaveTag(int64_t fileId, const nlohmann::json& fields, std::string& field, std::string& error) {
+    bool anyField = false;
+    {
+        std::lock_guard<std::mutex> lock(list_.mutex);
+        ListedFile* file = FindFile(fileId);
+        if (!file || file->isMp3) {
+            error = "that sound file is not in the list";
+            return false;
+        }
+        if (!TakePageTagJson(fields, file->tag, field, error)) return false;
+        anyField = !file->tag.Empty();
+    }
+    if (anyField) {
+        // What the user gives is written: the page ticks the box that says so, where the user sees it.
+        auto lock = host_.Lock();
+        editor_.TickAddTag();
+    }
+    changes_.Changed();
+    return true;
+}
+
+bool GuiSession::SetCover(int64_t fileId, std::string bytes, std::string& error) {
+    PageTag taken;
+    if (!TakeFrontCover(std::move(bytes), taken, error)) return false;
+    {
+        std::lock_guard<std::mutex> lock(list_.mutex);
+        ListedFile* file = FindFile(fileId);
+        if (!file || file->isMp3) {
+            error = "that sound file is not in the list";
+            return false;
+        }
+        file->tag.frontCover = std::move(taken.frontCover);
+        file->tag.frontCoverFacts = std::move(taken.frontCoverFacts);
+        file->tag.frontCoverHash = taken.frontCoverHash;
+    }
+    {
+        auto lock = host_.Lock();
+        editor_.TickAddTag();
+    }
+    changes_.Changed();
+    return true;
+}
+
+bool GuiSession::RemoveCover(int64_t fileId, std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(list_.mutex);
+        ListedFile* file = FindFile(fileId);
+        if (!file || file->isMp3) {
+            error = "that sound file is not in the list";
+            return false;
+        }
+        file->tag.frontCover.reset();
+        file->tag.frontCoverFacts.reset();
+        file->tag.frontCoverHash = 0;
+    }
+    changes_.Changed();
+    return true;
+}
+
+std::optional<Picture> GuiSession::Cover(int64_t fileId) {
+    std::lock_guard<std::mutex> lock(list_.mutex);
+    const ListedFile* file = FindFile(fileId);
+    if (!file || !file->tag.frontCover) return std::nullopt;
+    return file->tag.frontCover;
+}
+
+bool GuiSession::RemoveFile(int64_t fileId, std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(list_.mutex);
+        const auto found =
+            std::find_if(list_.files.begin(), list_.files.end(), [&](const auto& f) { return f->id == fileId; });
+        if (found == list_.files.end()) {
+            error = "that file is not in the list";
+            return false;
+        }
+        const ListedFile& file = **found;
+        if (file.status == FileStatus::kWaiting || file.status == FileStatus::kRunning) {
+            error = "wait until " + file.name + " is converted";
+            return false;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(file.path, ignored);
+        if (!file.product.path.empty()) std::filesystem::remove(file.product.path, ignored);
+        list_.files.erase(found);
+    }
+    changes_.Changed();
+    return true;
+}
+
+bool GuiSession::SetOptions(const nlohmann::json& options, std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(list_.mutex);
+        if (list_.busy) {
+            error = "wait until the conversions are done";
+            return false;
+        }
+        if (!TakePageOptions(options, list_.options, error)) return false;
+    }
+    changes_.Changed();
+    return true;
+}
+
+bool GuiSession::ChooseRate(int32_t sampleRateHz, std::string& error) {
+    bool chosen = false;
+    {
+        auto lock = host_.Lock();
+        chosen = editor_.ChooseRate(sampleRateHz, error);
+    }
+    changes_.Changed();
+    return chosen;
 }
 
 bool GuiSession::CloseDialog(const std::string& viewId, std::string& error) {
@@ -98,7 +268,7 @@ bool GuiSession::CloseDialog(const std::string& viewId, std::string& error) {
         std::lock_guard<std::mutex> lock(list_.mutex);
         for (const auto& file : list_.files) {
             if (file->isMp3 || (edited.fileId != 0 && file->id != edited.fileId)) continue;
-            for (const auto& [name, value] : edited.changed) TakeEditorField(name, value, file->tag, file->edits);
+            for (const auto& [name, value] : edited.changed) TakeEditorField(name, value, file->tag);
         }
     }
     changes_.Changed();
@@ -116,7 +286,7 @@ int64_t GuiSession::ReserveUpload(const std::string& clientName, std::string& pa
 }
 
 bool GuiSession::AddFile(int64_t id, const std::string& clientName, const std::string& path, std::string& error) {
-    std::shared_ptr<ListedFile> file = ReadUpload(host_, id, clientName, path, editor_.Genres(), error);
+    std::shared_ptr<ListedFile> file = ReadUpload(host_, id, clientName, path, error);
     if (!file) return false;
     bool firstSound = false;
     {
@@ -130,7 +300,7 @@ bool GuiSession::AddFile(int64_t id, const std::string& clientName, const std::s
             std::filesystem::remove(file->path);
             return false;
         }
-        if (file->tag.Any()) editor_.TickAddTag();
+        if (!file->isMp3 && !file->tag.Empty()) editor_.TickAddTag();
     }
     {
         std::lock_guard<std::mutex> lock(list_.mutex);
@@ -142,13 +312,15 @@ bool GuiSession::AddFile(int64_t id, const std::string& clientName, const std::s
 
 bool GuiSession::SetEncoding(const std::string& mode, double quality, int32_t averageKbps, std::string& error) {
     EncodingChoice choice;
-    if (!ParseEncoding(mode, quality, averageKbps, choice, error)) return false;
+    const bool taken = ParseEncoding(mode, quality, averageKbps, choice, error);
     {
+        // A refused value stays beside the control, and stops the conversions, until one is taken.
         auto lock = host_.Lock();
-        editor_.SetEncoding(choice);
+        if (taken) editor_.SetEncoding(choice);
+        else editor_.RefuseEncoding(error);
     }
     changes_.Changed();
-    return true;
+    return taken;
 }
 
 bool GuiSession::DismissError(int64_t fileId, std::string& error) {
@@ -190,16 +362,23 @@ bool GuiSession::Clear(std::string& error) {
     return true;
 }
 
-bool GuiSession::StartExport(std::string& error) { return batch_.Start(true, error); }
-bool GuiSession::StartImport(std::string& error) { return batch_.Start(false, error); }
+bool GuiSession::StartExport(int64_t fileId, const nlohmann::json& shown, std::string& error) {
+    return batch_.Start(true, fileId, shown, error);
+}
+bool GuiSession::StartImport(int64_t fileId, const nlohmann::json& shown, std::string& error) {
+    return batch_.Start(false, fileId, shown, error);
+}
 
 std::optional<PageDownload> GuiSession::FindDownload(int64_t fileId) {
     std::lock_guard<std::mutex> lock(list_.mutex);
     for (const auto& file : list_.files) {
         if (file->id != fileId || file->status != FileStatus::kDone) continue;
-        const bool mp3 = PlainExtension(file->product.path) == ".mp3";
-        return PageDownload{file->product.path, file->product.name, file->product.plainName,
-                            mp3 ? "audio/mpeg" : "audio/wav"};
+        const std::string extension = PlainExtension(file->product.path);
+        const char* type = extension == ".mp3"    ? "audio/mpeg"
+                           : extension == ".flac" ? "audio/flac"
+                           : extension == ".aiff" ? "audio/aiff"
+                                                  : "audio/wav";
+        return PageDownload{file->product.path, file->product.name, file->product.plainName, type};
     }
     return std::nullopt;
 }

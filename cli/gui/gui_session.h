@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apphost/view_binding.h"
 #include "cli/gui/page_batch.h"
@@ -37,16 +38,32 @@ public:
     bool Act(const std::string& viewId, const apphost::UserAction& action, std::string& error);
     // Closes the editor; the fields the user changed in it go to the files it was opened for.
     bool CloseDialog(const std::string& viewId, std::string& error);
-    // The module's editor for the file's tag; 0: fields typed go to every file.
+    // The module's ID3v1 editor: fields typed there go to every sound file (`fileId` 0; a file's own
+    // tag is the page's editor's).
     bool OpenTagEditor(int64_t fileId, std::string& error);
+    // The page's editor: a sound file's tag, its fields as the page sent them. False with the field
+    // refused (its JSON name, or empty) and a reason.
+    bool SaveTag(int64_t fileId, const nlohmann::json& fields, std::string& field, std::string& error);
+    // A JPEG or PNG front cover for a sound file, or none.
+    bool SetCover(int64_t fileId, std::string bytes, std::string& error);
+    bool RemoveCover(int64_t fileId, std::string& error);
+    // A listed file's front cover, with its type, for the page to show.
+    std::optional<Picture> Cover(int64_t fileId);
+    // Takes a file out of the list, with its upload and its result; not while it is being converted.
+    bool RemoveFile(int64_t fileId, std::string& error);
+    // The page's choices beside the module's view (PageOptions' members).
+    bool SetOptions(const nlohmann::json& options, std::string& error);
+    // The page's rate menu: 0 for each file's own rate.
+    bool ChooseRate(int32_t sampleRateHz, std::string& error);
     // The id and the work folder path (a name of the program's) for a file about to be uploaded.
     int64_t ReserveUpload(const std::string& clientName, std::string& path);
     // Takes the uploaded file at `path` into the list, or removes it. `clientName` is only shown.
     bool AddFile(int64_t id, const std::string& clientName, const std::string& path, std::string& error);
     bool DismissError(int64_t fileId, std::string& error);
     bool Clear(std::string& error);
-    bool StartExport(std::string& error);
-    bool StartImport(std::string& error);
+    // File `fileId`, or (0) every file not converted with what the page shows; `shown` is what it shows.
+    bool StartExport(int64_t fileId, const nlohmann::json& shown, std::string& error);
+    bool StartImport(int64_t fileId, const nlohmann::json& shown, std::string& error);
     // The page's own control beside the module's view: "cbr", "vbr" with a quality, "abr" with an average.
     bool SetEncoding(const std::string& mode, double quality, int32_t averageKbps, std::string& error);
 
@@ -62,6 +79,12 @@ public:
     bool Stopping() const { return changes_.Stopping(); }
 
 private:
+    // Under the list's mutex: the listed file, or null.
+    ListedFile* FindFile(int64_t fileId);
+    // Per file, what it would get now: its rate, whether its result is up to date; under the host lock.
+    void DescribePlans(const std::vector<std::shared_ptr<ListedFile>>& files, const PageOptions& options,
+                       nlohmann::json& entries, bool& anyStale);
+
     HostSession& host_;
     WorkFolder& folder_;
     PageChanges changes_;

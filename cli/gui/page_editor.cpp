@@ -75,9 +75,17 @@ nlohmann::json PageEditor::State(bool anySound) {
         {"quality", encoding_.vbrQuality.value_or(shownQuality_)},
         {"kbps", encoding_.abrKbps.value_or(shownAverageKbps_)},
     };
+    nlohmann::json rates = {{"chosen", chosenSampleRate_}, {"offered", nlohmann::json::array()}, {"enabled", false}};
+    if (const auto menu = view_ ? view_->Find("optmenu", "samplerate") : std::nullopt) {
+        for (const std::string& entry : menu->entries) rates["offered"].push_back(MenuRateHz(entry));
+        rates["enabled"] = menu->enabled;
+        rates["shown"] = MenuRateHz(menu->value);
+    }
     return {{"encoding", encoding},
             {"settings", anySound ? OpenView(viewId_, view_) : nullptr},
             {"bitRateRefusal", bitRateRefusal_},
+            {"encodingRefusal", encodingRefusal_},
+            {"rates", std::move(rates)},
             {"editor", std::move(editor)}};
 }
 
@@ -229,6 +237,7 @@ void PageEditor::TickAddTag() {
 }
 
 void PageEditor::SetEncoding(const EncodingChoice& choice) {
+    encodingRefusal_.clear();
     if (choice.vbrQuality) shownQuality_ = *choice.vbrQuality;
     if (choice.abrKbps) shownAverageKbps_ = *choice.abrKbps;
     const bool modeChanged = choice.vbrQuality.has_value() != encoding_.vbrQuality.has_value() ||
@@ -249,6 +258,61 @@ void PageEditor::ForgetFiles() {
     editorFileId_ = 0;
     chosenSampleRate_ = 0;
     bitRateRefusal_.clear();
+    encodingRefusal_.clear();
+}
+
+bool PageEditor::ChooseRate(int32_t sampleRateHz, std::string& error) {
+    if (!view_) {
+        error = "add a sound file first";
+        return false;
+    }
+    const auto menu = view_->Find("optmenu", "samplerate");
+    if (sampleRateHz == 0) {
+        chosenSampleRate_ = 0;
+        ReturnSampleRate();
+        return true;
+    }
+    if (!menu || !menu->enabled) {
+        error = "High Quality Mode chooses the sample rate; untick it to choose one";
+        return false;
+    }
+    const std::string label = SampleRateLabel(sampleRateHz);
+    if (std::find(menu->entries.begin(), menu->entries.end(), label) == menu->entries.end() ||
+        !view_->PickMenuEntry("samplerate", label)) {
+        error = Kilohertz(sampleRateHz) + " is not offered at this bit rate";
+        return false;
+    }
+    chosenSampleRate_ = sampleRateHz;
+    return true;
+}
+
+std::string PageEditor::ExportBlock() const {
+    if (!bitRateRefusal_.empty()) return "The bit rate typed is not offered: " + bitRateRefusal_;
+    if (!encodingRefusal_.empty()) return "The encoding mode's value is refused: " + encodingRefusal_;
+    return {};
+}
+
+int32_t PageEditor::PlannedRate(const SourceAudio& source, ExportChoices choices) {
+    // Only what decides the rate: the tag does not.
+    choices.tag = TagFields{};
+    choices.addTag.reset();
+    const std::string key = std::to_string(source.channelCount) + " " + std::to_string(source.sampleRate) + " " +
+                            std::to_string(choices.bitRateKbps.value_or(0)) + " " +
+                            std::to_string(choices.sampleRateHz.value_or(0)) + " " +
+                            std::to_string(choices.highQuality.value_or(false)) + " " +
+                            std::to_string(choices.encoding.vbrQuality.value_or(-1)) + " " +
+                            std::to_string(choices.encoding.abrKbps.value_or(0));
+    if (const auto found = plannedRates_.find(key); found != plannedRates_.end()) return found->second;
+    constexpr size_t kMostRemembered = 256;  // formats times choices seen in a session; more starts afresh
+    if (plannedRates_.size() >= kMostRemembered) plannedRates_.clear();
+    std::string ignored;
+    const PreparedSettings prepared = PrepareExportSettings(host_, source, choices, false, ignored);
+    const int32_t rate =
+        prepared.description
+            ? int32_t(std::lround(prepared.description->Float(attribute_keys::kAudioSampleRate).value_or(0.0)))
+            : 0;
+    plannedRates_[key] = rate;
+    return rate;
 }
 
 bool PageEditor::ShownChoices(ShownExportChoices& shown, std::string& error) {

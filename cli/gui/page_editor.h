@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +69,14 @@ public:
     // A file that brings a tag gets it written; the box shows that, and unticked writes none.
     void TickAddTag();
     void SetEncoding(const EncodingChoice& choice);
+    // A value of the encoding control that was refused: shown beside it, and nothing is converted while it is.
+    void RefuseEncoding(const std::string& refusal) { encodingRefusal_ = refusal; }
+    // The page's rate menu: 0 for each file's own rate, else one the view's menu offers; false with a reason.
+    bool ChooseRate(int32_t sampleRateHz, std::string& error);
+    // Why nothing can be exported now (a value refused beside its box); empty when something can.
+    std::string ExportBlock() const;
+    // The rate the MP3 of `source` gets with `choices`, as the settings make it; 0 when they refuse it.
+    int32_t PlannedRate(const SourceAudio& source, ExportChoices choices);
     // Forgets what the listed files had: their tags (also from the module's record), the rate chosen for them.
     void ForgetFiles();
     bool ShownChoices(ShownExportChoices& shown, std::string& error);
@@ -94,8 +103,10 @@ private:
     EncodingChoice encoding_;    // the page's control; the settings learn it with the source
     double shownQuality_ = 4.0;  // what the control shows while another mode is chosen
     int32_t shownAverageKbps_ = 128;
-    int32_t chosenSampleRate_ = 0;  // the user's pick in the menu; 0: the source's
-    std::string bitRateRefusal_;    // shown beside the box until a bit rate is taken
+    int32_t chosenSampleRate_ = 0;                 // the user's pick in the menu; 0: the source's
+    std::string bitRateRefusal_;                   // shown beside the box until a bit rate is taken
+    std::string encodingRefusal_;                  // shown beside the encoding control until a value is taken
+    std::map<std::string, int32_t> plannedRates_;  // by the source and the choices that give the rate
     RefPtr<apphost::View> editor_;
     std::string editorId_;
     int64_t editorFileId_ = 0;             // 0: every file

@@ -54,6 +54,12 @@ std::string Member(const nlohmann::json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// A JSON object's member as it is; null when absent.
+nlohmann::json Part(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() ? *found : nlohmann::json(nullptr);
+}
+
 int64_t NumberMember(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_number_integer() ? found->get<int64_t>() : -1;
@@ -121,6 +127,7 @@ void PageServer::Route() {
     RouteEvents();
     RouteActions();
     RouteUploads();
+    RouteCovers();
     RouteDownloads();
 }
 
@@ -236,8 +243,40 @@ void PageServer::RouteActions() {
         return session_.DismissError(NumberMember(body, "file"), error);
     });
     post("/api/clear", [this](const nlohmann::json&, std::string& error) { return session_.Clear(error); });
-    post("/api/export", [this](const nlohmann::json&, std::string& error) { return session_.StartExport(error); });
-    post("/api/import", [this](const nlohmann::json&, std::string& error) { return session_.StartImport(error); });
+    // Both carry what the page showed: what differs from it is refused, not converted.
+    post("/api/export", [this](const nlohmann::json& body, std::string& error) {
+        return session_.StartExport(std::max<int64_t>(0, NumberMember(body, "file")), Part(body, "shown"), error);
+    });
+    post("/api/import", [this](const nlohmann::json& body, std::string& error) {
+        return session_.StartImport(std::max<int64_t>(0, NumberMember(body, "file")), Part(body, "shown"), error);
+    });
+    post("/api/remove", [this](const nlohmann::json& body, std::string& error) {
+        return session_.RemoveFile(NumberMember(body, "file"), error);
+    });
+    post("/api/options",
+         [this](const nlohmann::json& body, std::string& error) { return session_.SetOptions(body, error); });
+    post("/api/rate", [this](const nlohmann::json& body, std::string& error) {
+        const int64_t rate = NumberMember(body, "hz");
+        if (rate < 0 || rate > 1000000) {
+            error = "no such sample rate";
+            return false;
+        }
+        return session_.ChooseRate(int32_t(rate), error);
+    });
+    post("/api/cover/remove", [this](const nlohmann::json& body, std::string& error) {
+        return session_.RemoveCover(NumberMember(body, "file"), error);
+    });
+    // A refused field is named, so that the page shows the reason beside it.
+    server_.Post("/api/tag/save", [this](const httplib::Request& request, httplib::Response& response) {
+        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        if (!body.is_object()) return Refuse(response, 400, "not a JSON object");
+        std::string field, error;
+        if (!session_.SaveTag(NumberMember(body, "file"), Part(body, "tag"), field, error)) {
+            response.status = 422;
+            return response.set_content(Dump({{"field", field}, {"error", error}}), "application/json");
+        }
+        AnswerState(session_, response);
+    });
     post("/api/encoding", [this](const nlohmann::json& body, std::string& error) {
         const auto number = [&body](const char* key) {
             const auto found = body.find(key);
@@ -270,6 +309,21 @@ void PageServer::RouteUploads() {
         }
         if (!session_.AddFile(id, name, path, error)) return Refuse(response, 422, error);
         AnswerState(session_, response);
+    });
+}
+
+void PageServer::RouteCovers() {
+    // The picture's bytes as the body; checked to be a JPEG or PNG picture before it is kept.
+    server_.Post(R"(/api/cover/(\d{1,15}))", [this](const httplib::Request& request, httplib::Response& response) {
+        std::string error;
+        if (!session_.SetCover(std::stoll(request.matches[1].str()), request.body, error))
+            return Refuse(response, 422, error);
+        AnswerState(session_, response);
+    });
+    server_.Get(R"(/api/cover/(\d{1,15}))", [this](const httplib::Request& request, httplib::Response& response) {
+        const auto cover = session_.Cover(std::stoll(request.matches[1].str()));
+        if (!cover) return Refuse(response, 404, "that file has no cover");
+        response.set_content(cover->bytes, cover->mimeType);
     });
 }
 

@@ -39,6 +39,7 @@ private:
     void RouteEvents();
     void RouteActions();
     void RouteUploads();
+    void RouteCovers();
     void RouteDownloads();
 
     GuiSession& session_;

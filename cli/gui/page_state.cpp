@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/gui/page_tags.h"
 #include "cli/gui/page_texts.h"
 
 namespace cli {
@@ -42,7 +41,7 @@ nlohmann::json FileState(const ListedFile& file, PageClock::time_point now) {
                        ? Timing(fraction * file.Seconds(), file.Seconds(), elapsed, file.status == FileStatus::kDone)
                        : nlohmann::json(nullptr)},
         {"error", file.error},
-        {"tag", file.isMp3 ? nlohmann::json(nullptr) : TagJson(file.tag)},
+        {"tag", PageTagJson(file.tag)},
         {"result", nullptr},
         {"download", nullptr},
     };

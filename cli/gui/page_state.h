@@ -10,8 +10,9 @@
 
 #include "cli/console/progress_bar.h"
 #include "cli/files/pcm_file.h"
+#include "cli/gui/page_file_tag.h"
+#include "cli/gui/page_options.h"
 #include "cli/tags/file_tags.h"
-#include "cli/tags/tag_fields.h"
 
 namespace cli {
 
@@ -26,6 +27,7 @@ struct FileProduct {
     std::string plainName;  // the same in printable ASCII
     std::string format;     // as the page shows it
     int64_t frameCount = 0, byteCount = 0;
+    std::string recipe;  // what the conversion was made with (PageRecipe): the same again makes the same file
 };
 
 // A file the user gave the page.
@@ -35,9 +37,8 @@ struct ListedFile {
     std::string path;  // the upload in the work folder
     bool isMp3 = false;
     PcmFormat format;
-    SourceTags source;  // the file's own tags, carried as export carries them
-    TagFields tag;      // the ID3v1 fields: the source's, then as the user edited them
-    TagFields edits;    // what the user changed, which an ID3v2 tag gets over the source's
+    SourceTags source;  // a sound file's own tags, carried as export carries them
+    PageTag tag;        // the source's, then as the user edited them; an MP3 file's tags as they stand
 
     FileStatus status = FileStatus::kReady;
     std::unique_ptr<ProgressBar> progress;  // of the running or last conversion
@@ -56,7 +57,8 @@ struct PageList {
     std::vector<std::shared_ptr<ListedFile>> files;
     int64_t nextFileId = 1;
     int64_t nextArchiveNumber = 1;
-    bool busy = false;  // a batch runs
+    PageOptions options;  // the page's choices beside the module's view
+    bool busy = false;    // a batch runs
     PageClock::time_point batchStarted;
     std::vector<std::shared_ptr<ListedFile>> batchFiles;  // of the running or last batch
 };

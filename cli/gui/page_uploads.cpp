@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "cli/convert/export_job.h"
 #include "cli/files/input_file.h"
 #include "cli/files/pcm_file.h"
 #include "cli/gui/page_names.h"
@@ -21,8 +20,7 @@ std::string UploadPath(const WorkFolder& folder, int64_t id, const std::string& 
 }
 
 std::shared_ptr<ListedFile> ReadUpload(HostSession& host, int64_t id, const std::string& clientName,
-                                       const std::string& path, const std::vector<std::string>& genres,
-                                       std::string& error) {
+                                       const std::string& path, std::string& error) {
     auto file = std::make_shared<ListedFile>();
     file->id = id;
     file->name = clientName;
@@ -34,12 +32,15 @@ std::shared_ptr<ListedFile> ReadUpload(HostSession& host, int64_t id, const std:
             file->format = PcmFormat{source->ChannelCount(), source->SampleRate(), source->FrameCount()};
             readable = true;
         }
+        std::string ignored;
+        if (auto input = readable ? InputFile::Open(file->path, ignored) : nullptr)
+            file->tag = PageTagFromMp3(ReadMp3Tags(input->Descriptor(), file->path));
     } else if (auto input = InputFile::Open(file->path, error)) {
         if (auto reader = PcmReader::Open(*input, error)) {
             file->format = reader->Format();
             // The source's own tag, as an export carries it.
             file->source = ReadSourceTags(input->Descriptor(), file->path);
-            file->tag = FitForID3v1(file->source.fields, genres);
+            file->tag = PageTagFromSource(file->source);
             readable = true;
         }
     }

@@ -18,10 +18,9 @@ std::string UploadTooLarge(const std::string& clientName);
 std::string UploadPath(const WorkFolder& folder, int64_t id, const std::string& clientName);
 
 // The uploaded file at `path` as the list shows it: an MP3 file by its name's extension, else a sound
-// file with its own tag fitted to ID3v1's `genres`. Null with a reason in the user's names, the upload
+// file with its own tags. Null with a reason in the user's names, the upload
 // removed, when it cannot be read. `clientName` is only shown.
 std::shared_ptr<ListedFile> ReadUpload(HostSession& host, int64_t id, const std::string& clientName,
-                                       const std::string& path, const std::vector<std::string>& genres,
-                                       std::string& error);
+                                       const std::string& path, std::string& error);
 
 }  // namespace cli

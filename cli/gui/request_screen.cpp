@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/gui/page_uploads.h"
+#include "cli/tags/picture_file.h"
 
 namespace cli {
 namespace {
@@ -39,7 +40,12 @@ std::optional<Refusal> ScreenRequest(const httplib::Request& request, const std:
     const bool upload = request.method == "POST" && request.path == "/api/files";
     if (upload && length > uint64_t(kLargestUploadBytes))
         return Refusal{413, UploadTooLarge(request.get_param_value("name"))};
-    if (!upload && length > kLargestJsonBody) return Refusal{413, "A request's body here is at most 1 MiB.\n"};
+    const bool cover = request.method == "POST" && request.path.rfind("/api/cover/", 0) == 0 &&
+                       request.path.find_first_not_of("0123456789", 11) == std::string::npos;
+    if (cover && length > kMaxPictureByteCount)
+        return Refusal{413, "A cover is at most " + std::to_string(kMaxPictureByteCount >> 20) + " MB.\n"};
+    if (!upload && !cover && length > kLargestJsonBody)
+        return Refusal{413, "A request's body here is at most 1 MiB.\n"};
     return std::nullopt;
 }
 

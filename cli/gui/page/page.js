@@ -224,8 +224,7 @@ function showDialog(view) {
     return;
   }
   byId('dialog-title').textContent = view.state.title;
-  byId('dialog-for').textContent = view.file ? 'The tag of ' + (fileNames.get(view.file) || 'this file')
-    : 'Fields you change here go to every file in the list.';
+  byId('dialog-for').textContent = 'The fields you change here go to every sound file in the list.';
   const fresh = !slots['dialog-view'] || slots['dialog-view'].id !== view.id;
   showView('dialog-view', view).then(() => {
     if (slots['dialog-view'].id !== view.id || closedDialogs.has(view.id)) return;
@@ -288,13 +287,18 @@ function progressText(fraction, timing, over) {
   if (timing && timing.secondsLeft !== null && !over) parts.push(formatSeconds(timing.secondsLeft) + ' left');
   return parts.join(' · ');
 }
-function tagSummary(tag) {
+// What the file will get, in the order a player shows it.
+function tagSummary(tag, writes) {
   if (!tag) return '';
+  if (writes === false) return 'No tag: Insert ID3 Tag is off';
   const parts = [tag.title, tag.artist, tag.album].filter(Boolean);
-  if (tag.year) parts.push(String(tag.year));
-  if (tag.track) parts.push('track ' + tag.track);
+  if (tag.albumArtist) parts.push('album artist ' + tag.albumArtist);
+  if (tag.date) parts.push(tag.date);
+  if (tag.track) parts.push('track ' + tag.track + (tag.trackTotal ? ' of ' + tag.trackTotal : ''));
+  if (tag.disc) parts.push('disc ' + tag.disc + (tag.discTotal ? ' of ' + tag.discTotal : ''));
   if (tag.genre) parts.push(tag.genre);
   if (tag.comment) parts.push(tag.comment);
+  if (tag.cover) parts.push(tag.cover.width ? `front cover ${tag.cover.width}×${tag.cover.height}` : 'front cover');
   return parts.length ? parts.join(' · ') : 'No tag';
 }
 
@@ -307,6 +311,14 @@ function make(tag, className, parent) {
 }
 
 // Rows are updated in place, so a link or a button stays where the user is about to use it.
+function button(parent, className, text, label, onClick) {
+  const element = make('button', className, parent);
+  element.type = 'button';
+  element.textContent = text;
+  element.setAttribute('aria-label', label);
+  element.addEventListener('click', onClick);
+  return element;
+}
 function newRow(body, file) {
   const row = body.insertRow();
   row.dataset.file = String(file.id);
@@ -315,13 +327,11 @@ function newRow(body, file) {
   for (const label of labels) row.insertCell().dataset.label = label;
   make('div', 'file-name', row.cells[0]).textContent = file.name;
   make('div', 'file-format', row.cells[0]).textContent = file.format;
+  make('div', 'file-output', row.cells[0]);
   make('div', 'tag-summary', row.cells[1]);
   if (file.kind === 'sound') {
-    const edit = make('button', 'link edit-tag', row.cells[1]);
-    edit.type = 'button';
-    edit.textContent = 'Edit tag';
-    edit.setAttribute('aria-label', 'Edit tag of ' + file.name);
-    edit.addEventListener('click', () => { dialogOpener = edit; post('/api/tag/edit', {file: file.id}); });
+    const edit = button(row.cells[1], 'link edit-tag', 'Edit tag', 'Edit tag of ' + file.name,
+      () => openTagEditor(file.id, edit));
   }
   const bar = make('progress', '', row.cells[2]);
   bar.max = 1;
@@ -330,18 +340,39 @@ function newRow(body, file) {
   row.cells[3].className = 'result';
   make('div', 'result-text', row.cells[3]).setAttribute('aria-live', 'polite');
   make('div', 'result-actions', row.cells[3]);
+  const own = make('div', 'file-actions', row.cells[3]);
+  const verb = file.kind === 'sound' ? 'Export' : 'Import';
+  button(own, 'convert-one', verb, verb + ' ' + file.name + ' alone', () => {
+    const kind = file.kind === 'sound' ? 'export' : 'import';
+    post('/api/' + kind, {file: file.id, shown: kind === 'export' ? shownExport() : shownImport()});
+  });
+  button(own, 'remove', 'Remove', 'Remove ' + file.name + ' from the list', () => {
+    // Focus goes to the next file's Remove, else to the file chooser.
+    const next = row.nextElementSibling || row.previousElementSibling;
+    post('/api/remove', {file: file.id}).then(() => {
+      const target = next && next.isConnected ? next.querySelector('.remove') : byId('choose');
+      if (target) target.focus();
+    });
+  });
   return row;
 }
 
-function showFiles(files) {
+let lastState = null;
+function showFiles(state) {
+  const files = state.files;
   const table = byId('files');
   table.hidden = files.length === 0;
   fileNames = new Map(files.map((file) => [file.id, file.name]));
+  const settings = state.settings && state.settings.state.parameters.addtag;
+  const writesTag = settings ? settings.value === '1' : undefined;
   const body = table.tBodies[0];
   const rows = new Map([...body.rows].map((row) => [row.dataset.file, row]));
   const wanted = files.map((file) => {
     const row = rows.get(String(file.id)) || newRow(body, file);
-    if (file.kind === 'sound') setText(row.querySelector('.tag-summary'), tagSummary(file.tag));
+    setText(row.querySelector('.tag-summary'), tagSummary(file.tag, file.kind === 'sound' ? writesTag : undefined));
+    const output = file.output ? 'MP3: ' + file.output.words : '';
+    setText(row.querySelector('.file-output'), output);
+    row.dataset.rateHz = file.output ? String(file.output.rateHz) : '';
     const bar = row.cells[2].querySelector('progress');
     bar.value = file.progress;
     setText(row.querySelector('.progress-text'), file.status === 'ready' ? '' : file.status === 'waiting' ? 'waiting'
@@ -349,8 +380,10 @@ function showFiles(files) {
     const failed = file.status === 'failed';
     row.classList.toggle('failed', failed);
     row.cells[3].classList.toggle('failed', failed);
+    const stale = file.result && !file.upToDate ? ' (changed since: export again to update it)' : '';
     setText(row.querySelector('.result-text'), failed ? file.error
-      : file.result ? `${file.result.format}, ${file.result.frames} frames, ${formatBytes(file.result.bytes)}` : '');
+      : file.result ? `${file.result.format}, ${file.result.frames} frames, ${formatBytes(file.result.bytes)}${
+        file.kind === 'mp3' && stale ? ' (other choices now: import again to update it)' : stale}` : '');
     const actions = row.querySelector('.result-actions');
     const link = actions.querySelector('a');
     const href = file.download ? withToken(file.download) : null;
@@ -366,14 +399,17 @@ function showFiles(files) {
     }
     const dismiss = actions.querySelector('button');
     if (failed && !dismiss) {
-      const button = make('button', '', actions);
-      button.type = 'button';
-      button.textContent = 'Dismiss';
-      button.setAttribute('aria-label', 'Dismiss the error of ' + file.name);
-      button.addEventListener('click', () => post('/api/dismiss', {file: file.id}));
+      const dismissal = make('button', '', actions);
+      dismissal.type = 'button';
+      dismissal.textContent = 'Dismiss';
+      dismissal.setAttribute('aria-label', 'Dismiss the error of ' + file.name);
+      dismissal.addEventListener('click', () => post('/api/dismiss', {file: file.id}));
     } else if (!failed && dismiss) {
       dismiss.remove();
     }
+    const working = file.status === 'waiting' || file.status === 'running';
+    row.querySelector('.convert-one').disabled = !state.canConvertOne || (file.kind === 'sound' && !state.settings);
+    row.querySelector('.remove').disabled = working;
     return row;
   });
   for (const row of [...body.rows]) if (!wanted.includes(row)) row.remove();
@@ -412,8 +448,29 @@ drop.addEventListener('drop', (event) => {
   drop.classList.remove('over');
   upload([...event.dataTransfer.files]);
 });
-byId('export').addEventListener('click', () => post('/api/export'));
-byId('import').addEventListener('click', () => post('/api/import'));
+// What the page shows, sent with a conversion: the program converts nothing that differs from it.
+function shownExport() {
+  const view = byId('settings');
+  const value = (kind, name) => view.querySelector(`[data-control="${kind}"][data-param="${name}"]`);
+  const box = value('valuebox', 'bitrate');
+  const files = {};
+  for (const row of byId('files').tBodies[0].rows) if (row.dataset.rateHz) files[row.dataset.file] = Number(row.dataset.rateHz);
+  return {
+    bitRateKbps: box ? Number(box.value) : null,
+    highQuality: Boolean(value('checkbox', 'highquality') && value('checkbox', 'highquality').checked),
+    addTag: Boolean(value('checkbox', 'addtag') && value('checkbox', 'addtag').checked),
+    mode: encoding.querySelector('input[name=mode]:checked').value,
+    quality: Number(byId('quality').value), kbps: Number(byId('average').value),
+    rateHz: Number(byId('rate').value), channels: Number(byId('channels').value), id3v2: Number(byId('id3v2').value),
+    files,
+  };
+}
+function shownImport() {
+  return {importType: byId('import-type').value, importFormat: byId('import-format').value,
+    dither: byId('dither').checked};
+}
+byId('export').addEventListener('click', () => post('/api/export', {shown: shownExport()}));
+byId('import').addEventListener('click', () => post('/api/import', {shown: shownImport()}));
 byId('clear').addEventListener('click', () => post('/api/clear'));
 byId('download-all').addEventListener('click', () => {
   const link = document.createElement('a');
@@ -429,8 +486,56 @@ byId('download-all').addEventListener('click', () => {
 const encoding = byId('encoding');
 function sendEncoding() {
   const mode = encoding.querySelector('input[name=mode]:checked').value;
+  // A refusal is shown beside the control, from the state.
   post('/api/encoding', {mode, quality: Number(byId('quality').value), kbps: Number(byId('average').value)},
-    encoding);
+    encoding, (response) => response.status === 409);
+}
+function showEncodingRefusal(text) {
+  const note = byId('encoding-refusal');
+  note.hidden = !text;
+  setText(note, text);
+  const mode = encoding.querySelector('input[name=mode]:checked').value;
+  for (const [id, own] of [['quality', 'vbr'], ['average', 'abr']]) {
+    const field = byId(id);
+    const refused = Boolean(text) && mode === own;
+    field.setAttribute('aria-invalid', refused ? 'true' : 'false');
+    if (refused) field.setAttribute('aria-describedby', note.id);
+    else field.removeAttribute('aria-describedby');
+  }
+}
+
+// ---- the page's own choices beside the module's view
+
+function showRates(rates, busy) {
+  const menu = byId('rate');
+  const entries = [[0, "Each file's own rate"]];
+  const offered = rates.offered.slice();
+  if (rates.chosen && !offered.includes(rates.chosen)) offered.push(rates.chosen);
+  for (const hz of offered) entries.push([hz, (hz / 1000).toLocaleString('en', {maximumFractionDigits: 3}) + ' kHz']);
+  const same = menu.options.length === entries.length &&
+    entries.every(([hz, text], i) => menu.options[i].value === String(hz) && menu.options[i].text === text);
+  if (!same) menu.replaceChildren(...entries.map(([hz, text]) => new Option(text, String(hz))));
+  menu.disabled = busy || !rates.enabled;
+  if (pending.get(menu) > 0) return;
+  menu.value = String(rates.enabled ? rates.chosen : 0);
+}
+byId('rate').addEventListener('change', (event) => post('/api/rate', {hz: Number(event.target.value)}, event.target));
+
+const optionControls = [['channels', 'channels', Number], ['id3v2', 'id3v2', Number],
+  ['import-type', 'importType', String], ['import-format', 'importFormat', String]];
+for (const [id, key, kind] of optionControls) {
+  byId(id).addEventListener('change', (event) => post('/api/options', {[key]: kind(event.target.value)}, event.target));
+}
+byId('dither').addEventListener('change', (event) => post('/api/options', {dither: event.target.checked}, event.target));
+function showOptions(options, busy) {
+  for (const [id, key] of optionControls) {
+    const control = byId(id);
+    control.disabled = busy;
+    if (!(pending.get(control) > 0)) control.value = String(options[key]);
+  }
+  const dither = byId('dither');
+  dither.disabled = busy || options.importFormat === 'float';
+  if (!(pending.get(dither) > 0)) dither.checked = options.dither;
 }
 encoding.addEventListener('change', sendEncoding);
 function showEncoding(state, busy) {
@@ -443,6 +548,127 @@ function showEncoding(state, busy) {
   }
 }
 
+// ---- the page's tag editor: a sound file's whole tag, as the file will get it
+
+const tagDialog = byId('tag-dialog');
+const tagForm = byId('tag-form');
+let tagFile = null;  // the file the editor is open for
+let tagOpener = null;
+function showGenres(genres) {
+  const list = byId('genres');
+  if (list.options.length !== genres.length) list.replaceChildren(...genres.map((genre) => new Option(genre)));
+}
+function fieldNote(input) {
+  let note = byId(input.id + '-refusal');
+  if (!note) {
+    note = document.createElement('p');
+    note.id = input.id + '-refusal';
+    note.className = 'field-error';
+    note.setAttribute('role', 'alert');
+    (input.closest('.pair') || input).after(note);
+  }
+  return note;
+}
+function showFieldRefusal(name, text) {
+  for (const input of tagForm.querySelectorAll('input[name], textarea[name]')) {
+    const refused = input.name === name;
+    input.setAttribute('aria-invalid', refused ? 'true' : 'false');
+    const note = byId(input.id + '-refusal');
+    if (refused) {
+      const shown = fieldNote(input);
+      shown.textContent = text;
+      shown.hidden = false;
+      input.setAttribute('aria-describedby', shown.id);
+    } else {
+      if (note) note.hidden = true;
+      input.removeAttribute('aria-describedby');
+    }
+  }
+}
+function showCover(file) {
+  const cover = file && file.tag.cover;
+  const image = byId('cover-image');
+  image.hidden = !cover || !cover.key;
+  const source = cover && cover.key ? withToken('/api/cover/' + file.id) + '&v=' + cover.key : '';
+  if (source && image.getAttribute('src') !== source) image.src = source;
+  image.alt = cover ? 'The front cover of ' + file.name : '';
+  setText(byId('cover-words'), cover ? `${cover.mimeType === 'image/png' ? 'PNG' : 'JPEG'} picture, ${
+    cover.width}×${cover.height}, ${formatBytes(cover.bytes)}; a new one replaces it at once.`
+    : 'No front cover. A JPEG or PNG picture of up to 16 MB goes into the ID3v2 tag.');
+  byId('cover-remove').hidden = !cover;
+}
+function openTagEditor(fileId, opener) {
+  const file = lastState && lastState.files.find((entry) => entry.id === fileId);
+  if (!file) return;
+  tagFile = fileId;
+  tagOpener = opener;
+  setText(byId('tag-title'), 'Tag of ' + file.name);
+  for (const input of tagForm.querySelectorAll('input[name], textarea[name]')) input.value = file.tag[input.name] || '';
+  showFieldRefusal(null, '');
+  showCover(file);
+  tagDialog.showModal();
+  byId('tag-title-field').focus();
+}
+function followTagEditor(state) {
+  if (tagFile === null) return;
+  const file = state.files.find((entry) => entry.id === tagFile);
+  if (!file) { tagDialog.close(); return; }
+  showCover(file);
+}
+function closeTagEditor() {
+  tagFile = null;
+  if (tagDialog.open) tagDialog.close();
+}
+tagDialog.addEventListener('close', () => {
+  tagFile = null;
+  const opener = tagOpener && tagOpener.isConnected ? tagOpener : byId('choose');
+  tagOpener = null;
+  opener.focus();
+});
+tagDialog.addEventListener('keydown', (event) => {
+  if (event.key === 'Enter' && event.target.tagName === 'INPUT') { event.preventDefault(); saveTag(); }
+  if (event.key !== 'Tab') return;
+  const items = focusables(tagDialog);
+  const first = items[0], last = items[items.length - 1];
+  if (event.shiftKey && document.activeElement === first) { event.preventDefault(); last.focus(); }
+  else if (!event.shiftKey && document.activeElement === last) { event.preventDefault(); first.focus(); }
+});
+function saveTag() {
+  if (tagFile === null) return;
+  const tag = {};
+  for (const input of tagForm.querySelectorAll('input[name], textarea[name]')) tag[input.name] = input.value;
+  let refused = false;
+  post('/api/tag/save', {file: tagFile, tag}, tagForm, (response, text) => {
+    if (response.status !== 422) return false;
+    refused = true;
+    const answer = JSON.parse(text);
+    showFieldRefusal(answer.field, answer.error);
+    const input = tagForm.querySelector(`[name="${answer.field}"]`);
+    if (input) input.focus();
+    return true;
+  }).then(() => { if (!refused) closeTagEditor(); });
+}
+byId('tag-save').addEventListener('click', saveTag);
+byId('tag-cancel').addEventListener('click', closeTagEditor);
+const coverPicker = byId('cover-picker');
+byId('cover-replace').addEventListener('click', () => coverPicker.click());
+coverPicker.addEventListener('change', () => {
+  const [picture] = coverPicker.files;
+  coverPicker.value = '';
+  if (!picture || tagFile === null) return;
+  if (picture.size > 16 * 1048576) { addNotice(picture.name + ': a cover is at most 16 MB'); return; }
+  const refusal = byId('cover-refusal');
+  refusal.hidden = true;
+  request('/api/cover/' + tagFile, {method: 'POST', body: picture}, null, (response, text) => {
+    refusal.textContent = picture.name + ': ' + text.trim();
+    refusal.hidden = false;
+    return true;
+  });
+});
+byId('cover-remove').addEventListener('click', () => {
+  if (tagFile !== null) post('/api/cover/remove', {file: tagFile}).then(() => byId('cover-replace').focus());
+});
+
 // ---- the whole state
 
 // Answers and the event stream overtake each other: an older state than the one shown is dropped.
@@ -452,14 +678,22 @@ function apply(state) {
   shownVersion = state.version;
   uploadLimit = state.uploadLimitBytes;
   setText(byId('limit'), `Up to ${state.uploadLimitBytes / 1073741824} GiB a file.`);
-  showFiles(state.files);
+  lastState = state;
+  showFiles(state);
   showBatch(state.batch);
   showView('settings', state.settings).then(() => showBitRateRefusal(state.bitRateRefusal || ''));
   showEncoding(state.encoding, state.busy);
+  showEncodingRefusal(state.encodingRefusal || '');
+  showRates(state.rates, state.busy || !state.settings);
+  showOptions(state.options, state.busy);
+  showGenres(state.genres);
   byId('settings-hint').hidden = Boolean(state.settings);
   showDialog(state.editor);
+  followTagEditor(state);
   byId('export').disabled = !state.canExport;
   byId('import').disabled = !state.canImport;
+  setText(byId('export-why'), state.canExport ? '' : state.exportWhy);
+  setText(byId('import-why'), state.canImport ? '' : state.importWhy);
   byId('clear').disabled = state.busy || state.files.length === 0;
   byId('download-all').disabled = !state.canDownloadAll;
   document.body.dataset.busy = state.busy ? '1' : '0';
