@@ -320,7 +320,8 @@ bool GuiSession::SetEncoding(const std::string& mode, double quality, int32_t av
         else editor_.RefuseEncoding(error);
     }
     changes_.Changed();
-    return taken;
+    error.clear();
+    return true;
 }
 
 bool GuiSession::DismissError(int64_t fileId, std::string& error) {

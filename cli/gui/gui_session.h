@@ -65,6 +65,7 @@ public:
     bool StartExport(int64_t fileId, const nlohmann::json& shown, std::string& error);
     bool StartImport(int64_t fileId, const nlohmann::json& shown, std::string& error);
     // The page's own control beside the module's view: "cbr", "vbr" with a quality, "abr" with an average.
+    // A value out of range is answered in the state, beside the control, and stops the conversions.
     bool SetEncoding(const std::string& mode, double quality, int32_t averageKbps, std::string& error);
 
     std::optional<PageDownload> FindDownload(int64_t fileId);

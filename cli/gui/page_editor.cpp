@@ -123,11 +123,9 @@ bool PageEditor::Act(const std::string& viewId, const apphost::UserAction& actio
     if (onSettings && action.control == "button" && action.name == "id3tag")
         return OpenTagEditor(0, TagFields{}, error);
     if (onSettings && action.control == "valuebox" && action.name == "bitrate") {
+        // Answered beside the box, from the state; the view is not touched.
         bitRateRefusal_ = BitRateRefusal(action.value);
-        if (!bitRateRefusal_.empty()) {
-            error = bitRateRefusal_;
-            return false;
-        }
+        if (!bitRateRefusal_.empty()) return true;
     }
     // The view may be closed by what the action sets off; it stays alive until the action is over.
     RefPtr<apphost::View> held = RefPtr<apphost::View>::Retain(view);

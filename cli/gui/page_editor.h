@@ -58,7 +58,8 @@ public:
     nlohmann::json State(bool anySound);
     std::optional<std::string> ViewHtml(const std::string& viewId);
 
-    // An action on a view that Shows; false with a one-line reason.
+    // An action on a view that Shows; false with a one-line reason. A bit rate typed that is not offered
+    // is taken as an answer: the state shows its refusal beside the box.
     bool Act(const std::string& viewId, const apphost::UserAction& action, std::string& error);
     // The module's editor with `fields` typed into it, every other field emptied; for file `fileId`, 0: every file.
     bool OpenTagEditor(int64_t fileId, const TagFields& fields, std::string& error);

@@ -272,8 +272,11 @@ void PageServer::RouteActions() {
         if (!body.is_object()) return Refuse(response, 400, "not a JSON object");
         std::string field, error;
         if (!session_.SaveTag(NumberMember(body, "file"), Part(body, "tag"), field, error)) {
-            response.status = 422;
-            return response.set_content(Dump({{"field", field}, {"error", error}}), "application/json");
+            if (field.empty()) return Refuse(response, 409, error);
+            // The state with the refusal, which the page shows beside the field.
+            nlohmann::json state = session_.State();
+            state["tagRefusal"] = {{"field", field}, {"error", error}};
+            return response.set_content(Dump(state), "application/json");
         }
         AnswerState(session_, response);
     });

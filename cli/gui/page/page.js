@@ -39,7 +39,7 @@ function refusedStatus(response) {
 // A control keeps what the user did to it until the program has answered every action on it.
 let queue = Promise.resolve();
 const pending = new Map();  // control -> actions not yet answered
-function request(path, options, control, onRefusal) {
+function request(path, options, control, onRefusal, onAnswer) {
   if (control) pending.set(control, (pending.get(control) || 0) + 1);
   queue = queue.then(async () => {
     try {
@@ -52,7 +52,9 @@ function request(path, options, control, onRefusal) {
         request('/api/state');
         return;
       }
-      apply(JSON.parse(text));
+      const answer = JSON.parse(text);
+      apply(answer);
+      if (onAnswer) onAnswer(answer);
     } catch (error) {
       if (control) pending.set(control, pending.get(control) - 1);
       addNotice('The program does not answer: ' + error.message);
@@ -60,9 +62,9 @@ function request(path, options, control, onRefusal) {
   });
   return queue;
 }
-const post = (path, body, control, onRefusal) => request(path, {
+const post = (path, body, control, onRefusal, onAnswer) => request(path, {
   method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body || {}),
-}, control, onRefusal);
+}, control, onRefusal, onAnswer);
 
 // ---- views
 
@@ -178,11 +180,9 @@ function bindView(containerId) {
   const box = byId(containerId);
   const act = (control, value) => {
     if (!box.dataset.view) return;
+    // The refusal of a typed bit rate comes in the state, beside the box.
     post('/api/action', {view: box.dataset.view, control: control.dataset.control, name: control.dataset.param, value},
-      control, (response, text) => {
-        // The refusal of a typed bit rate is shown beside the box, from the state.
-        return control.dataset.control === 'valuebox' && control.dataset.param === 'bitrate' && response.status === 409;
-      });
+      control);
   };
   box.addEventListener('input', (event) => {
     const control = event.target;
@@ -488,7 +488,7 @@ function sendEncoding() {
   const mode = encoding.querySelector('input[name=mode]:checked').value;
   // A refusal is shown beside the control, from the state.
   post('/api/encoding', {mode, quality: Number(byId('quality').value), kbps: Number(byId('average').value)},
-    encoding, (response) => response.status === 409);
+    encoding);
 }
 function showEncodingRefusal(text) {
   const note = byId('encoding-refusal');
@@ -517,7 +517,7 @@ function showRates(rates, busy) {
   if (!same) menu.replaceChildren(...entries.map(([hz, text]) => new Option(text, String(hz))));
   menu.disabled = busy || !rates.enabled;
   if (pending.get(menu) > 0) return;
-  menu.value = String(rates.enabled ? rates.chosen : 0);
+  menu.value = String(rates.chosen);
 }
 byId('rate').addEventListener('change', (event) => post('/api/rate', {hz: Number(event.target.value)}, event.target));
 
@@ -637,16 +637,13 @@ function saveTag() {
   if (tagFile === null) return;
   const tag = {};
   for (const input of tagForm.querySelectorAll('input[name], textarea[name]')) tag[input.name] = input.value;
-  let refused = false;
-  post('/api/tag/save', {file: tagFile, tag}, tagForm, (response, text) => {
-    if (response.status !== 422) return false;
-    refused = true;
-    const answer = JSON.parse(text);
-    showFieldRefusal(answer.field, answer.error);
-    const input = tagForm.querySelector(`[name="${answer.field}"]`);
+  post('/api/tag/save', {file: tagFile, tag}, tagForm, null, (answer) => {
+    if (!answer.tagRefusal) { closeTagEditor(); return; }
+    const {field, error} = answer.tagRefusal;
+    showFieldRefusal(field, error);
+    const input = tagForm.querySelector(`[name="${field}"]`);
     if (input) input.focus();
-    return true;
-  }).then(() => { if (!refused) closeTagEditor(); });
+  });
 }
 byId('tag-save').addEventListener('click', saveTag);
 byId('tag-cancel').addEventListener('click', closeTagEditor);
