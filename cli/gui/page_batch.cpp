@@ -106,7 +106,11 @@ bool PageBatch::PlanExports(Plan& plan, bool onlyChanged, const nlohmann::json& 
     ShownExportChoices choices;
     if (!editor_.ShownChoices(choices, error)) return false;
     const ExportChoices& common = choices.choices;
-    if (!shown.is_object() || !Same(shown, "bitRateKbps", *common.bitRateKbps, "bit rate", error) ||
+    if (!shown.is_object()) {
+        error = std::string("the request did not say what the page shows") + kNotShown;
+        return false;
+    }
+    if (!Same(shown, "bitRateKbps", *common.bitRateKbps, "bit rate", error) ||
         !Same(shown, "highQuality", *common.highQuality, "High Quality Mode", error) ||
         !Same(shown, "addTag", *common.addTag, "Insert ID3 Tag", error) ||
         !SameEncoding(shown, common.encoding, error) ||
@@ -185,7 +189,11 @@ bool PageBatch::PlanExports(Plan& plan, bool onlyChanged, const nlohmann::json& 
 
 bool PageBatch::PlanImports(Plan& plan, bool onlyChanged, const nlohmann::json& shown, std::string& error) {
     const PageOptions& options = plan.options;
-    if (!shown.is_object() || !Same(shown, "importType", options.importType, "file type", error) ||
+    if (!shown.is_object()) {
+        error = std::string("the request did not say what the page shows") + kNotShown;
+        return false;
+    }
+    if (!Same(shown, "importType", options.importType, "file type", error) ||
         !Same(shown, "importFormat", std::string(SampleFormatName(options.importFormat)), "sample format", error) ||
         !Same(shown, "dither", options.dither, "dither choice", error))
         return false;

@@ -202,7 +202,8 @@ nlohmann::json PageTagJson(const PageTag& tag) {
     nlohmann::json json = nlohmann::json::object();
     for (const TextField& field : kTextFields) json[field.json] = tag.*field.member;
     json["cover"] = tag.frontCoverFacts ? CoverJson(*tag.frontCoverFacts) : nlohmann::json(nullptr);
-    if (tag.frontCover) json["cover"]["key"] = std::to_string(tag.frontCoverHash);  // a new cover, a new address
+    if (tag.frontCoverHash != 0)
+        json["cover"]["key"] = std::to_string(tag.frontCoverHash);  // a new cover, a new address
     return json;
 }
 

@@ -21,6 +21,7 @@ import urllib.request
 import wave
 import zipfile
 
+from mutagen.id3 import ID3
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -80,6 +81,14 @@ def stop_gui(server, signal_number=signal.SIGTERM):
     return status
 
 
+def id3v2_frames(path):
+    """The ID3v2 frames of a file by ID as mutagen reads them; a picture by its type, the version too."""
+    tag = ID3(path, load_v1=False)
+    frames = {key[:4]: (frame.mime if key.startswith("APIC") else str(frame)) for key, frame in tag.items()}
+    frames["version"] = "%d.%d" % tag.version[:2]
+    return frames
+
+
 def gui_folders(tmpdir):
     return sorted(name for name in os.listdir(tmpdir) if name.startswith("mp3host-gui-"))
 
@@ -102,6 +111,19 @@ class PageTest(unittest.TestCase):
                        check=True)
         subprocess.run(["metaflac", "--remove-all-tags", "--set-tag=TITLE=Ça va", "--set-tag=ARTIST=Flac Artist",
                         cls.flac], check=True)
+        # A source with a tag ID3v1 cannot hold: album artist, full date, totals, a front cover.
+        cls.cover_jpeg = os.path.join(cls.work, "cover.jpg")
+        cls.cover_png = os.path.join(cls.work, "cover.png")
+        for path, size in ((cls.cover_jpeg, "64x48"), (cls.cover_png, "32x32")):
+            subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=red:s=" + size, "-frames:v", "1",
+                            path], check=True)
+        cls.tagged = os.path.join(cls.work, "tagged.flac")
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", cls.tagged, "synth", "1", "sine", "550"],
+                       check=True)
+        subprocess.run(["metaflac", "--remove-all-tags", "--set-tag=TITLE=Ça va", "--set-tag=ARTIST=Flac Artist",
+                        "--set-tag=ALBUMARTIST=Various", "--set-tag=DATE=2024-05-17", "--set-tag=TRACKNUMBER=2",
+                        "--set-tag=TRACKTOTAL=4", "--set-tag=DISCNUMBER=1/2",
+                        "--import-picture-from=3||||" + cls.cover_jpeg, cls.tagged], check=True)
         cls.screenshots = os.path.join(os.path.dirname(os.path.abspath(ARGS.mp3host)), "page-screenshots")
         os.makedirs(cls.screenshots, exist_ok=True)
         with open(ARGS.axe, encoding="utf-8") as source:
@@ -179,6 +201,8 @@ class PageTest(unittest.TestCase):
     def fresh_page(self, width=None):
         """An empty list and the page loaded anew, at a phone's width when one is given."""
         self.post("/api/clear", b"{}", "application/json")
+        self.post("/api/options", json.dumps({"channels": 0, "id3v2": 0, "importType": "wav", "importFormat": "s16",
+                                              "dither": False}).encode(), "application/json")
         if width:
             self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                          {"width": width, "height": 844, "deviceScaleFactor": 1, "mobile": True})
@@ -375,13 +399,20 @@ class PageTest(unittest.TestCase):
                                          check=True, capture_output=True, text=True).stdout)
         self.assertEqual(info["attributes"]["MediaFrameCount"], SOURCE_FRAMES)
 
-        # A value outside the range is refused with the range; back to the constant rate, its rates come back.
-        request = urllib.request.Request(self.base + "/api/encoding?token=" + self.token,
-                                         data=json.dumps({"mode": "vbr", "quality": 12}).encode(),
-                                         headers={"Content-Type": "application/json"}, method="POST")
-        with self.assertRaises(urllib.error.HTTPError) as refused:
-            urllib.request.urlopen(request, timeout=WAIT_SECONDS)
-        self.assertIn(b"0 (best) to 9.999", refused.exception.read())
+        # A value outside the range is refused beside the control with the range, and stops the conversions
+        # until one is taken; back to the constant rate, its rates come back.
+        self.type_into(browser.find_element(By.ID, "quality"), "12")
+        browser.find_element(By.ID, "quality").send_keys(Keys.TAB)
+        refusal = browser.find_element(By.ID, "encoding-refusal")
+        self.wait(refusal.is_displayed, "the refusal shows")
+        self.assertIn("0 (best) to 9.999", refusal.text)
+        self.assertEqual(browser.find_element(By.ID, "quality").get_attribute("aria-invalid"), "true")
+        self.assertFalse(browser.find_element(By.ID, "export").is_enabled())
+        self.assertIn("0 (best) to 9.999", browser.find_element(By.ID, "export-why").text)
+        self.assertFalse(self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".convert-one").is_enabled())
+        state = self.post("/api/encoding", json.dumps({"mode": "vbr", "quality": 12}).encode(), "application/json")
+        self.assertIn("0 (best) to 9.999", state["encodingRefusal"])
+        self.assertFalse(state["canExport"])
         browser.find_element(By.ID, "clear").click()
         self.wait(lambda: not browser.find_elements(By.CSS_SELECTOR, "#files tbody tr"), "the list is empty")
         browser.find_element(By.CSS_SELECTOR, '#encoding input[value="cbr"]').click()
@@ -510,6 +541,17 @@ class PageTest(unittest.TestCase):
              "POST /api/files?token=%s&name=big.wav HTTP/1.1\r\nHost: %s\r\nContent-Length: %d\r\n\r\n"
              % (self.token, own, (4 << 30) + 1), b"RIFF", 413),
         ]
+        cover = "POST /api/cover/%%d?token=%s HTTP/1.1\r\nHost: %s\r\nContent-Length: %%d\r\n\r\n" % (self.token, own)
+        cases += [
+            ("a cover over 16 MiB", cover % (1, (16 << 20) + 1), b"\x89PNG", 413),
+            ("a cover that is no picture", cover % (1, 4), b"text", 422),
+            ("removing a file not listed", json_head % ("/api/remove?token=" + self.token, own, 13, ""),
+             b'{"file": 999}', 409),
+            ("a tag for a file not listed", json_head % ("/api/tag/save?token=" + self.token, own, 26, ""),
+             b'{"file": 999, "tag": {}}  ', 409),
+            ("options not offered", json_head % ("/api/options?token=" + self.token, own, 21, ""),
+             b'{"importType": "ogg"}', 409),
+        ]
         for what, head, body, status in cases:
             with self.subTest(what):
                 answer, text = self.raw_request(head, body)
@@ -632,6 +674,18 @@ class PageTest(unittest.TestCase):
 
     # ---- the page as a user meets it
 
+    def open_tag_editor(self, name):
+        self.row_of(name).find_element(By.CSS_SELECTOR, ".edit-tag").click()
+        dialog = self.browser.find_element(By.ID, "tag-dialog")
+        self.wait(lambda: dialog.get_attribute("open") is not None, "the page's tag editor opens")
+        return dialog
+
+    def tag_field(self, name):
+        return self.browser.find_element(By.CSS_SELECTOR, '#tag-form [name="%s"]' % name)
+
+    def summary(self, name):
+        return self.row_of(name).find_element(By.CSS_SELECTOR, ".tag-summary").text
+
     def test_tags_are_per_file_and_nothing_is_invented(self):
         browser = self.browser
         self.fresh_page()
@@ -640,48 +694,85 @@ class PageTest(unittest.TestCase):
         self.tick("addtag", False)
         browser.find_element(By.ID, "clear").click()
         self.wait(lambda: not self.rows(), "the list is empty")
-        self.add_files(self.flac, self.tone)
+        self.add_files(self.tagged, self.tone)
         self.assertTrue(self.control("checkbox", "addtag").is_selected(), "a file's own tag ticks the box")
-        self.assertEqual(self.row_of("02 Ça va.flac").find_element(By.CSS_SELECTOR, ".tag-summary").text,
-                         "Ça va · Flac Artist")
-        self.assertEqual(self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text, "No tag")
+        # The row says what the file will get: the source's whole tag, its cover too.
+        self.assertEqual(self.summary("tagged.flac"), "Ça va · Flac Artist · album artist Various · 2024-05-17 · "
+                                                      "track 2 of 4 · disc 1 of 2 · front cover 64×48")
+        self.assertEqual(self.summary("tone.wav"), "No tag")
 
-        # A field typed for one file goes to that file only, and the box that writes it is ticked.
-        self.tick("addtag", False)
-        self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".edit-tag").click()
-        dialog = browser.find_element(By.ID, "dialog")
-        self.wait(lambda: dialog.get_attribute("open") is not None and
-                  browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="title"]'), "the editor opens")
-        self.assertEqual(self.control("text", "title", "#dialog-view").get_attribute("value"), "")
-        self.type_into(self.control("text", "title", "#dialog-view"), "Typed Title")
-        browser.find_element(By.ID, "dialog-close").click()
+        # The page's editor shows the file's own fields, and nothing where it has none.
+        dialog = self.open_tag_editor("tagged.flac")
+        for field, value in (("title", "Ça va"), ("date", "2024-05-17"), ("track", "2"), ("trackTotal", "4"),
+                             ("disc", "1"), ("discTotal", "2"), ("albumArtist", "Various"), ("genre", "")):
+            with self.subTest(field=field):
+                self.assertEqual(self.tag_field(field).get_attribute("value"), value)
+        self.assertTrue(browser.find_element(By.ID, "cover-image").is_displayed())
+        browser.find_element(By.ID, "tag-cancel").click()
         self.wait(lambda: dialog.get_attribute("open") is None, "the editor closes")
-        self.wait(lambda: self.control("checkbox", "addtag").is_selected(), "typing ticks Insert ID3 Tag")
-        self.wait(lambda: self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text == "Typed Title",
-                  "the row shows its tag")
+        dialog = self.open_tag_editor("tone.wav")
+        for field in ("title", "genre", "track", "date"):
+            self.assertEqual(self.tag_field(field).get_attribute("value"), "", field + " is empty")
+        self.assertFalse(browser.find_element(By.ID, "cover-image").is_displayed())
+
+        # A field refused is answered beside it, and the editor stays open; a free genre and a cover are taken.
+        self.tick_editor_fields({"title": "Typed Title", "genre": "Shoegaze", "date": "2024-13"})
+        browser.find_element(By.ID, "tag-save").click()
+        self.wait(lambda: browser.find_elements(By.ID, "tag-date-refusal") and
+                  browser.find_element(By.ID, "tag-date-refusal").is_displayed(), "the date is refused")
+        self.assertIn("2024-05-17", browser.find_element(By.ID, "tag-date-refusal").text)
+        self.assertEqual(self.tag_field("date").get_attribute("aria-invalid"), "true")
+        self.assertIsNotNone(dialog.get_attribute("open"))
+        self.tick_editor_fields({"date": "2023"})
+        browser.find_element(By.ID, "cover-picker").send_keys(self.cover_png)
+        self.wait(lambda: browser.find_element(By.ID, "cover-image").is_displayed(), "the new cover shows")
+        browser.find_element(By.ID, "tag-save").click()
+        self.wait(lambda: dialog.get_attribute("open") is None, "the editor closes")
+        self.wait(lambda: self.summary("tone.wav") == "Typed Title · 2023 · Shoegaze · front cover 32×32",
+                  "the row shows what the file gets")
+
+        # A field typed in the module's editor goes to every file, beside what each has.
+        self.control("button", "id3tag").click()
+        module_editor = browser.find_element(By.ID, "dialog")
+        self.wait(lambda: module_editor.get_attribute("open") is not None and
+                  browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="album"]'), "the editor opens")
+        self.type_into(self.control("text", "album", "#dialog-view"), "Both")
+        browser.find_element(By.ID, "dialog-close").click()
+        self.wait(lambda: module_editor.get_attribute("open") is None, "the module's editor closes")
+        self.wait(lambda: "Both" in self.summary("tone.wav") and "Both" in self.summary("tagged.flac"),
+                  "every file gets the album")
+
         browser.find_element(By.ID, "export").click()
-        flac_mp3 = self.download(self.finished_row("02 Ça va.flac"), "02 Ça va.mp3")
+        flac_mp3 = self.download(self.finished_row("tagged.flac"), "tagged.mp3")
         tone_mp3 = self.download(self.finished_row("tone.wav"), "tone.mp3")
-        for path, title, artist in ((flac_mp3, "Ça va", "Flac Artist"), (tone_mp3, "Typed Title", None)):
-            tags = ffprobe_tags(path)
-            self.assertEqual(tags.get("title"), title)
-            self.assertEqual(tags.get("artist"), artist)
-            self.assertNotIn("date", tags, "no year unless given")
-            self.assertNotIn("genre", tags, "no genre unless given")
+        flac_tag, tone_tag = id3v2_frames(flac_mp3), id3v2_frames(tone_mp3)
+        for frame, value in (("TIT2", "Ça va"), ("TPE1", "Flac Artist"), ("TALB", "Both"), ("TPE2", "Various"),
+                             ("TDRC", "2024-05-17"), ("TRCK", "2/4"), ("TPOS", "1/2")):
+            self.assertEqual(flac_tag.get(frame), value, frame)
+        self.assertEqual(flac_tag.get("APIC"), "image/jpeg")
+        for frame, value in (("TIT2", "Typed Title"), ("TCON", "Shoegaze"), ("TDRC", "2023"), ("TALB", "Both"),
+                             ("APIC", "image/png")):
+            self.assertEqual(tone_tag.get(frame), value, frame)
+        self.assertNotIn("TRCK", tone_tag, "no track unless given")
+
+        # An MP3 row shows the tag the file has.
+        self.add_files(tone_mp3)
+        self.assertEqual(self.summary("downloaded-tone.mp3"), "Typed Title · Both · 2023 · Shoegaze · front cover 32×32")
 
         # After the list is cleared nothing of those files comes back.
         browser.find_element(By.ID, "clear").click()
         self.wait(lambda: not self.rows(), "the list is empty")
         self.add_files(self.tone)
-        self.assertEqual(self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text, "No tag")
-        self.control("button", "id3tag").click()
-        self.wait(lambda: dialog.get_attribute("open") is not None and
-                  browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="title"]'), "the editor opens")
-        self.assertEqual(self.control("text", "title", "#dialog-view").get_attribute("value"), "")
-        browser.find_element(By.ID, "dialog-close").click()
-        self.wait(lambda: dialog.get_attribute("open") is None, "the editor closes")
+        self.assertEqual(self.summary("tone.wav"), "No tag")
+        self.open_tag_editor("tone.wav")
+        self.assertEqual(self.tag_field("title").get_attribute("value"), "")
+        browser.find_element(By.ID, "tag-cancel").click()
         browser.find_element(By.ID, "export").click()
         self.assertNotIn("title", ffprobe_tags(self.download(self.finished_row("tone.wav"), "tone.mp3")))
+
+    def tick_editor_fields(self, fields):
+        for name, value in fields.items():
+            self.type_into(self.tag_field(name), value)
 
     def test_the_sample_rate_returns_and_a_bit_rate_not_offered_is_answered(self):
         browser = self.browser
@@ -710,15 +801,120 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.control("slider", "bitrate").get_attribute("value"),
                                  str(STEREO_BIT_RATES.index("192")), "the bit rate stays")
                 self.assertEqual(self.menu_entries(), ["32.000 kHz", "44.100 kHz", "48.000 kHz"])
+                # Nothing converts while the refusal stands, and the page says why.
+                self.assertFalse(browser.find_element(By.ID, "export").is_enabled())
+                self.assertIn(answer, browser.find_element(By.ID, "export-why").text)
         self.type_into(box, "224")
         box.send_keys(Keys.ENTER)
         self.wait(lambda: not browser.find_element(By.ID, "bitrate-refusal").is_displayed(), "the answer goes")
         self.wait(lambda: self.control("slider", "bitrate").get_attribute("value") == str(
             STEREO_BIT_RATES.index("224")), "an offered bit rate is taken")
+        # What the page showed travels with the request: a conversion with anything else is refused.
+        shown = browser.execute_script("return shownExport()")
+        self.assertEqual(shown["bitRateKbps"], 224)
+        for what, changed in (("bit rate", {"bitRateKbps": 192}), ("sample rate", {"rateHz": 32000}),
+                              ("High Quality Mode", {"highQuality": not shown["highQuality"]}),
+                              ("encoding mode", {"mode": "vbr"}), ("channel choice", {"channels": 1 - shown["channels"]}),
+                              ("sample rate", {"files": {}}), (None, None)):
+            with self.subTest(differs=what):
+                body = {"shown": dict(shown, **changed)} if changed else {}
+                with self.assertRaises(urllib.error.HTTPError) as refused:
+                    self.post("/api/export", json.dumps(body).encode(), "application/json")
+                self.assertEqual(refused.exception.code, 409)
+                self.assertIn("the page showed another " + what if what else "did not say what the page shows",
+                              refused.exception.read().decode())
+        self.assertEqual(self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".progress-text").text, "",
+                         "nothing was converted")
         browser.find_element(By.ID, "export").click()
         result = self.finished_row("tone.wav").find_element(By.CSS_SELECTOR, "td.result").text
         self.assertIn("MP3 224 kbit/s 44.1 kHz", result)
         self.assertRegex(result, r"(?s)\d+ %|realtime|frames")
+
+    def test_each_file_its_rate_its_own_conversion_and_only_what_changed(self):
+        browser = self.browser
+        self.fresh_page()
+        self.add_files(self.tagged, self.tone)
+        self.tick("highquality", False)
+        self.move_bit_rate_to("128")
+        ids = {name: self.row_of(name).get_attribute("data-file") for name in ("tagged.flac", "tone.wav")}
+        work = os.path.join(self.work, gui_folders(self.work)[0])
+        made_path = lambda name: os.path.join(work, "out-%s.mp3" % ids[name])
+        made = lambda name: os.stat(made_path(name))
+        output = lambda name: self.row_of(name).find_element(By.CSS_SELECTOR, ".file-output").text
+        result = lambda name: self.row_of(name).find_element(By.CSS_SELECTOR, ".result-text").text
+        export = browser.find_element(By.ID, "export")
+
+        def export_and_probe(*names):
+            export.click()
+            self.wait(lambda: not export.is_enabled() and all(
+                self.finished_row(name) and "changed since" not in result(name) for name in names), "exported")
+            return {name: ffprobe(os.path.join(work, "out-%s.mp3" % ids[name]))["streams"][0] for name in names}
+
+        # Each file keeps its own rate, and its row says so.
+        rate = Select(browser.find_element(By.ID, "rate"))
+        self.assertEqual(rate.options[0].text, "Each file's own rate")
+        self.wait(lambda: output("tagged.flac") == "MP3: 48 kHz, kept" and output("tone.wav") == "MP3: 44.1 kHz, kept",
+                  "each file keeps its rate")
+        streams = export_and_probe("tagged.flac", "tone.wav")
+        self.assertEqual([streams[name]["sample_rate"] for name in ("tagged.flac", "tone.wav")], ["48000", "44100"])
+        self.assertEqual(browser.find_element(By.ID, "export-why").text,
+                         "Every sound file is converted with these settings.")
+
+        # One rate for every file: each row says what it gets.
+        rate.select_by_visible_text("32 kHz")
+        self.wait(lambda: output("tagged.flac") == "MP3: 32 kHz, from 48 kHz" and
+                  output("tone.wav") == "MP3: 32 kHz, from 44.1 kHz", "every file gets 32 kHz")
+        self.assertIn("changed since", result("tone.wav"))
+        streams = export_and_probe("tagged.flac", "tone.wav")
+        self.assertEqual({stream["sample_rate"] for stream in streams.values()}, {"32000"})
+
+        # Export converts again only what changed; a row's own Export converts that file in any case.
+        untouched = made("tone.wav")
+        self.open_tag_editor("tagged.flac")
+        self.tick_editor_fields({"title": "Changed"})
+        browser.find_element(By.ID, "tag-save").click()
+        self.wait(lambda: "changed since" in result("tagged.flac"), "the row tells the result is out of date")
+        self.assertNotIn("changed since", result("tone.wav"))
+        export_and_probe("tagged.flac")
+        self.assertEqual(id3v2_frames(os.path.join(work, "out-%s.mp3" % ids["tagged.flac"]))["TIT2"], "Changed")
+        self.assertEqual((made("tone.wav").st_ino, made("tone.wav").st_mtime_ns),
+                         (untouched.st_ino, untouched.st_mtime_ns), "the file that did not change is not converted")
+        self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".convert-one").click()
+        self.wait(lambda: self.finished_row("tone.wav") and "changed since" not in result("tone.wav") and
+                  os.path.exists(made_path("tone.wav")) and
+                  made("tone.wav").st_mtime_ns != untouched.st_mtime_ns,
+                  "the one file is converted again")
+
+        # Mono and an ID3v2.3 tag, as export --channels 1 --id3v2-version 3 make them.
+        Select(browser.find_element(By.ID, "channels")).select_by_value("1")
+        Select(browser.find_element(By.ID, "id3v2")).select_by_value("3")
+        streams = export_and_probe("tagged.flac", "tone.wav")
+        self.assertEqual({stream["channels"] for stream in streams.values()}, {1})
+        self.assertEqual(id3v2_frames(os.path.join(work, "out-%s.mp3" % ids["tagged.flac"]))["version"], "2.3")
+
+        # Imports to FLAC with 24-bit samples and dither; float takes no dither.
+        self.add_files(self.download(self.row_of("tagged.flac"), "tagged.mp3"))
+        Select(browser.find_element(By.ID, "import-type")).select_by_value("flac")
+        format_menu = Select(browser.find_element(By.ID, "import-format"))
+        format_menu.select_by_value("float")
+        self.wait(lambda: not browser.find_element(By.ID, "dither").is_enabled(), "no dither for float")
+        format_menu.select_by_value("s24")
+        self.wait(lambda: browser.find_element(By.ID, "dither").is_enabled(), "dither for integers")
+        browser.find_element(By.ID, "dither").click()
+        self.wait(lambda: json.loads(self.fetch("/api/state?token=" + self.token))["options"]["dither"], "dither on")
+        browser.find_element(By.ID, "import").click()
+        row = self.finished_row("downloaded-tagged.mp3")
+        self.assertIn("FLAC s24 dithered 1 ch 32 kHz", row.find_element(By.CSS_SELECTOR, "td.result").text)
+        stream = ffprobe(self.download(row, "downloaded-tagged.flac"))["streams"][0]
+        self.assertEqual((stream["codec_name"], stream["bits_per_raw_sample"]), ("flac", "24"))
+
+        # A file removed is gone with its upload and its result; the focus goes on to the next file.
+        self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".remove").click()
+        self.wait(lambda: "tone.wav" not in [row.find_element(By.CSS_SELECTOR, ".file-name").text
+                                             for row in self.rows()], "the file is out of the list")
+        self.wait(lambda: browser.switch_to.active_element.get_attribute("class") == "remove", "focus moves on")
+        self.assertFalse([name for name in os.listdir(work) if name.startswith(("in-%s." % ids["tone.wav"],
+                                                                                "out-%s." % ids["tone.wav"]))])
 
     def test_errors_stay_until_dismissed(self):
         browser = self.browser
@@ -808,7 +1004,8 @@ class PageTest(unittest.TestCase):
             seen.append(describe(active()))
             if seen[-1] == "export":
                 break
-        for wanted in ("link edit-tag", "clear", "bitrate", "samplerate", "highquality", "addtag", "id3tag", "export"):
+        for wanted in ("link edit-tag", "convert-one", "remove", "clear", "bitrate", "samplerate", "highquality",
+                       "addtag", "id3tag", "quality", "rate", "channels", "id3v2", "export"):
             self.assertIn(wanted, seen)
 
         # Settings by keys: the slider by arrows, the box by typing and Enter.
@@ -821,73 +1018,126 @@ class PageTest(unittest.TestCase):
         self.wait(lambda: self.control("slider", "bitrate").get_attribute("value") == str(
             STEREO_BIT_RATES.index("160")), "typed 160 is taken")
 
-        # The editor: opened by Enter, Tab stays inside, Escape closes it and focus comes back.
+        # The editor: opened by Enter, Tab stays inside, Enter in a field saves, Escape leaves it unsaved, and
+        # focus comes back to the button each time.
         edit = self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".edit-tag")
-        browser.execute_script("arguments[0].focus()", edit)
-        active().send_keys(Keys.ENTER)
-        dialog = browser.find_element(By.ID, "dialog")
-        self.wait(lambda: dialog.get_attribute("open") is not None and
-                  active().get_attribute("data-param") == "title", "the editor opens with the focus on its first field")
-        active().send_keys("Keyboard Title")
-        for _ in range(12):
-            active().send_keys(Keys.TAB)
-            self.assertTrue(browser.execute_script(
-                "return document.getElementById('dialog').contains(document.activeElement)"), "focus stays inside")
-        active().send_keys(Keys.ESCAPE)
-        self.wait(lambda: dialog.get_attribute("open") is None, "Escape closes the editor")
-        self.wait(lambda: active().get_attribute("class") == "link edit-tag", "focus returns to its button")
-        self.wait(lambda: self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".tag-summary").text ==
-                  "Keyboard Title", "what was typed is kept")
+        dialog = browser.find_element(By.ID, "tag-dialog")
+        for key, typed, kept in ((Keys.ENTER, "Keyboard Title", "Keyboard Title"),
+                                 (Keys.ESCAPE, "Not Saved", "Keyboard Title")):
+            with self.subTest(closed_by=typed):
+                browser.execute_script("arguments[0].focus()", edit)
+                active().send_keys(Keys.ENTER)
+                self.wait(lambda: dialog.get_attribute("open") is not None and
+                          active().get_attribute("name") == "title", "the editor opens with the focus on its title")
+                self.type_into(active(), typed)
+                for _ in range(20):
+                    active().send_keys(Keys.TAB)
+                    self.assertTrue(browser.execute_script(
+                        "return document.getElementById('tag-dialog').contains(document.activeElement)"),
+                        "focus stays inside")
+                browser.execute_script("document.getElementById('tag-title-field').focus()")
+                active().send_keys(key)
+                self.wait(lambda: dialog.get_attribute("open") is None, "the editor closes")
+                self.wait(lambda: active().get_attribute("class") == "link edit-tag", "focus returns to its button")
+                self.wait(lambda: self.summary("tone.wav") == kept, "the tag as saved")
 
         browser.execute_script("document.getElementById('export').focus()")
         active().send_keys(Keys.ENTER)
         self.assertIn("MP3 160 kbit/s", self.finished_row("tone.wav").find_element(By.CSS_SELECTOR, "td.result").text)
 
-    def test_accessible_at_every_step_and_on_a_phone(self):
+    def assert_reachable_by_tab(self, what, within=None):
+        """Tab reaches every control that can be used, within a dialog when one is open."""
         browser = self.browser
-        self.fresh_page()
-        self.assert_accessible("the empty page")
-        self.screenshot("empty-desktop")
-        self.add_files(self.flac, self.tone)
-        browser.find_element(By.ID, "export").click()
-        self.finished_row("tone.wav")
-        self.finished_row("02 Ça va.flac")
-        self.assert_accessible("the page with files")
-        self.assert_no_sideways_scrolling("on the desktop")
-        self.screenshot("desktop")
-        self.control("button", "id3tag").click()
-        self.wait(lambda: browser.find_element(By.ID, "dialog").get_attribute("open") is not None and
-                  browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="genre"] option'),
-                  "the editor opens")
-        self.assert_accessible("the page with the editor open")
-        self.screenshot("editor")
-        browser.find_element(By.ID, "dialog-close").click()
+        wanted = browser.execute_script(
+            "const root = arguments[0] ? document.querySelector(arguments[0]) : document;"
+            "return [...root.querySelectorAll('button, input, select, textarea, a[href]')].filter((e) =>"
+            " !e.disabled && !e.closest('[hidden]') && e.getClientRects().length &&"
+            " (e.type !== 'radio' || e.checked));", within)
+        self.assertTrue(wanted, what)
+        browser.execute_script("arguments[0].focus()", wanted[0])
+        seen = [browser.switch_to.active_element]
+        for _ in range(2 * len(wanted) + 5):
+            browser.switch_to.active_element.send_keys(Keys.TAB)
+            seen.append(browser.switch_to.active_element)
+        missed = [element.get_attribute("outerHTML")[:120] for element in wanted if element not in seen]
+        self.assertEqual(missed, [], "Tab reaches every control of " + what)
 
-        for width in (390, 360):
-            with self.subTest(width=width):
-                self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                             {"width": width, "height": 844, "deviceScaleFactor": 1, "mobile": True})
-                browser.refresh()
-                self.wait(lambda: len(self.rows()) == 2 and browser.find_elements(
-                    By.CSS_SELECTOR, "#settings [data-param]"), "the page at %d px" % width)
-                self.assert_no_sideways_scrolling("at %d px" % width)
-                # The list is cards: a file's result and its download are on screen, not beside it.
-                link = self.row_of("tone.wav").find_element(By.TAG_NAME, "a")
-                self.assertLessEqual(link.rect["x"] + link.rect["width"], width)
-                if width == 390:
-                    self.assert_accessible("the page at 390 px")
-                    self.screenshot("phone")
-        browser.execute_cdp_cmd("Emulation.setEmulatedMedia",
-                                {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    def test_every_state_by_keyboard_with_axe_in_light_dark_and_on_a_phone(self):
+        browser = self.browser
+        looks = {
+            "desktop": ({}, "light"),
+            "dark": ({}, "dark"),
+            "phone": ({"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True}, "light"),
+            "phone-dark": ({"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True}, "dark"),
+            "narrow": ({"width": 360, "height": 844, "deviceScaleFactor": 1, "mobile": True}, "light"),
+        }
+
+        def look(name):
+            metrics, scheme = looks[name]
+            if metrics:
+                browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+            else:
+                browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            browser.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                    {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            self.assertEqual(browser.execute_script("return matchMedia('(prefers-color-scheme: dark)').matches"),
+                             scheme == "dark")
+
+        def converted():
+            self.add_files(self.tagged, self.tone)
+            browser.find_element(By.ID, "export").click()
+            self.finished_row("tone.wav")
+            self.finished_row("tagged.flac")
+            self.wait(lambda: not browser.find_element(By.ID, "export").is_enabled(), "nothing left to convert")
+
+        def refused():
+            box = self.control("valuebox", "bitrate")
+            self.type_into(box, "100")
+            box.send_keys(Keys.ENTER)
+            self.wait(lambda: browser.find_element(By.ID, "bitrate-refusal").is_displayed(), "the refusal shows")
+
+        def module_editor():
+            self.type_into(self.control("valuebox", "bitrate"), "128")
+            self.control("valuebox", "bitrate").send_keys(Keys.ENTER)
+            self.control("button", "id3tag").click()
+            self.wait(lambda: browser.find_element(By.ID, "dialog").get_attribute("open") is not None and
+                      browser.find_elements(By.CSS_SELECTOR, '#dialog-view [data-param="genre"] option'),
+                      "the module's editor opens")
+
+        def tag_editor():
+            browser.find_element(By.ID, "dialog-close").click()
+            self.wait(lambda: browser.find_element(By.ID, "dialog").get_attribute("open") is None, "it closes")
+            self.open_tag_editor("tagged.flac")
+            self.type_into(self.tag_field("track"), "two")
+            browser.find_element(By.ID, "tag-save").click()
+            self.wait(lambda: browser.find_elements(By.ID, "tag-track-refusal"), "the track is refused")
+
+        # What each state is reached by from the one before, the dialog it has open, where it is looked at.
+        states = (
+            ("empty", lambda: None, None, ("desktop", "dark", "phone")),
+            ("converted", converted, None, ("desktop", "dark", "phone", "phone-dark", "narrow")),
+            ("refused", refused, None, ("desktop", "dark", "phone")),
+            ("module-editor", module_editor, "#dialog", ("desktop", "dark", "phone")),
+            ("tag-editor", tag_editor, "#tag-dialog", ("desktop", "dark", "phone")),
+        )
+        self.fresh_page()
         try:
-            self.assertEqual(browser.execute_script(
-                "return matchMedia('(prefers-color-scheme: dark)').matches"), True)
-            self.assert_accessible("the dark page at 390 px")
-            self.screenshot("phone-dark")
-            browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
-            browser.refresh()
-            self.wait(lambda: len(self.rows()) == 2, "the page again")
-            self.screenshot("desktop-dark")
+            for state, reach, dialog, where in states:
+                look("desktop")
+                reach()
+                with self.subTest(state=state):
+                    self.assert_reachable_by_tab(state, dialog)
+                for name in where:
+                    with self.subTest(state=state, look=name):
+                        look(name)
+                        self.assert_accessible("%s (%s)" % (state, name))
+                        self.assert_no_sideways_scrolling("%s (%s)" % (state, name))
+                        if state == "converted" and looks[name][0]:
+                            # The list is cards: a file's result and its download are on screen, not beside it.
+                            link = self.row_of("tone.wav").find_element(By.TAG_NAME, "a")
+                            self.assertLessEqual(link.rect["x"] + link.rect["width"], looks[name][0]["width"])
+                        if name != "narrow":
+                            self.screenshot("%s-%s" % (state, name))
         finally:
             browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
