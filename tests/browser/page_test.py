@@ -23,6 +23,7 @@ import zipfile
 
 from mutagen.id3 import ID3
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -161,7 +162,9 @@ class PageTest(unittest.TestCase):
     # ---- helpers
 
     def wait(self, condition, what):
-        return WebDriverWait(self.browser, WAIT_SECONDS).until(lambda _: condition(), message=what)
+        # A row removed while a condition looks at it is looked at again.
+        return WebDriverWait(self.browser, WAIT_SECONDS, ignored_exceptions=(StaleElementReferenceException,)).until(
+            lambda _: condition(), message=what)
 
     def control(self, kind, name, within="#settings"):
         return self.browser.find_element(
