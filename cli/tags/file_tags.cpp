@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -247,7 +248,13 @@ void TakeProperties(const TagLib::PropertyMap& properties, SourceTags& tags) {
     if (auto track = first("TRACKNUMBER")) fields.track = LeadingNumber(*track);
     for (const auto& [key, values] : properties) {
         std::vector<std::string> texts;
-        for (const TagLib::String& value : values) texts.push_back(Utf8(value));
+        // TagLib spells each "(N)" of a genre frame out as the list's name: a repeated one says nothing more.
+        const bool genre = key == "GENRE";
+        std::set<std::string> seen;
+        for (const TagLib::String& value : values) {
+            std::string text = Utf8(value);
+            if (!genre || seen.insert(text).second) texts.push_back(std::move(text));
+        }
         tags.properties.emplace_back(Utf8(key), std::move(texts));
     }
 }

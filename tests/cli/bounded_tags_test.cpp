@@ -90,7 +90,8 @@ struct PlaceCase {
 
 class CraftedPlaces : public BoundedTags, public ::testing::WithParamInterface<PlaceCase> {};
 
-// The crafted tag in every source of export where TagLib looks for one: read cut, and the MP3's tag stays small.
+// The crafted tag in every source of export where TagLib looks for one: read cut, and the MP3's tag stays small
+// (it grew fourfold).
 TEST_P(CraftedPlaces, AreReadCut) {
     const PlaceCase& c = GetParam();
     const std::string wav = MakeTone("plain.wav", 2, 44100, 1);
@@ -102,7 +103,10 @@ TEST_P(CraftedPlaces, AreReadCut) {
     WriteFileBytes(crafted, c.make(tag, ReadFileBytes(wav), ReadFileBytes(PathOf("plain.aiff")),
                                    ReadFileBytes(PathOf("plain.flac"))));
     RunOk({"export", crafted, PathOf("out.mp3"), "--id3v2"});
-    EXPECT_LT(ReadFileBytes(PathOf("out.mp3")).size(), ReadFileBytes(PathOf("plain.mp3")).size() + 64 * 1024);
+    // One genre: TagLib spells each of the 1,365 refinements it is given as the list's name.
+    const std::string out = ReadFileBytes(PathOf("out.mp3"));
+    EXPECT_LT(out.size(), ReadFileBytes(PathOf("plain.mp3")).size() + 4096);
+    EXPECT_EQ(out.find("Classic Rock", out.find("Classic Rock") + 1), std::string::npos);
     const std::string info = RunOk({"info", PathOf("out.mp3")}).out;
     EXPECT_EQ(InfoValue(info, "  title"), "Crafted") << info;
     EXPECT_EQ(InfoValue(info, "  genre"), "Classic Rock") << info;
