@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "apphost/preference_store.h"
 #include "apphost/ui_service.h"
 #include "apphost/view.h"
 #include "codec/encoder.h"
@@ -126,6 +128,33 @@ bool RemembersBitRate(HostSession& session) {
     return session.Context()->Preferences().ReadText(kRememberedSettingsSection, kRememberedBitRateKey) != nullptr;
 }
 
+// A bit rate lame picked for one source is no choice of the user's, and a preference file would carry it to the
+// next source: the settings save their values when released, so this releases them first and then takes the
+// bit rate out of the preferences again (none was remembered, or lame would not have picked).
+class PickedBitRateForgetter {
+public:
+    PickedBitRateForgetter(HostSession& session, RefPtr<IEncoderSettings>& settings)
+        : session_(session), settings_(settings) {}
+    PickedBitRateForgetter(const PickedBitRateForgetter&) = delete;
+    PickedBitRateForgetter& operator=(const PickedBitRateForgetter&) = delete;
+    ~PickedBitRateForgetter() {
+        if (!picked) return;
+        settings_.Reset();
+        apphost::PreferenceStore& store = session_.Context()->Preferences();
+        std::vector<apphost::PreferenceStore::Entry> entries = store.Entries();
+        std::erase_if(entries, [](const apphost::PreferenceStore::Entry& entry) {
+            return entry.section == kRememberedSettingsSection && entry.key == kRememberedBitRateKey;
+        });
+        store.Replace(std::move(entries));
+    }
+
+    bool picked = false;
+
+private:
+    HostSession& session_;
+    RefPtr<IEncoderSettings>& settings_;
+};
+
 // The constant bit rate lame picks for the source (at the rate asked for, if one is); nothing where it picks none.
 std::optional<int32_t> LameBitRateKbps(const SourceAudio& source, const ExportChoices& choices) {
     const std::optional<codec::LameOwnChoice> choice = codec::ChooseAsLame(
@@ -233,14 +262,17 @@ PreparedSettings PrepareExportSettings(HostSession& session, const SourceAudio& 
     PreparedSettings prepared;
     OpenedSettings opened = OpenSettingsView(session, source, error, choices.encoding);
     if (!opened.view) return prepared;
+    PickedBitRateForgetter pickedBitRate(session, opened.settings);
     apphost::View* view = opened.view.get();
     const bool channelsTaken = opened.channelsTaken;
 
     if (channelsTaken) {
         const bool byBitRate = !choices.encoding.vbrQuality && !choices.encoding.abrKbps;
         std::optional<int32_t> bitRateKbps = choices.bitRateKbps;
-        if (!bitRateKbps && byBitRate && choices.ratesAsLame && !RemembersBitRate(session))
+        if (!bitRateKbps && byBitRate && choices.ratesAsLame && !RemembersBitRate(session)) {
             bitRateKbps = LameBitRateKbps(source, choices);
+            pickedBitRate.picked = bitRateKbps.has_value();
+        }
         if (bitRateKbps && !ChooseBitRate(*view, *bitRateKbps, source.channelCount, error)) return prepared;
         if (bitRateKbps && !choices.bitRateKbps && choices.sampleRateHz)
             ChooseBitRateOffering(*view, *bitRateKbps, *choices.sampleRateHz);

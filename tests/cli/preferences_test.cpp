@@ -72,6 +72,14 @@ TEST_F(Preferences, DamagedFileIsReportedAndLeftAlone) {
     EXPECT_EQ(ReadFileBytes(PreferencesPath()), damaged);
 }
 
+// A bit rate lame picked for one source is not remembered for the next: each gets lame's own.
+TEST_F(Preferences, ABitRateLamePickedIsNotCarriedToTheNextSource) {
+    const ProgramResult mono = RunKept({"export", MakeTone("mono.wav", 1, 44100, 0.3), PathOf("mono.mp3")});
+    EXPECT_NE(mono.out.find("MP3 64 kbit/s"), std::string::npos) << mono.out;
+    const ProgramResult stereo = RunKept({"export", MakeTone("stereo.wav", 2, 44100, 0.3), PathOf("stereo.mp3")});
+    EXPECT_NE(stereo.out.find("MP3 128 kbit/s"), std::string::npos) << stereo.out;
+}
+
 // A choice made for another channel count, or a remembered text that is no bit rate, gives way to the
 // nearest bit rate the new source offers.
 TEST_F(Preferences, ARememberedBitRateNotOfferedForTheNextSourceGivesWay) {
