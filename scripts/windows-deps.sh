@@ -35,7 +35,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Bump when the way the prefix is built changes, so an old cache is rebuilt.
-recipe=8
+recipe=9
 stamp=$prefix/.complete
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   echo "windows-deps: reusing $prefix"
@@ -60,7 +60,8 @@ mkdir -p "$work/src" "$prefix"
 cd "$work/src"
 # One signature file is missing from the archive, so the fetch exits non-zero although the
 # files arrived; whether they did is checked right after.
-sources=(lame mpg123 libogg libvorbis flac opus libsndfile libsamplerate pugixml taglib libebur128)
+sources=(lame mpg123 libogg libvorbis flac opus libsndfile libsamplerate pugixml taglib libebur128 zlib libzip
+  cpp-httplib)
 apt-get source --download-only "${sources[@]}" > "$work/fetch.log" 2>&1 || true
 for name in "${sources[@]}"; do
   dscs=("${name}"_*.dsc)
@@ -143,6 +144,17 @@ CXXFLAGS="$CXXFLAGS -I$prefix/include" cmake_build taglib -DWITH_ZLIB=OFF -DBUIL
   -DBUILD_TESTING=OFF
 cp -r /usr/src/googletest googletest
 cmake_build googletest -Dgtest_disable_pthreads=ON
+# mp3host gui: "Download all" writes a .zip with libzip (stored members, so zlib only for libzip itself), and the
+# server is cpp-httplib's single header from its source package (Debian's own header is split for its library).
+# Debian's zlib source lacks the resource file of zlib's CMake build for Windows: its configure script serves.
+log "building zlib"
+(cd zlib && CHOST=$host ./configure --static --prefix="$prefix" > "$work/zlib.log" 2>&1 &&
+ make -j "$jobs" libz.a >> "$work/zlib.log" 2>&1 && make install >> "$work/zlib.log" 2>&1) ||
+  { tail -n 40 "$work/zlib.log"; exit 1; }
+CFLAGS="$CFLAGS -DZIP_STATIC" cmake_build libzip -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+  -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
+  -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+cp cpp-httplib/httplib.h "$prefix/include/"
 
 # Header-only libraries are the same on every system: their headers and relocatable
 # package files, copied so that nothing of /usr/include enters a Windows compile.

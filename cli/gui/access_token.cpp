@@ -1,21 +1,14 @@
 #include "cli/gui/access_token.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdint>
+
+#include "cli/gui/random_bytes.h"
 
 namespace cli {
 
 std::optional<AccessToken> AccessToken::Generate() {
     uint8_t bytes[16];
-    size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return std::nullopt;
-        filled += size_t(got);
-    }
+    if (!FillRandom(bytes, sizeof bytes)) return std::nullopt;
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
     for (uint8_t byte : bytes) {

@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-#include "apphost/view_html.h"
-
 extern char** environ;
 
 namespace cli {
@@ -58,16 +56,6 @@ std::unique_ptr<BrowserOpening> BrowserOpening::Start(const std::string& path, s
         return nullptr;
     }
     return std::make_unique<XdgOpening>(child);
-}
-
-std::string ForwardingPage(const std::string& url) {
-    const std::string address = apphost::EscapeHtml(url);
-    return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
-           "<meta http-equiv=\"refresh\" content=\"0;url=" +
-           address +
-           "\">\n<title>mp3host</title></head>\n"
-           "<body><p><a href=\"" +
-           address + "\">Open mp3host</a></p></body></html>\n";
 }
 
 }  // namespace cli

@@ -18,8 +18,4 @@ public:
     virtual std::optional<std::string> Failure() = 0;
 };
 
-// A page that forwards the browser to `url` at once, for a private file: the browser is told the file,
-// and the file the address with its token.
-std::string ForwardingPage(const std::string& url);
-
 }  // namespace cli

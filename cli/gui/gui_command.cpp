@@ -8,6 +8,7 @@
 #include "cli/console/json_lines.h"
 #include "cli/gui/access_token.h"
 #include "cli/gui/browser.h"
+#include "cli/gui/forwarding_page.h"
 #include "cli/gui/gui_session.h"
 #include "cli/gui/page_server.h"
 #include "cli/gui/work_folder.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/utf8.h"
+#include "cli/files/file_system.h"
 
 namespace cli {
 namespace {
@@ -129,7 +130,8 @@ bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& mem
     }
     if (zip_close(archive.get()) != 0) {
         error = std::string("cannot write the archive: ") + zip_strerror(archive.get());
-        std::filesystem::remove(path);
+        std::error_code ignored;
+        std::filesystem::remove(PathFromUtf8(path), ignored);
         return false;
     }
     archive.release();

@@ -2,17 +2,27 @@
 
 #include <array>
 
-// The bytes come from cli/gui/page/ at build time (MP3HOST_PAGE_DIR is set by CMake).
-#define MP3HOST_PAGE_FILE(symbol, file)                                 \
-    asm(".pushsection .rodata\n"                                        \
-        ".globl " #symbol "_start\n.hidden " #symbol "_start\n" #symbol \
-        "_start:\n"                                                     \
-        ".incbin \"" MP3HOST_PAGE_DIR "/" file                          \
-        "\"\n"                                                          \
-        ".globl " #symbol "_end\n.hidden " #symbol "_end\n" #symbol     \
-        "_end:\n"                                                       \
-        ".popsection\n");                                               \
+// The bytes come from cli/gui/page/ at build time (MP3HOST_PAGE_DIR is set by CMake). Windows' object files know
+// no hidden symbols nor a stack of sections, and their read-only data is .rdata.
+#ifdef _WIN32
+#define MP3HOST_PAGE_SECTION ".section .rdata,\"dr\"\n"
+#define MP3HOST_PAGE_SECTION_END ".text\n"
+#define MP3HOST_PAGE_HIDDEN(symbol) ""
+#define MP3HOST_PAGE_SYMBOLS(symbol) extern "C" const char symbol##_start[], symbol##_end[];
+#else
+#define MP3HOST_PAGE_SECTION ".pushsection .rodata\n"
+#define MP3HOST_PAGE_SECTION_END ".popsection\n"
+#define MP3HOST_PAGE_HIDDEN(symbol) ".hidden " symbol "\n"
+#define MP3HOST_PAGE_SYMBOLS(symbol) \
     extern "C" __attribute__((visibility("hidden"))) const char symbol##_start[], symbol##_end[];
+#endif
+#define MP3HOST_PAGE_FILE(symbol, file)                                                                             \
+    asm(MP3HOST_PAGE_SECTION ".globl " #symbol "_start\n" MP3HOST_PAGE_HIDDEN(#symbol "_start") #symbol             \
+        "_start:\n"                                                                                                 \
+        ".incbin \"" MP3HOST_PAGE_DIR "/" file                                                                      \
+        "\"\n"                                                                                                      \
+        ".globl " #symbol "_end\n" MP3HOST_PAGE_HIDDEN(#symbol "_end") #symbol "_end:\n" MP3HOST_PAGE_SECTION_END); \
+    MP3HOST_PAGE_SYMBOLS(symbol)
 
 MP3HOST_PAGE_FILE(mp3host_page_index, "index.html")
 MP3HOST_PAGE_FILE(mp3host_page_script, "page.js")

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "cli/files/file_system.h"
 #include "cli/files/write_fully.h"
 #include "cli/gui/page_files.h"
 #include "cli/gui/page_names.h"
@@ -67,7 +68,7 @@ int64_t NumberMember(const nlohmann::json& object, const char* key) {
 
 // Answers with a file of the work folder, read as it is sent; `removeAfter` removes it when sent or dropped.
 void SendFile(httplib::Response& response, const PageDownload& download, bool removeAfter) {
-    auto file = std::make_shared<std::ifstream>(download.path, std::ios::binary);
+    auto file = std::make_shared<std::ifstream>(PathFromUtf8(download.path), std::ios::binary);
     file->seekg(0, std::ios::end);
     const std::streamoff size = file->tellg();
     file->seekg(0);
@@ -86,7 +87,7 @@ void SendFile(httplib::Response& response, const PageDownload& download, bool re
         },
         [path, removeAfter](bool) {
             std::error_code ignored;
-            if (removeAfter) std::filesystem::remove(path, ignored);
+            if (removeAfter) std::filesystem::remove(PathFromUtf8(path), ignored);
         });
 }
 
@@ -298,7 +299,7 @@ void PageServer::RouteUploads() {
         const std::string name = request.get_param_value("name");
         std::string path;
         const int64_t id = session_.ReserveUpload(name, path);
-        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int descriptor = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (descriptor < 0) return Refuse(response, 500, name + ": cannot keep the file in the work folder");
         int failure = 0;
         const bool received = content(
@@ -306,7 +307,8 @@ void PageServer::RouteUploads() {
         if (::close(descriptor) != 0 && failure == 0) failure = errno;
         std::string error;
         if (!received || failure != 0) {
-            std::filesystem::remove(path);
+            std::error_code ignored;
+            std::filesystem::remove(PathFromUtf8(path), ignored);
             if (failure != 0) return Refuse(response, 507, name + ": cannot keep the file: " + std::strerror(failure));
             return Refuse(response, 400, name + ": the upload broke off");
         }
