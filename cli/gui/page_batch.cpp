@@ -195,7 +195,8 @@ bool PageBatch::PlanImports(Plan& plan, bool onlyChanged, const nlohmann::json& 
     }
     if (!Same(shown, "importType", options.importType, "file type", error) ||
         !Same(shown, "importFormat", std::string(SampleFormatName(options.importFormat)), "sample format", error) ||
-        !Same(shown, "dither", options.dither, "dither choice", error))
+        !Same(shown, "dither", options.dither, "dither choice", error) ||
+        !Same(shown, "importTags", options.importTags, "choice of tags", error))
         return false;
     const std::string recipe = ImportRecipe(options);
     std::vector<std::shared_ptr<ListedFile>> files;
@@ -208,6 +209,7 @@ bool PageBatch::PlanImports(Plan& plan, bool onlyChanged, const nlohmann::json& 
     plan.files = std::move(files);
     plan.importRequest.sampleFormat = options.importFormat;
     plan.importRequest.dither = options.dither;
+    plan.importRequest.carryTags = options.importTags;
     // As the import command does: files at once times decoder threads per file is about the core count.
     const CoreShare share = ShareCores(plan.files.size(), threadCount_, 0);
     plan.fileThreadCount = share.fileThreadCount;

@@ -140,7 +140,7 @@ bool PageEditor::Act(const std::string& viewId, const apphost::UserAction& actio
         editorChanged_.insert(action.name);
         TickAddTag();
     }
-    if (!taken) error = "the view did not take that (" + action.control + " " + action.name + ")";
+    if (!taken) error = "the settings did not take that choice";
     return taken;
 }
 

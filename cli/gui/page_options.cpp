@@ -1,13 +1,13 @@
 #include "cli/gui/page_options.h"
 
+#include <utility>
+
 namespace cli {
 
 nlohmann::json PageOptionsJson(const PageOptions& options) {
-    return {{"channels", options.channelCount},
-            {"id3v2", options.id3v2Version},
-            {"importType", options.importType},
-            {"importFormat", SampleFormatName(options.importFormat)},
-            {"dither", options.dither}};
+    return {{"channels", options.channelCount}, {"id3v2", options.id3v2Version},
+            {"importType", options.importType}, {"importFormat", SampleFormatName(options.importFormat)},
+            {"dither", options.dither},         {"importTags", options.importTags}};
 }
 
 bool TakePageOptions(const nlohmann::json& sent, PageOptions& options, std::string& error) {
@@ -41,12 +41,15 @@ bool TakePageOptions(const nlohmann::json& sent, PageOptions& options, std::stri
         }
         taken.importFormat = *format;
     }
-    if (const auto found = sent.find("dither"); found != sent.end()) {
+    for (const auto& [key, member] :
+         {std::pair{"dither", &PageOptions::dither}, std::pair{"importTags", &PageOptions::importTags}}) {
+        const auto found = sent.find(key);
+        if (found == sent.end()) continue;
         if (!found->is_boolean()) {
-            error = "dither is on or off";
+            error = std::string(key) + " is on or off";
             return false;
         }
-        taken.dither = found->get<bool>();
+        taken.*member = found->get<bool>();
     }
     options = taken;
     return true;

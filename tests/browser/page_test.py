@@ -205,7 +205,7 @@ class PageTest(unittest.TestCase):
         """An empty list and the page loaded anew, at a phone's width when one is given."""
         self.post("/api/clear", b"{}", "application/json")
         self.post("/api/options", json.dumps({"channels": 0, "id3v2": 0, "importType": "wav", "importFormat": "s16",
-                                              "dither": False}).encode(), "application/json")
+                                              "dither": False, "importTags": True}).encode(), "application/json")
         if width:
             self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                          {"width": width, "height": 844, "deviceScaleFactor": 1, "mobile": True})
@@ -908,8 +908,11 @@ class PageTest(unittest.TestCase):
         browser.find_element(By.ID, "import").click()
         row = self.finished_row("downloaded-tagged.mp3")
         self.assertIn("FLAC s24 dithered 1 ch 32 kHz", row.find_element(By.CSS_SELECTOR, "td.result").text)
-        stream = ffprobe(self.download(row, "downloaded-tagged.flac"))["streams"][0]
+        probe = ffprobe(self.download(row, "downloaded-tagged.flac"))
+        stream = probe["streams"][0]
         self.assertEqual((stream["codec_name"], stream["bits_per_raw_sample"]), ("flac", "24"))
+        tags = {key.lower(): value for key, value in probe["format"].get("tags", {}).items()}
+        self.assertEqual(tags.get("title"), "Changed", "the MP3's tags are carried as import carries them")
 
         # A file removed is gone with its upload and its result; the focus goes on to the next file.
         self.row_of("tone.wav").find_element(By.CSS_SELECTOR, ".remove").click()

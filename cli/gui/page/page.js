@@ -467,7 +467,7 @@ function shownExport() {
 }
 function shownImport() {
   return {importType: byId('import-type').value, importFormat: byId('import-format').value,
-    dither: byId('dither').checked};
+    dither: byId('dither').checked, importTags: byId('import-tags').checked};
 }
 byId('export').addEventListener('click', () => post('/api/export', {shown: shownExport()}));
 byId('import').addEventListener('click', () => post('/api/import', {shown: shownImport()}));
@@ -526,7 +526,9 @@ const optionControls = [['channels', 'channels', Number], ['id3v2', 'id3v2', Num
 for (const [id, key, kind] of optionControls) {
   byId(id).addEventListener('change', (event) => post('/api/options', {[key]: kind(event.target.value)}, event.target));
 }
-byId('dither').addEventListener('change', (event) => post('/api/options', {dither: event.target.checked}, event.target));
+for (const [id, key] of [['dither', 'dither'], ['import-tags', 'importTags']]) {
+  byId(id).addEventListener('change', (event) => post('/api/options', {[key]: event.target.checked}, event.target));
+}
 function showOptions(options, busy) {
   for (const [id, key] of optionControls) {
     const control = byId(id);
@@ -536,6 +538,9 @@ function showOptions(options, busy) {
   const dither = byId('dither');
   dither.disabled = busy || options.importFormat === 'float';
   if (!(pending.get(dither) > 0)) dither.checked = options.dither;
+  const tags = byId('import-tags');
+  tags.disabled = busy;
+  if (!(pending.get(tags) > 0)) tags.checked = options.importTags;
 }
 encoding.addEventListener('change', sendEncoding);
 function showEncoding(state, busy) {

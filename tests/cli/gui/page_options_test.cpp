@@ -26,6 +26,8 @@ TEST(PageOptions, TakeWhatTheCommandLineOffersAndNothingElse) {
         {{{"importFormat", "u8"}}, false},
         {{{"dither", true}}, true},
         {{{"dither", 1}}, false},
+        {{{"importTags", false}}, true},
+        {{{"importTags", "no"}}, false},
         {{{"id3v2", 3}, {"dither", "yes"}}, false},  // nothing of a refused change is taken
     };
     for (const auto& c : cases) {
