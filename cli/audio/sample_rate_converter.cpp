@@ -34,7 +34,9 @@ bool SampleRateConverter::Process(const float* frames, int64_t frameCount, std::
     const long outputCapacity = long(std::ceil(double(frameCount) * ratio)) + 1024;
     std::vector<float> block(size_t(outputCapacity) * size_t(channelCount_));
     SRC_DATA data{};
-    data.data_in = frames;
+    // libsamplerate refuses an input pointer inside the output block even with no frames left to read, and
+    // the end of the input may be exactly where the block was allocated: no input is no pointer.
+    data.data_in = frameCount > 0 ? frames : nullptr;
     data.input_frames = long(frameCount);
     data.src_ratio = ratio;
     while (true) {
@@ -46,8 +48,8 @@ bool SampleRateConverter::Process(const float* frames, int64_t frameCount, std::
         }
         out.insert(out.end(), block.data(), block.data() + data.output_frames_gen * channelCount_);
         framesOut_ += data.output_frames_gen;
-        data.data_in += data.input_frames_used * channelCount_;
         data.input_frames -= data.input_frames_used;
+        data.data_in = data.input_frames > 0 ? data.data_in + data.input_frames_used * channelCount_ : nullptr;
         if (data.input_frames == 0 && data.output_frames_gen == 0) return true;
     }
 }
