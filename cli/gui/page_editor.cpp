@@ -285,8 +285,9 @@ bool PageEditor::ChooseRate(int32_t sampleRateHz, std::string& error) {
 }
 
 std::string PageEditor::ExportBlock() const {
-    if (!bitRateRefusal_.empty()) return "The bit rate typed is not offered: " + bitRateRefusal_;
-    if (!encodingRefusal_.empty()) return "The encoding mode's value is refused: " + encodingRefusal_;
+    if (!bitRateRefusal_.empty()) return "Nothing converts until the bit rate is one offered: " + bitRateRefusal_;
+    if (!encodingRefusal_.empty())
+        return "Nothing converts until the encoding mode's value is taken: " + encodingRefusal_;
     return {};
 }
 
