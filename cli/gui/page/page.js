@@ -581,7 +581,7 @@ function showFieldRefusal(name, text) {
     const note = byId(input.id + '-refusal');
     if (refused) {
       const shown = fieldNote(input);
-      shown.textContent = text;
+      shown.textContent = text.charAt(0).toUpperCase() + text.slice(1) + '.';
       shown.hidden = false;
       input.setAttribute('aria-describedby', shown.id);
     } else {
