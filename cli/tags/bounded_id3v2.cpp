@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #ifdef MP3HOST_TAGLIB_INFLATES
 #include <zlib.h>
@@ -9,6 +10,8 @@
 
 namespace cli {
 namespace {
+
+using Peek = std::function<std::string(size_t offset, size_t byteCount)>;
 
 constexpr size_t kTagHeaderBytes = 10;
 constexpr unsigned char kTagUnsynchronised = 0x80, kTagExtendedHeader = 0x40, kTagFooter = 0x10;
@@ -42,13 +45,6 @@ void PutBigEndian(uint32_t value, size_t count, std::string& to) {
 }
 
 bool ValidIDCharacter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-bool ValidFourCharacterID(const std::string& bytes, size_t at) {
-    if (at + 4 > bytes.size()) return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (!ValidIDCharacter(static_cast<unsigned char>(bytes[at + i]))) return false;
-    return true;
-}
 
 // 0xFF 0x00 back to 0xFF, as TagLib undoes it.
 std::string Resynchronised(const std::string& bytes) {
@@ -128,27 +124,35 @@ struct FrameHeader {
     unsigned char statusFlags = 0, formatFlags = 0;
 };
 
-// The frame at `at` as TagLib's frame factory takes it; none where TagLib stops reading frames.
-std::optional<FrameHeader> FrameAt(const std::string& body, size_t at, int version) {
+// The frame at `at` of a frame area of `areaBytes` bytes that `peek` gives, as TagLib's frame factory takes it;
+// none where TagLib stops reading frames.
+std::optional<FrameHeader> FrameAt(const Peek& peek, size_t areaBytes, size_t at, int version) {
     FrameHeader header;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(body.data()) + at;
-    const size_t left = body.size() - at;
+    header.headerBytes = version == 2 ? 6 : 10;
+    if (at > areaBytes || areaBytes - at < header.headerBytes) return std::nullopt;
+    const std::string raw = peek(at, header.headerBytes);
+    if (raw.size() < header.headerBytes) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    const size_t left = areaBytes - at;
     if (version == 2) {
-        header.headerBytes = 6;
-        if (left < 6) return std::nullopt;
-        header.id = body.substr(at, 3);
+        header.id = raw.substr(0, 3);
         header.bodyBytes = BigEndian(bytes + 3, 3);
     } else {
-        header.headerBytes = 10;
-        if (left < 10) return std::nullopt;
-        header.id = body.substr(at, 4);
+        header.id = raw.substr(0, 4);
         // iTunes writes 2.2 frames into 2.3 tags, with a zero in the fourth place.
         if (version == 3 && header.id[3] == '\0') header.id.resize(3);
         header.bodyBytes = version == 3 ? BigEndian(bytes + 4, 4) : TagLibSynchsafe(bytes + 4);
         // iTunes writes 2.4 frame sizes as plain numbers; TagLib takes one where it alone finds the next frame.
-        if (version == 4 && header.bodyBytes > 127 && !ValidFourCharacterID(body, at + header.bodyBytes + 10)) {
+        auto frameIDAt = [&](size_t offset) {
+            if (offset > areaBytes || areaBytes - offset < 4) return false;
+            const std::string id = peek(offset, 4);
+            return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
+                       return ValidIDCharacter(static_cast<unsigned char>(c));
+                   });
+        };
+        if (version == 4 && header.bodyBytes > 127 && !frameIDAt(at + header.bodyBytes + 10)) {
             const size_t plain = BigEndian(bytes + 4, 4);
-            if (ValidFourCharacterID(body, at + plain + 10)) header.bodyBytes = plain;
+            if (frameIDAt(at + plain + 10)) header.bodyBytes = plain;
         }
         header.statusFlags = bytes[8];
         header.formatFlags = bytes[9];
@@ -158,6 +162,29 @@ std::optional<FrameHeader> FrameAt(const std::string& body, size_t at, int versi
     const bool lengthField = version == 4 && (header.formatFlags & kV4DataLengthIndicator);
     if (header.bodyBytes <= (lengthField ? 4u : 0u) || header.bodyBytes > left) return std::nullopt;
     return header;
+}
+
+bool Compressed(const FrameHeader& frame, int version) {
+    return (version == 3 && (frame.formatFlags & kV3Compressed)) ||
+           (version == 4 && (frame.formatFlags & kV4Compressed));
+}
+
+// Where the frames of a tag stand, as TagLib reads them: after the extended header, up to the footer's room.
+struct FrameArea {
+    size_t start = 0;  // from the end of the tag's header
+    size_t end = 0;
+};
+
+FrameArea FrameAreaOf(const unsigned char* header, size_t bodyBytes, const std::string& extendedSize) {
+    FrameArea area{0, bodyBytes};
+    const int version = std::clamp<int>(header[3], 2, 4);
+    if (version >= 3 && (header[5] & kTagExtendedHeader) && extendedSize.size() >= 4) {
+        // TagLib counts the size field in for 2.3 as well.
+        const size_t extended = TagLibSynchsafe(reinterpret_cast<const unsigned char*>(extendedSize.data()));
+        if (extended <= bodyBytes) area.start = extended;
+    }
+    if (version == 4 && (header[5] & kTagFooter) && area.end >= kTagHeaderBytes) area.end -= kTagHeaderBytes;
+    return area;
 }
 
 // The frame's content as TagLib's text parsing would get it (unsynchronisation undone, a length field passed
@@ -219,30 +246,21 @@ std::optional<BoundedTag> BoundedID3v2Tag(const std::string& tag) {
     const bool wholeUnsynchronised = (flags & kTagUnsynchronised) && version <= 3;
     if (wholeUnsynchronised) body = Resynchronised(body);
 
-    size_t at = 0;
-    std::string extendedHeader;
-    if (version >= 3 && (flags & kTagExtendedHeader) && body.size() >= 4) {
-        // TagLib counts the size field in for 2.3 as well.
-        const size_t extended = TagLibSynchsafe(reinterpret_cast<const unsigned char*>(body.data()));
-        if (extended <= body.size()) {
-            extendedHeader = body.substr(0, extended);
-            at = extended;
-        }
-    }
-    size_t framesEnd = body.size();
-    if (version == 4 && (flags & kTagFooter) && framesEnd >= kTagHeaderBytes) framesEnd -= kTagHeaderBytes;
-    const std::string frameArea = body.substr(0, framesEnd);
+    const FrameArea area = FrameAreaOf(header, body.size(), body.substr(0, 4));
+    const std::string extendedHeader = body.substr(0, area.start);
+    const std::string frameArea = body.substr(0, std::max(area.start, area.end));
+    const Peek peek = [&](size_t offset, size_t count) { return frameArea.substr(offset, count); };
 
     std::string frames;
     std::vector<BoundedTag::CutFrame> cutFrames;
+    size_t at = area.start;
     const size_t headerBytes = version == 2 ? 6 : 10;
     while (at + headerBytes < frameArea.size() && frameArea[at] != '\0') {
-        const auto frame = FrameAt(frameArea, at, version);
+        const auto frame = FrameAt(peek, frameArea.size(), at, version);
         if (!frame) break;
         const size_t frameBytes = frame->headerBytes + frame->bodyBytes;
         const auto bound = TextFrameByteBound(frame->id);
-        const bool compressed = (version == 3 && (frame->formatFlags & kV3Compressed)) ||
-                                (version == 4 && (frame->formatFlags & kV4Compressed));
+        const bool compressed = Compressed(*frame, version);
         std::optional<std::string> content;
         if (bound && (frame->bodyBytes > *bound || compressed))
             content = ContentOf(frameArea, at, *frame, version, flags & kTagUnsynchronised, *bound);
@@ -265,6 +283,32 @@ std::optional<BoundedTag> BoundedID3v2Tag(const std::string& tag) {
     bounded += char(boundedFlags);
     PutSynchsafe(uint32_t(extendedHeader.size() + frames.size()), bounded);
     return BoundedTag{bounded + extendedHeader + frames, std::move(cutFrames)};
+}
+
+bool MayHoldFramesBeyondBounds(const Peek& peek, size_t tagByteCount) {
+    const std::string headerBytes = peek(0, kTagHeaderBytes);
+    if (tagByteCount < kTagHeaderBytes || headerBytes.size() < kTagHeaderBytes || headerBytes.compare(0, 3, "ID3") != 0)
+        return false;
+    const auto* header = reinterpret_cast<const unsigned char*>(headerBytes.data());
+    const int version = std::clamp<int>(header[3], 2, 4);
+    for (int i = 6; i < 10; ++i)
+        if (header[i] & 0x80) return false;
+    if ((header[5] & kTagUnsynchronised) && version <= 3) return true;  // its frames show only once undone
+    // TagLib's reading ends where the file does.
+    const size_t bodyBytes = std::min<size_t>(TagLibSynchsafe(header + 6), tagByteCount - kTagHeaderBytes);
+    const FrameArea area = FrameAreaOf(header, bodyBytes, peek(kTagHeaderBytes, 4));
+    const Peek areaPeek = [&](size_t offset, size_t count) {
+        return offset >= area.end ? std::string() : peek(kTagHeaderBytes + offset, std::min(count, area.end - offset));
+    };
+    const size_t frameHeaderBytes = version == 2 ? 6 : 10;
+    for (size_t at = area.start; at + frameHeaderBytes < area.end && areaPeek(at, 1) != std::string(1, '\0');) {
+        const auto frame = FrameAt(areaPeek, area.end, at, version);
+        if (!frame) break;
+        const auto bound = TextFrameByteBound(frame->id);
+        if (bound && (frame->bodyBytes > *bound || Compressed(*frame, version))) return true;
+        at += frame->headerBytes + frame->bodyBytes;
+    }
+    return false;
 }
 
 }  // namespace cli

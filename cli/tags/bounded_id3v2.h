@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,5 +34,12 @@ struct BoundedTag {
 // footer goes. The frames are found as TagLib finds them, with its repairs of sizes other writers got wrong.
 // None when no frame is beyond its bound: the tag is read as it stands.
 std::optional<BoundedTag> BoundedID3v2Tag(const std::string& tag);
+
+// Whether BoundedID3v2Tag may find a frame beyond its bound in the tag whose bytes `peek` gives (from its header
+// on; `tagByteCount` of them, fewer than its size says where the file ends first), from its frame headers alone,
+// so that a tag of large pictures need not be read whole; true for a tag of 2.2 or 2.3 unsynchronised as a whole,
+// whose frames show only once it is undone.
+bool MayHoldFramesBeyondBounds(const std::function<std::string(size_t offset, size_t byteCount)>& peek,
+                               size_t tagByteCount);
 
 }  // namespace cli

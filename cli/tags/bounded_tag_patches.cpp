@@ -1,5 +1,6 @@
 #include "cli/tags/bounded_tag_patches.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/tags/bounded_id3v2.h"
@@ -26,7 +27,7 @@ std::string PutNumber(uint32_t value, bool bigEndian) {
 }
 
 // The tag whose header is at `offset`, bounded; none when it is within the bounds or no tag.
-std::optional<std::string> BoundedTagAt(const FileReader& read, int64_t offset) {
+std::optional<std::string> BoundedTagAt(const FileReader& read, int64_t fileByteCount, int64_t offset) {
     const std::string header = read(offset, kTagHeaderBytes);
     if (header.size() < kTagHeaderBytes || header.compare(0, 3, "ID3") != 0) return std::nullopt;
     size_t bodyBytes = 0;
@@ -35,6 +36,18 @@ std::optional<std::string> BoundedTagAt(const FileReader& read, int64_t offset) 
         if (byte & 0x80) return std::nullopt;
         bodyBytes = (bodyBytes << 7) | byte;
     }
+    // The frame headers first, through a window that moves along them: a tag of large pictures is not read whole.
+    std::string window;
+    size_t windowStart = 0;
+    const auto peek = [&](size_t at, size_t byteCount) {
+        if (at < windowStart || at + byteCount > windowStart + window.size()) {
+            windowStart = at;
+            window = read(offset + int64_t(at), std::max(byteCount, kScanBlockBytes));
+        }
+        return window.substr(std::min(window.size(), at - windowStart), byteCount);
+    };
+    const auto tagByteCount = std::min<int64_t>(int64_t(kTagHeaderBytes + bodyBytes), fileByteCount - offset);
+    if (!MayHoldFramesBeyondBounds(peek, size_t(tagByteCount))) return std::nullopt;
     auto bounded = BoundedID3v2Tag(read(offset, kTagHeaderBytes + bodyBytes));
     if (!bounded) return std::nullopt;
     return std::move(bounded->bytes);
@@ -120,7 +133,7 @@ std::vector<FilePatch> ChunkPatches(const FileReader& read, int64_t fileByteCoun
             if (byte.size() == 1 && (byte[0] == '\0' || ValidChunkName(read(end + 1, 4)))) padding = 1;
         }
         if (name == "ID3 " || name == "id3 ") {
-            if (auto bounded = BoundedTagAt(read, offset + 8)) {
+            if (auto bounded = BoundedTagAt(read, fileByteCount, offset + 8)) {
                 std::string chunk = name + PutNumber(uint32_t(bounded->size()), bigEndian) + *bounded;
                 if (chunk.size() & 1) chunk += '\0';
                 growth += int64_t(chunk.size()) - (end + padding - offset);
@@ -152,7 +165,7 @@ std::vector<FilePatch> BoundedTagPatches(const FileReader& read, int64_t fileByt
                                 (start.size() >= 8 && start.compare(4, 4, "ftyp") == 0);
     if (offset < 0 && !otherContainer) offset = TagLibMpegTagOffset(read);
     if (offset < 0) return {};
-    auto bounded = BoundedTagAt(read, offset);
+    auto bounded = BoundedTagAt(read, fileByteCount, offset);
     if (!bounded) return {};
     const std::string header = read(offset, kTagHeaderBytes);
     int64_t oldByteCount = int64_t(kTagHeaderBytes);

@@ -40,6 +40,11 @@ std::vector<std::string> TagLibTexts(const std::string& tag) {
 
 const std::string kTitle = "A title that stays as it is";
 
+bool MayHold(const std::string& tag) {
+    return cli::MayHoldFramesBeyondBounds(
+        [&](size_t at, size_t count) { return at < tag.size() ? tag.substr(at, count) : std::string(); }, tag.size());
+}
+
 struct BoundCase {
     const char* name;
     std::function<Bytes()> tag;  // a TIT2 of kTitle, then the frame to cut
@@ -72,6 +77,7 @@ class BoundedID3v2 : public testing::TestWithParam<BoundCase> {};
 TEST_P(BoundedID3v2, CutsTheFrameAndLeavesTheRest) {
     const BoundCase& c = GetParam();
     const std::string tag = Text(c.tag());
+    EXPECT_TRUE(MayHold(tag));  // the look at the frame headers alone finds it too
     const auto bounded = cli::BoundedID3v2Tag(tag);
     ASSERT_TRUE(bounded);
     ASSERT_EQ(bounded->cutFrames.size(), 1u);
@@ -134,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                 return TagOf(4, "TPE1", Cat({BigEndian(uint32_t(content.size()), 4), Unsynchronised(content)}), 0x03);
             },
             "TPE1", "x\xC3\xBF\xC3\xA0", cli::kTextFrameByteBound * 2},
+        // The file ends long before the size the header gives, and TagLib takes what it has.
+        BoundCase{
+            "CutShortWithAnExtendedHeaderFlag",
+            [] {
+                Bytes tag = TagOf(4, "TXXX", Cat({{0}, Ascii("NOTES"), {0}, Ascii(Repeated("n", 100000))}), 0, 0x40);
+                for (size_t i = 6; i < 10; ++i) tag[i] = 0x7F;
+                return tag;
+            },
+            "TXXX", "[NOTES] nnn", cli::kTextFrameByteBound + 8},
         BoundCase{"LinkFrame", [] { return TagOf(4, "WOAR", Ascii("https://example.org/" + Repeated("a", 100000))); },
                   "WOAR", "https://example.org/aaa", cli::kTextFrameByteBound}
 #ifndef _WIN32
@@ -161,7 +176,10 @@ TEST(BoundedID3v2Tag, LeavesRealTagsAsTheyStand) {
         TagOf(3, "TCON", Latin1(Repeated("(17)", cli::kGenreFrameByteBound / 4 - 1))),
         TagOf(4, "PRIV", Cat({Ascii("owner"), {0}, Bytes(200000, 7)})),
     };
-    for (const Bytes& tag : tags) EXPECT_FALSE(cli::BoundedID3v2Tag(Text(tag))) << Text(tag).substr(50, 4);
+    for (const Bytes& tag : tags) {
+        EXPECT_FALSE(cli::BoundedID3v2Tag(Text(tag))) << Text(tag).substr(50, 4);
+        EXPECT_FALSE(MayHold(Text(tag))) << Text(tag).substr(50, 4);
+    }
 }
 
 }  // namespace
