@@ -59,7 +59,7 @@ nlohmann::json GuiSession::State() {
     bool busy = false;
     ListState listed;
     PageOptions options;
-    // Copies to plan with outside the list's lock; covers only by their facts.
+    // Copies to plan with outside the list's lock (a cover is shared, not copied).
     std::vector<std::shared_ptr<ListedFile>> copies;
     const PageClock::time_point now = PageClock::now();
     {
@@ -73,7 +73,6 @@ nlohmann::json GuiSession::State() {
             copy->isMp3 = file->isMp3;
             copy->format = file->format;
             copy->tag = file->tag;
-            copy->tag.frontCover.reset();
             copy->status = file->status;
             copy->product = file->product;
             copies.push_back(std::move(copy));
@@ -205,10 +204,10 @@ bool GuiSession::RemoveCover(int64_t fileId, std::string& error) {
     return true;
 }
 
-std::optional<Picture> GuiSession::Cover(int64_t fileId) {
+std::shared_ptr<const Picture> GuiSession::Cover(int64_t fileId) {
     std::lock_guard<std::mutex> lock(list_.mutex);
     const ListedFile* file = FindFile(fileId);
-    if (!file || !file->tag.frontCover) return std::nullopt;
+    if (!file) return nullptr;
     return file->tag.frontCover;
 }
 

@@ -48,7 +48,7 @@ public:
     bool SetCover(int64_t fileId, std::string bytes, std::string& error);
     bool RemoveCover(int64_t fileId, std::string& error);
     // A listed file's front cover, with its type, for the page to show.
-    std::optional<Picture> Cover(int64_t fileId);
+    std::shared_ptr<const Picture> Cover(int64_t fileId);
     // Takes a file out of the list, with its upload and its result; not while it is being converted.
     bool RemoveFile(int64_t fileId, std::string& error);
     // The page's choices beside the module's view (PageOptions' members).

@@ -133,7 +133,7 @@ PageTag PageTagFromSource(const SourceTags& source) {
     const auto cover = std::find_if(source.pictures.begin(), source.pictures.end(),
                                     [](const Picture& picture) { return picture.type == kFrontCoverType; });
     if (cover != source.pictures.end()) {
-        tag.frontCover = *cover;
+        tag.frontCover = std::make_shared<const Picture>(*cover);
         tag.frontCoverFacts = FactsOf(*cover);
         tag.frontCoverHash = std::hash<std::string>{}(cover->bytes);
     }
@@ -294,7 +294,7 @@ bool TakeFrontCover(std::string bytes, PageTag& tag, std::string& error) {
     picture.bytes = std::move(bytes);
     tag.frontCoverFacts = FactsOf(picture);
     tag.frontCoverHash = std::hash<std::string>{}(picture.bytes);
-    tag.frontCover = std::move(picture);
+    tag.frontCover = std::make_shared<const Picture>(std::move(picture));
     return true;
 }
 

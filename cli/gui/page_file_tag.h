@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,7 +16,9 @@ namespace cli {
 // where the file has nothing (no default genre, no 0 for a missing track or year).
 struct PageTag {
     std::string title, artist, album, albumArtist, track, trackTotal, disc, discTotal, date, genre, comment;
-    std::optional<Picture> frontCover;  // the bytes, for a sound file; an MP3 row only shows its facts
+    // The bytes, for a sound file (shared: a copy of the tag for the page's state costs nothing); an MP3 row
+    // only shows its facts.
+    std::shared_ptr<const Picture> frontCover;
     std::optional<PictureFacts> frontCoverFacts;
     size_t frontCoverHash = 0;  // of the cover's bytes, which a copy for showing leaves out
 
