@@ -154,7 +154,9 @@ bool PageBatch::PlanExports(Plan& plan, bool onlyChanged, const nlohmann::json& 
             const SourceTags carried = CarriedWithPageTag(snapshot.source, snapshot.tag);
             filePlan.choices.tag = OnlyTheseFields(FitForID3v1(carried.fields, genres));
             job.id3v1WithoutYear = !filePlan.choices.tag.year;
-            if (plan.options.id3v2Version != 0 || carried.HoldMoreThanID3v1(genres))
+            // A tag with nothing in it is not written, and the result does not claim one.
+            const bool anything = !carried.properties.empty() || !carried.pictures.empty();
+            if ((plan.options.id3v2Version != 0 && anything) || carried.HoldMoreThanID3v1(genres))
                 job.id3v2Tag =
                     NewID3v2Tag{carried, TagChanges{}, plan.options.id3v2Version ? plan.options.id3v2Version : 4};
         }

@@ -894,6 +894,7 @@ class PageTest(unittest.TestCase):
         streams = export_and_probe("tagged.flac", "tone.wav")
         self.assertEqual({stream["channels"] for stream in streams.values()}, {1})
         self.assertEqual(id3v2_frames(os.path.join(work, "out-%s.mp3" % ids["tagged.flac"]))["version"], "2.3")
+        self.assertNotIn("ID3v2", result("tone.wav"), "a file without fields gets no ID3v2 tag, and says none")
 
         # Imports to FLAC with 24-bit samples and dither; float takes no dither.
         self.add_files(self.download(self.row_of("tagged.flac"), "tagged.mp3"))
