@@ -16,9 +16,11 @@ public:
     StandardStreams(const StandardStreams&) = delete;
     StandardStreams& operator=(const StandardStreams&) = delete;
 
+#ifdef _WIN32  // only a Windows console has a mode to give back
 private:
     unsigned long errorConsoleMode_ = 0;  // as the console had it
     bool errorConsoleModeChanged_ = false;
+#endif
 };
 
 // UTF-8 text to standard output or error: a Windows console is written in UTF-16 (bytes of invalid UTF-8 show
