@@ -3,7 +3,10 @@
 // value is 0 (or empty), so each input stands for one fixed run.
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -86,6 +89,21 @@ private:
     size_t size_;
     size_t offset_ = 0;
 };
+
+// A descriptor of a scratch file holding exactly these bytes, for targets that read only files; -1 when it cannot
+// be written. One file serves every input of the process.
+inline int FileHolding(const uint8_t* data, size_t size) {
+    static std::FILE* const file = std::tmpfile();
+    if (!file) return -1;
+    const int descriptor = fileno(file);
+    if (ftruncate(descriptor, 0) != 0 || lseek(descriptor, 0, SEEK_SET) != 0) return -1;
+    for (size_t written = 0; written < size;) {
+        const auto count = write(descriptor, data + written, size - written);
+        if (count <= 0) return -1;
+        written += static_cast<size_t>(count);
+    }
+    return descriptor;
+}
 
 // An attribute list as a careless or hostile host could fill it: known keys (and others) with
 // values of any type, numbers at their extremes, texts of any bytes and length, and objects that

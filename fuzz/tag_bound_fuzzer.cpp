@@ -1,14 +1,12 @@
 // Any bytes as an ID3v2 tag for mp3host's bound on text frames, and as an MP3 and a WAV file that TagLib reads
 // through it: what is bounded is a tag TagLib reads, found by the look at the frame headers too, and no input
 // crashes or stalls the reading.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "cli/tags/bounded_id3v2.h"
 #include "cli/tags/file_tags.h"
+#include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -20,15 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 bytes.size()))
             __builtin_trap();
     }
-    static std::FILE* const file = std::tmpfile();
-    if (!file) return 0;
-    const int descriptor = fileno(file);
-    if (ftruncate(descriptor, 0) != 0 || lseek(descriptor, 0, SEEK_SET) != 0) return 0;
-    for (size_t written = 0; written < size;) {
-        const auto count = write(descriptor, data + written, size - written);
-        if (count <= 0) return 0;
-        written += static_cast<size_t>(count);
-    }
+    const int descriptor = fuzz::FileHolding(data, size);
+    if (descriptor < 0) return 0;
     cli::ReadMp3Tags(descriptor, "input.mp3");
     cli::ReadSourceTags(descriptor, "input.wav");
     return 0;
