@@ -15,8 +15,6 @@ namespace {
 
 using Texts = std::map<std::string, std::string>;
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 // What mutagen reads: a FLAC file's comments ("title=..."; several values joined by " / ") and pictures
 // ("picture=type mime width bytes"), an ID3v2 chunk's frames by their key.
 Texts ReadWithMutagen(const std::string& path) {

@@ -16,8 +16,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 // mediainfo's "Encoding settings" in lame's own spelling: "--lowpass", and no -V beside a constant or average
 // rate (mediainfo derives one from the quality field, which LAME fills with its default VBR quality then).
 std::string MediainfoSettings(const std::string& path) {

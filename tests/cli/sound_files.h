@@ -23,6 +23,8 @@ struct SoundInfo {
 };
 SoundInfo ProbeSound(const std::string& path);
 
+// A path as one word of a shell command (the scratch paths hold no quote).
+inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
 // The output of a shell command (standard output only); empty when it failed.
 std::string Shell(const std::string& command);
 // The format tags ffprobe reads, by name.

@@ -50,8 +50,6 @@ for f in t.values():
     return reading;
 }
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 // The bytes of the ID3v2 tag a file starts with.
 size_t ID3v2ByteCount(const std::string& bytes) {
     if (bytes.compare(0, 3, "ID3") != 0) return 0;
