@@ -8,6 +8,8 @@
 #include <zlib.h>
 #endif
 
+#include "id3/id3v2_header.h"
+
 namespace cli {
 namespace {
 
@@ -20,17 +22,11 @@ constexpr unsigned char kV3Compressed = 0x80, kV3Encrypted = 0x40;
 constexpr unsigned char kV4Compressed = 0x08, kV4Encrypted = 0x04, kV4Unsynchronised = 0x02,
                         kV4DataLengthIndicator = 0x01;
 
-uint32_t BigEndian(const unsigned char* bytes, size_t count) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < count; ++i) value = (value << 8) | bytes[i];
-    return value;
-}
-
 // TagLib's reading of a synchsafe number: a byte with its top bit set makes it a plain one (a writer's mistake).
 uint32_t TagLibSynchsafe(const unsigned char* bytes) {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        if (bytes[i] & 0x80) return BigEndian(bytes, 4);
+        if (bytes[i] & 0x80) return id3v2::BigEndianValue(bytes, 4);
         value = (value << 7) | bytes[i];
     }
     return value;
@@ -136,12 +132,12 @@ std::optional<FrameHeader> FrameAt(const Peek& peek, size_t areaBytes, size_t at
     const size_t left = areaBytes - at;
     if (version == 2) {
         header.id = raw.substr(0, 3);
-        header.bodyBytes = BigEndian(bytes + 3, 3);
+        header.bodyBytes = id3v2::BigEndianValue(bytes + 3, 3);
     } else {
         header.id = raw.substr(0, 4);
         // iTunes writes 2.2 frames into 2.3 tags, with a zero in the fourth place.
         if (version == 3 && header.id[3] == '\0') header.id.resize(3);
-        header.bodyBytes = version == 3 ? BigEndian(bytes + 4, 4) : TagLibSynchsafe(bytes + 4);
+        header.bodyBytes = version == 3 ? id3v2::BigEndianValue(bytes + 4, 4) : TagLibSynchsafe(bytes + 4);
         // iTunes writes 2.4 frame sizes as plain numbers; TagLib takes one where it alone finds the next frame.
         auto frameIDAt = [&](size_t offset) {
             if (offset > areaBytes || areaBytes - offset < 4) return false;
@@ -151,7 +147,7 @@ std::optional<FrameHeader> FrameAt(const Peek& peek, size_t areaBytes, size_t at
                    });
         };
         if (version == 4 && header.bodyBytes > 127 && !frameIDAt(at + header.bodyBytes + 10)) {
-            const size_t plain = BigEndian(bytes + 4, 4);
+            const size_t plain = id3v2::BigEndianValue(bytes + 4, 4);
             if (frameIDAt(at + plain + 10)) header.bodyBytes = plain;
         }
         header.statusFlags = bytes[8];

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "id3/id3v2_header.h"
+
 namespace cli {
 namespace {
 
@@ -13,10 +15,6 @@ constexpr unsigned char kUnsynchronised = 0x80, kExtendedHeader = 0x40;
 
 uint32_t Synchsafe(const unsigned char* bytes) {
     return (uint32_t(bytes[0]) << 21) | (uint32_t(bytes[1]) << 14) | (uint32_t(bytes[2]) << 7) | bytes[3];
-}
-
-uint32_t BigEndian(const unsigned char* bytes) {
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
 }
 
 struct Frame {
@@ -34,11 +32,11 @@ std::optional<std::vector<Frame>> FramesOf(const std::string& tag) {
     size_t at = kHeaderBytes;
     if (bytes[5] & kExtendedHeader) {
         if (end < at + 4) return std::nullopt;
-        at += version == 3 ? 4 + size_t(BigEndian(bytes + at)) : size_t(Synchsafe(bytes + at));
+        at += version == 3 ? 4 + size_t(id3v2::BigEndianValue(bytes + at, 4)) : size_t(Synchsafe(bytes + at));
     }
     std::vector<Frame> frames;
     while (at + kHeaderBytes <= end && bytes[at] != 0) {
-        const size_t bodyBytes = version == 3 ? BigEndian(bytes + at + 4) : Synchsafe(bytes + at + 4);
+        const size_t bodyBytes = version == 3 ? id3v2::BigEndianValue(bytes + at + 4, 4) : Synchsafe(bytes + at + 4);
         if (bodyBytes > end - at - kHeaderBytes) return std::nullopt;
         frames.push_back({tag.substr(at, 4), tag.substr(at, kHeaderBytes + bodyBytes)});
         at += kHeaderBytes + bodyBytes;
