@@ -76,11 +76,8 @@ bool TagFile(HostSession& session, const std::string& path, const TagChanges& ch
             error = path + ": " + error;
             return false;
         }
-        ID3v1Block block = ChangedID3v1Block(edit->ID3v1(), made, changes);
         // The module writes what a host hands it; readers take ID3v1 as Latin-1.
-        TagFields texts = changes.texts;
-        texts.genre.reset();
-        block = WithLatin1Texts(block, texts);
+        ID3v1Block block = WithLatin1Texts(ChangedID3v1Block(edit->ID3v1(), made, changes), changes.texts);
         if (changes.texts.genre) SetID3v1Genre(block, changes.id3v1Genre);
         if (ID3v1Empty(block)) edit->RemoveID3v1();
         else edit->SetID3v1(block);

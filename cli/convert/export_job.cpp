@@ -214,9 +214,9 @@ public:
                                      inputName_ + ": the encoder could not complete " + targetName_);
             return;
         }
-        TagFields texts = TagFieldsFromMediaAttributes(*job_.description.get());
-        texts.genre.reset();
-        if (!FixID3v1Block(output_->Descriptor(), targetName_, texts, job_.id3v1WithoutYear, job_.error)) return;
+        if (!FixID3v1Block(output_->Descriptor(), targetName_, TagFieldsFromMediaAttributes(*job_.description.get()),
+                           job_.id3v1WithoutYear, job_.error))
+            return;
         if (job_.id3v2Tag) {
             if (!PrependID3v2Tag(output_->Descriptor(), targetName_, *job_.id3v2Tag, job_.error)) return;
             if (stream_->Seek(0, IHostStream::kFromEnd, &end) != kResultOk) {
