@@ -223,10 +223,6 @@ TagLib::PropertyMap CarriedProperties(const SourceTags& source) {
     return map;
 }
 
-}  // namespace
-
-namespace {
-
 // The fields and properties of a sound file's tags from TagLib's property map (UTF-8).
 void TakeProperties(const TagLib::PropertyMap& properties, SourceTags& tags) {
     // The property map gives a whole date ("DATE") and a "4/10" track in every format.

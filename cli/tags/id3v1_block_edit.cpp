@@ -70,7 +70,7 @@ ID3v1Block ChangedID3v1Block(const std::optional<ID3v1Block>& old, const ID3v1Bl
     if (changes.texts.album) Copy(block, made, kAlbum);
     if (changes.year) {
         if (*changes.year != 0) Copy(block, made, kYear);
-        else std::fill_n(block.begin() + kYear.offset, kYear.byteCount, '\0');
+        else ClearID3v1Year(block);
     }
     if (changes.texts.comment) {
         Copy(block, made, kComment);  // with the track the module was given
@@ -85,8 +85,8 @@ ID3v1Block ChangedID3v1Block(const std::optional<ID3v1Block>& old, const ID3v1Bl
 
 bool ID3v1Empty(const ID3v1Block& block) {
     return Zero(block, kTitle) && Zero(block, kArtist) && Zero(block, kAlbum) && Zero(block, kComment) &&
-           (Zero(block, kYear) || std::all_of(block.begin() + kYear.offset, block.begin() + kYear.offset + 4,
-                                              [](char c) { return c == 0 || c == ' ' || c == '0'; })) &&
+           std::all_of(block.begin() + kYear.offset, block.begin() + kYear.offset + kYear.byteCount,
+                       [](char c) { return c == 0 || c == ' ' || c == '0'; }) &&
            static_cast<unsigned char>(block[kGenre]) == kNoGenre;
 }
 
