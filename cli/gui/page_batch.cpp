@@ -119,6 +119,7 @@ bool PageBatch::PlanExports(Plan& plan, bool onlyChanged, const nlohmann::json& 
         !Same(shown, "id3v2", plan.options.id3v2Version, "ID3v2 choice", error))
         return false;
     const nlohmann::json shownFiles = shown.value("files", nlohmann::json::object());
+    const nlohmann::json shownTags = shown.value("tags", nlohmann::json::object());
 
     std::vector<size_t> planned;
     std::vector<FilePlan> filePlans;
@@ -126,7 +127,9 @@ bool PageBatch::PlanExports(Plan& plan, bool onlyChanged, const nlohmann::json& 
         const ListedFile& file = *plan.files[index];
         FilePlan filePlan = PlanFile(editor_, choices, plan.options, file, plan.snapshots[index].tag);
         if (onlyChanged && plan.snapshots[index].lastRecipe == filePlan.recipe) continue;
-        if (!Same(shownFiles, std::to_string(file.id).c_str(), filePlan.rateHz, "sample rate", error)) {
+        const std::string id = std::to_string(file.id);
+        if (!Same(shownFiles, id.c_str(), filePlan.rateHz, "sample rate", error) ||
+            !Same(shownTags, id.c_str(), PageTagKey(plan.snapshots[index].tag), "tag", error)) {
             error = file.name + ": " + error;
             return false;
         }

@@ -207,6 +207,11 @@ nlohmann::json PageTagJson(const PageTag& tag) {
     return json;
 }
 
+std::string PageTagKey(const PageTag& tag) {
+    const std::string fields = PageTagJson(tag).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return std::to_string(std::hash<std::string>{}(fields)) + "-" + std::to_string(tag.frontCoverHash);
+}
+
 bool TakePageTagJson(const nlohmann::json& fields, PageTag& tag, std::string& field, std::string& error) {
     if (!fields.is_object()) {
         error = "the tag's fields are missing";

@@ -36,6 +36,8 @@ SourceTags CarriedWithPageTag(const SourceTags& source, const PageTag& tag);
 
 // The tag as the page's state gives it: every field as a text, "cover" null or its facts.
 nlohmann::json PageTagJson(const PageTag& tag);
+// A short text that differs for tags that differ (fields and cover), for the page to send back what it shows.
+std::string PageTagKey(const PageTag& tag);
 // The editor's fields from the page; the cover stays as `tag` has it. False with the field (its JSON
 // name) and a reason for the user.
 bool TakePageTagJson(const nlohmann::json& fields, PageTag& tag, std::string& field, std::string& error);

@@ -42,6 +42,7 @@ nlohmann::json FileState(const ListedFile& file, PageClock::time_point now) {
                        : nlohmann::json(nullptr)},
         {"error", file.error},
         {"tag", PageTagJson(file.tag)},
+        {"tagKey", PageTagKey(file.tag)},
         {"result", nullptr},
         {"download", nullptr},
     };

@@ -818,7 +818,7 @@ class PageTest(unittest.TestCase):
         for what, changed in (("bit rate", {"bitRateKbps": 192}), ("sample rate", {"rateHz": 32000}),
                               ("High Quality Mode", {"highQuality": not shown["highQuality"]}),
                               ("encoding mode", {"mode": "vbr"}), ("channel choice", {"channels": 1 - shown["channels"]}),
-                              ("sample rate", {"files": {}}), (None, None)):
+                              ("sample rate", {"files": {}}), ("tag", {"tags": {}}), (None, None)):
             with self.subTest(differs=what):
                 body = {"shown": dict(shown, **changed)} if changed else {}
                 with self.assertRaises(urllib.error.HTTPError) as refused:

@@ -373,6 +373,7 @@ function showFiles(state) {
     const output = file.output ? 'MP3: ' + file.output.words : '';
     setText(row.querySelector('.file-output'), output);
     row.dataset.rateHz = file.output ? String(file.output.rateHz) : '';
+    row.dataset.tagKey = file.tagKey;
     const bar = row.cells[2].querySelector('progress');
     bar.value = file.progress;
     setText(row.querySelector('.progress-text'), file.status === 'ready' ? '' : file.status === 'waiting' ? 'waiting'
@@ -453,8 +454,11 @@ function shownExport() {
   const view = byId('settings');
   const value = (kind, name) => view.querySelector(`[data-control="${kind}"][data-param="${name}"]`);
   const box = value('valuebox', 'bitrate');
-  const files = {};
-  for (const row of byId('files').tBodies[0].rows) if (row.dataset.rateHz) files[row.dataset.file] = Number(row.dataset.rateHz);
+  const files = {}, tags = {};
+  for (const row of byId('files').tBodies[0].rows) {
+    if (row.dataset.rateHz) files[row.dataset.file] = Number(row.dataset.rateHz);
+    if (row.dataset.rateHz) tags[row.dataset.file] = row.dataset.tagKey;
+  }
   return {
     bitRateKbps: box ? Number(box.value) : null,
     highQuality: Boolean(value('checkbox', 'highquality') && value('checkbox', 'highquality').checked),
@@ -462,7 +466,7 @@ function shownExport() {
     mode: encoding.querySelector('input[name=mode]:checked').value,
     quality: Number(byId('quality').value), kbps: Number(byId('average').value),
     rateHz: Number(byId('rate').value), channels: Number(byId('channels').value), id3v2: Number(byId('id3v2').value),
-    files,
+    files, tags,
   };
 }
 function shownImport() {

@@ -204,6 +204,7 @@ TEST(PageFileTag, TakesWhatTheUserLeftInTheModulesEditor) {
 TEST(PageFileTag, TakesAJpegOrPngPictureAsTheFrontCover) {
     PageTag tag;
     std::string error;
+    const std::string keyBefore = cli::PageTagKey(tag);
     EXPECT_FALSE(cli::TakeFrontCover("not a picture", tag, error));
     EXPECT_EQ(error, "a cover is a JPEG or PNG picture");
     EXPECT_FALSE(cli::TakeFrontCover(std::string((16u << 20) + 1, '\0'), tag, error));
@@ -213,6 +214,13 @@ TEST(PageFileTag, TakesAJpegOrPngPictureAsTheFrontCover) {
     EXPECT_EQ(tag.frontCover->mimeType, "image/png");
     EXPECT_EQ(cli::PageTagJson(tag)["cover"]["width"], 64);
     EXPECT_TRUE(cli::PageTagJson(tag)["cover"].contains("key"));
+    // What the page shows comes back with a conversion by its key: another cover is another key.
+    const std::string keyWithCover = cli::PageTagKey(tag);
+    EXPECT_NE(keyWithCover, keyBefore);
+    std::string other = PngHeader(64, 32);
+    other.back() = '\x01';
+    ASSERT_TRUE(cli::TakeFrontCover(other, tag, error));
+    EXPECT_NE(cli::PageTagKey(tag), keyWithCover);
 }
 
 }  // namespace
