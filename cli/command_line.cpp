@@ -640,7 +640,6 @@ std::vector<std::string> CommandLine::WordsWithQuietSpelledOut(int argc, char** 
         const CLI::Option* named = nullptr;
         for (const CLI::App* command : app_.get_subcommands({}))
             if (!named) named = FindOption(app_, command, name);
-        if (!named) named = app_.get_option_no_throw(name);
         if (named && named->get_expected_min() > 0 && name == word && name != "-q") {
             if (i + 1 < argc) words.push_back(argv[++i]);
             continue;
