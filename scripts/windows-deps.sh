@@ -35,7 +35,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Bump when the way the prefix is built changes, so an old cache is rebuilt.
-recipe=9
+recipe=10
 stamp=$prefix/.complete
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   echo "windows-deps: reusing $prefix"
@@ -161,6 +161,55 @@ cp cpp-httplib/httplib.h "$prefix/include/"
 mkdir -p "$prefix/include" "$prefix/share/cmake"
 cp -r /usr/include/nlohmann /usr/include/CLI "$prefix/include/"
 cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+
+# The licence texts the Windows zip carries (cli/install/Install.cmake): per library share/licenses/<name>/ with
+# the upstream files and Debian's copyright file (every holder, and files of the tree under other terms), and
+# share/licenses/versions with the Debian version of each. GoogleTest only builds the tests: not here.
+licenses=$prefix/share/licenses
+mkdir -p "$licenses"
+: > "$licenses/versions"
+add_licenses() {  # name version copyright-file [folder upstream-file ...]
+  local name=$1 version=$2 copyright=$3 folder file; shift 3
+  mkdir -p "$licenses/$name"
+  cp "$copyright" "$licenses/$name/debian-copyright"
+  if [ $# -gt 0 ]; then
+    folder=$1; shift
+    # A file deeper in the tree keeps the name of its folder: src/ALAC/LICENSE becomes ALAC-LICENSE.
+    for file in "$@"; do
+      case $file in
+        */*) cp "$folder/$file" "$licenses/$name/$(basename "$(dirname "$file")")-$(basename "$file")" ;;
+        *) cp "$folder/$file" "$licenses/$name/" ;;
+      esac
+    done
+  fi
+  echo "$name $version" >> "$licenses/versions"
+}
+from_source() {  # name upstream-file ... (relative to the unpacked source)
+  local name=$1; shift
+  add_licenses "$name" "$(dpkg-parsechangelog -l "$work/src/$name/debian/changelog" -S Version)" \
+    "$work/src/$name/debian/copyright" "$work/src/$name" "$@"
+}
+log "collecting licences"
+from_source lame COPYING LICENSE
+from_source mpg123 COPYING
+from_source libogg COPYING
+from_source libvorbis COPYING
+from_source flac COPYING.Xiph  # libFLAC's; the GPL, LGPL and FDL are the programs' and documentation's
+from_source opus COPYING
+from_source libsndfile COPYING src/GSM610/COPYRIGHT src/ALAC/LICENSE
+from_source libsamplerate COPYING
+from_source pugixml LICENSE.md
+from_source taglib COPYING.LGPL COPYING.MPL
+from_source libebur128 COPYING
+from_source zlib LICENSE
+from_source libzip LICENSE
+from_source cpp-httplib LICENSE
+# What is compiled in from Debian's binary packages: the header-only libraries and mingw-w64's runtime (start-up
+# code, winpthreads), whose Debian copyright files hold their licence texts.
+for package in nlohmann-json3-dev libcli11-dev libutfcpp-dev mingw-w64-x86-64-dev; do
+  read -r name version < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' "$package")
+  add_licenses "$name" "$version" "/usr/share/doc/$package/copyright"
+done
 
 echo "$recipe" > "$stamp"
 log "done: $prefix"

@@ -31,24 +31,60 @@ bash scripts/windows-check-dll.sh "$build/mp3handler.dll" "$WINEPREFIX/drive_c/w
 echo "== windows tests (Wine)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
 
-# The package: the zip holds exactly the two stripped binaries, the README and the manual, and the program runs
-# from the unpacked folder below, whose name is not ASCII, as a user's profile folder may not be.
+# The package: the zip holds exactly the two stripped binaries, the README, the manual and the licences of every
+# library linked into them as the prefix has them, and the program runs from the unpacked folder below, whose name
+# is not ASCII, as a user's profile folder may not be.
 echo "== the package"
 version=$(sed -n 's/^project(mp3handler VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 top=mp3host-$version-win64
 zip=$build/$top.zip
 rm -f "$zip"
 (cd "$build" && cpack -G ZIP > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
+licenses=${MP3_WINDOWS_DEPS_DIR:-build/windows-deps}/prefix/share/licenses
+libraries="cli11 cpp-httplib flac lame libebur128 libogg libsamplerate libsndfile libvorbis libzip mingw-w64 mpg123
+  nlohmann-json3 opus pugixml taglib utfcpp zlib"
+if [ "$(cut -d ' ' -f 1 "$licenses/versions" | sort | xargs)" != "$(echo $libraries)" ]; then
+  echo "FAILED: $licenses has the licences of $(cut -d ' ' -f 1 "$licenses/versions" | xargs)" >&2
+  exit 1
+fi
 listing=$(unzip -Z1 "$zip" | sort | xargs)
-expected=$(printf '%s\n' "$top/README.md" "$top/docs/" "$top/docs/mp3host.md" "$top/mp3handler.dll" "$top/mp3host.exe" | sort | xargs)
+expected=$({
+  printf '%s\n' "$top/README.md" "$top/docs/" "$top/docs/mp3host.md" "$top/mp3handler.dll" "$top/mp3host.exe" \
+    "$top/licenses/" "$top/licenses/README.txt"
+  for library in $libraries; do
+    echo "$top/licenses/$library/"
+    for file in "$licenses/$library"/*; do echo "$top/licenses/$library/${file##*/}"; done
+  done
+} | sort | xargs)
 if [ "$listing" != "$expected" ]; then
   echo "FAILED: $zip holds: $listing" >&2
+  echo "expected: $expected" >&2
   exit 1
 fi
 unpacked="$PWD/$build/unpacked/日本 Ç 🎵"
 rm -rf "$build/unpacked"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
+# Each text as Debian's source has it, and the README with each library's Debian version.
+for library in $libraries; do
+  for file in "$licenses/$library"/*; do
+    if ! cmp -s "$file" "$unpacked/$top/licenses/$library/${file##*/}"; then
+      echo "FAILED: licenses/$library/${file##*/} is not the prefix's" >&2
+      exit 1
+    fi
+  done
+done
+while read -r library version; do
+  if ! grep -q "^$library: " "$unpacked/$top/licenses/README.txt" ||
+     ! grep -qF "$version" "$unpacked/$top/licenses/README.txt"; then
+    echo "FAILED: licenses/README.txt does not give $library its version $version" >&2
+    exit 1
+  fi
+done < "$licenses/versions"
+if grep -q '@' "$unpacked/$top/licenses/README.txt"; then
+  echo "FAILED: licenses/README.txt holds a placeholder" >&2
+  exit 1
+fi
 for binary in mp3host.exe mp3handler.dll; do
   if x86_64-w64-mingw32-objdump -h "$unpacked/$top/$binary" | grep -q '\.debug' ||
      [ -n "$(x86_64-w64-mingw32-nm "$unpacked/$top/$binary" 2>/dev/null)" ]; then
@@ -56,7 +92,8 @@ for binary in mp3host.exe mp3handler.dll; do
     exit 1
   fi
 done
-echo "$zip: $(unzip -Z1 "$zip" | grep -v '/$' | sed "s|^$top/||" | xargs), binaries stripped"
+echo "$zip: $(unzip -Z1 "$zip" | grep -v '/$' | grep -v '^[^/]*/licenses/' | sed "s|^$top/||" | xargs)," \
+  "licenses/ with README.txt and the texts of $(echo $libraries | wc -w) libraries, binaries stripped"
 
 # The Linux module and the DLL import each other's files: exact length, the same samples.
 echo "== files exchanged between the Linux module and the DLL"

@@ -1,11 +1,41 @@
 # What `cmake --install` puts in place, and the Debian package `cpack -G DEB` makes of the same:
 # the program on the PATH, the module where the program finds it, the manual page, shell completion.
 # On Windows, the zip `cpack -G ZIP` makes of the same: one folder with the program, the module beside it, the
-# README and the manual.
+# README, the manual and the licences of the libraries linked into both.
 if(WIN32)
   install(TARGETS mp3host mp3handler RUNTIME DESTINATION . LIBRARY DESTINATION .)
   install(FILES "${CMAKE_SOURCE_DIR}/README.md" DESTINATION .)
   install(FILES "${CMAKE_SOURCE_DIR}/docs/mp3host.md" DESTINATION docs)
+  # Both binaries carry their libraries, whose licences ask that their texts travel with them: scripts/windows-deps.sh
+  # copies them out of Debian's sources into the prefix, with each one's Debian version, which the README names.
+  set(MP3HOST_LICENSES_DIR "${MP3_WINDOWS_DEPS_DIR}/prefix/share/licenses")
+  if(NOT EXISTS "${MP3HOST_LICENSES_DIR}/versions")
+    message(FATAL_ERROR "${MP3HOST_LICENSES_DIR}/versions is missing: run scripts/windows-deps.sh")
+  endif()
+  set(MP3HOST_LICENSES_README_IN "${CMAKE_CURRENT_LIST_DIR}/licenses-README.txt.in")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${MP3HOST_LICENSES_DIR}/versions")
+  file(READ "${MP3HOST_LICENSES_README_IN}" licenses_readme)
+  file(STRINGS "${MP3HOST_LICENSES_DIR}/versions" licenses_versions)
+  # Every library of the prefix has its paragraph in the README, and every paragraph its library.
+  foreach(licenses_line IN LISTS licenses_versions)
+    string(REGEX REPLACE " .*" "" licenses_name "${licenses_line}")
+    string(REGEX REPLACE "^[^ ]+ " "" licenses_version "${licenses_line}")
+    string(MAKE_C_IDENTIFIER "LICENSE_VERSION_${licenses_name}" licenses_variable)
+    set(${licenses_variable} "${licenses_version}")
+    if(NOT licenses_readme MATCHES "@${licenses_variable}@")
+      message(FATAL_ERROR "${MP3HOST_LICENSES_README_IN} does not name ${licenses_name}")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "@LICENSE_VERSION_[A-Za-z0-9_]+@" licenses_named "${licenses_readme}")
+  foreach(licenses_placeholder IN LISTS licenses_named)
+    string(REPLACE "@" "" licenses_variable "${licenses_placeholder}")
+    if(NOT DEFINED ${licenses_variable})
+      message(FATAL_ERROR "${MP3HOST_LICENSES_DIR} has no licence for ${licenses_placeholder}")
+    endif()
+  endforeach()
+  configure_file("${MP3HOST_LICENSES_README_IN}" "${CMAKE_BINARY_DIR}/licenses/README.txt" @ONLY NEWLINE_STYLE CRLF)
+  install(DIRECTORY "${MP3HOST_LICENSES_DIR}/" DESTINATION licenses PATTERN versions EXCLUDE)
+  install(FILES "${CMAKE_BINARY_DIR}/licenses/README.txt" DESTINATION licenses)
 else()
   install(TARGETS mp3host RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(TARGETS mp3handler LIBRARY DESTINATION "${MP3HOST_MODULE_INSTALL_DIR}" RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
