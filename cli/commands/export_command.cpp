@@ -46,6 +46,7 @@ nlohmann::ordered_json ResultJson(const ExportJob& job) {
     mp3["id3v2"] = job.id3v2Tag ? nlohmann::ordered_json("2." + std::to_string(job.id3v2Tag->version))
                                 : nlohmann::ordered_json(nullptr);
     result["mp3"] = mp3;
+    if (!job.damage.empty()) result["damage"] = job.damage;
     return result;
 }
 
@@ -122,9 +123,14 @@ int EncodeJobs(HostSession& session, const ExportRequest& request, const RunOpti
                 const AttributeValue threads = MakeIntegerAttribute(encoderThreads);
                 job.description->SetValue(attribute_keys::kEncoderThreads, &threads, 0);
             }
-            EncodeFile(session, job, progress);
-            if (job.succeeded) report.Succeeded(Summary(job), ResultJson(job));
-            else report.Failed(job.error, ConversionJson(job.conversion));
+            EncodeFile(session, options, job, progress);
+            if (!job.succeeded) {
+                report.Failed(job.error, ConversionJson(job.conversion));
+                return;
+            }
+            if (!job.damage.empty())
+                report.Warned(InputName(job.conversion.input) + ": " + job.damage + "; exported what could be read");
+            report.Succeeded(Summary(job), ResultJson(job));
         },
         progress, [&] { return report.Stopped(); });
     const int status = report.Finish();

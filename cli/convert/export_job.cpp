@@ -262,10 +262,19 @@ private:
 
 }  // namespace
 
-void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress) {
+void EncodeFile(HostSession& session, const RunOptions& options, ExportJob& job, ProgressBar& progress) {
     if (!OpenExportInput(job)) return;
     FileEncoding encoding(session, job, progress);
     if (!encoding.OpenWriter() || !encoding.PrepareConversion() || !encoding.EncodeSource()) return;
+    const std::optional<int64_t> declared = job.reader->DeclaredFrameCount();
+    if (declared && job.framesIn < *declared) {
+        job.damage = "truncated (the file ends after " + std::to_string(job.framesIn) + " of " +
+                     std::to_string(*declared) + " frames)";
+        if (options.strict) {
+            job.error = job.input->Name() + ": " + job.damage + "; nothing written (--strict)";
+            return;
+        }
+    }
     encoding.Complete();
 }
 

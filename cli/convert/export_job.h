@@ -8,6 +8,7 @@
 #include "apphost/attribute_list.h"
 #include "base/ref_ptr.h"
 #include "cli/console/progress_bar.h"
+#include "cli/console/run_options.h"
 #include "cli/files/input_file.h"
 #include "cli/files/mpeg_stream_facts.h"
 #include "cli/files/output_targets.h"
@@ -31,6 +32,7 @@ struct ExportJob {
     bool succeeded = false;
     std::string error;
     int64_t framesIn = 0, framesEncoded = 0, byteCount = 0;
+    std::string damage;                      // how the source ended before its header's length, when it did
     std::optional<MpegStreamFacts> written;  // what the finished file's frames say
 };
 
@@ -39,8 +41,9 @@ struct ExportJob {
 bool OpenExportInput(ExportJob& job, std::optional<uint64_t> spoolLimitBytes = std::nullopt);
 
 // Encodes the job's reader into its target through the module's writer, converting the rate
-// where the description asks for another; the target appears only when complete.
-void EncodeFile(HostSession& session, ExportJob& job, ProgressBar& progress);
+// where the description asks for another; the target appears only when complete. A source that ends before
+// the length its header declares is the job's damage, and with --strict its failure.
+void EncodeFile(HostSession& session, const RunOptions& options, ExportJob& job, ProgressBar& progress);
 // Why the writer refused a description that the module did not explain itself: "the encoder refused 8 kbit/s
 // for 2 channels at 48000 Hz".
 std::string EncoderRefusal(int32_t bitRateKbps, int32_t channelCount, int32_t sampleRateHz);

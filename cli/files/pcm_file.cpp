@@ -25,6 +25,121 @@ const char* SampleFormatName(SampleFormat format) {
     return "?";
 }
 
+namespace {
+
+bool ReadAt(int descriptor, int64_t offset, unsigned char* bytes, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t read = pread(descriptor, bytes + got, count - got, off_t(offset + int64_t(got)));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) return false;
+        got += size_t(read);
+    }
+    return true;
+}
+
+uint64_t Number(const unsigned char* bytes, int count, bool bigEndian) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value |= uint64_t(bytes[bigEndian ? i : count - 1 - i]) << (8 * (count - 1 - i));
+    return value;
+}
+
+// Bytes of one frame for the sample encodings whose length follows from a byte count; 0 for others.
+int64_t FrameBytes(const SF_INFO& info) {
+    int sampleBytes = 0;
+    switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW: sampleBytes = 1; break;
+        case SF_FORMAT_PCM_16: sampleBytes = 2; break;
+        case SF_FORMAT_PCM_24: sampleBytes = 3; break;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT: sampleBytes = 4; break;
+        case SF_FORMAT_DOUBLE: sampleBytes = 8; break;
+        default: return 0;
+    }
+    return int64_t(sampleBytes) * info.channels;
+}
+
+// A program writing to a pipe cannot go back to put the length in and leaves a stand-in: sox as many whole frames
+// as these bytes hold, FFmpeg all ones (more than a file its size field counts can hold), others 0 (which leaves
+// no frame missing).
+constexpr uint64_t kSoxWavStandIn = 0x7FFFF000, kSoxAiffStandIn = 0x7F000000;
+constexpr uint64_t kRiffMostBytes = 0xFFFFFFFFull + 8;  // a RIFF or FORM size counts the file after its 8 bytes
+
+// The frames a WAV's data chunk declares (RIFF, RIFX, or RF64 through its ds64 chunk), or nothing.
+std::optional<int64_t> DeclaredWavFrames(int descriptor, int64_t frameBytes) {
+    unsigned char head[12];
+    if (!ReadAt(descriptor, 0, head, sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0) return std::nullopt;
+    const bool bigEndian = std::memcmp(head, "RIFX", 4) == 0, rf64 = std::memcmp(head, "RF64", 4) == 0;
+    if (!bigEndian && !rf64 && std::memcmp(head, "RIFF", 4) != 0) return std::nullopt;
+    std::optional<uint64_t> rf64Bytes;
+    int64_t at = sizeof head;
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char header[8];
+        if (!ReadAt(descriptor, at, header, sizeof header)) return std::nullopt;
+        const uint64_t size = Number(header + 4, 4, bigEndian);
+        if (rf64 && std::memcmp(header, "ds64", 4) == 0) {
+            unsigned char sizes[16];
+            if (!ReadAt(descriptor, at + 8, sizes, sizeof sizes)) return std::nullopt;
+            rf64Bytes = Number(sizes + 8, 8, false);
+        }
+        if (std::memcmp(header, "data", 4) == 0) {
+            const uint64_t dataAt = uint64_t(at) + 8;
+            uint64_t bytes = size, most = kRiffMostBytes;
+            if (rf64 && size == 0xFFFFFFFF) {
+                if (!rf64Bytes) return std::nullopt;
+                bytes = *rf64Bytes;
+                most = uint64_t(INT64_MAX);
+            }
+            if (bytes > most - dataAt || bytes / uint64_t(frameBytes) == kSoxWavStandIn / uint64_t(frameBytes))
+                return std::nullopt;
+            return int64_t(bytes / uint64_t(frameBytes));
+        }
+        at += 8 + int64_t(size) + int64_t(size & 1);
+    }
+    return std::nullopt;
+}
+
+// The frames an AIFF's COMM chunk declares, or nothing.
+std::optional<int64_t> DeclaredAiffFrames(int descriptor, int64_t frameBytes) {
+    unsigned char head[12];
+    if (!ReadAt(descriptor, 0, head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 ||
+        (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0))
+        return std::nullopt;
+    int64_t at = sizeof head;
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char header[14];  // the COMM chunk's channel and frame counts follow its header
+        if (!ReadAt(descriptor, at, header, 8)) return std::nullopt;
+        const uint64_t size = Number(header + 4, 4, true);
+        if (std::memcmp(header, "COMM", 4) == 0) {
+            if (!ReadAt(descriptor, at + 8, header + 8, 6)) return std::nullopt;
+            const uint64_t frames = Number(header + 10, 4, true);
+            if (frames * uint64_t(frameBytes) > kRiffMostBytes || frames == kSoxAiffStandIn / uint64_t(frameBytes))
+                return std::nullopt;
+            return int64_t(frames);
+        }
+        at += 8 + int64_t(size) + int64_t(size & 1);
+    }
+    return std::nullopt;
+}
+
+// What the header declares, where libsndfile tells a length and the header one that is not a stand-in.
+std::optional<int64_t> DeclaredFrames(int descriptor, const SF_INFO& info) {
+    const int64_t frameBytes = FrameBytes(info);
+    if (info.frames == SF_COUNT_MAX || frameBytes <= 0) return std::nullopt;
+    switch (info.format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64: return DeclaredWavFrames(descriptor, frameBytes);
+        case SF_FORMAT_AIFF: return DeclaredAiffFrames(descriptor, frameBytes);
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<PcmReader> PcmReader::Open(const InputFile& input, std::string& error) {
     SF_INFO info{};
     SNDFILE* file = sf_open_fd(input.Descriptor(), SFM_READ, &info, SF_FALSE);
@@ -36,7 +151,8 @@ std::unique_ptr<PcmReader> PcmReader::Open(const InputFile& input, std::string& 
     format.channelCount = info.channels;
     format.sampleRate = info.samplerate;
     format.frameCount = info.frames;
-    return std::unique_ptr<PcmReader>(new PcmReader(file, format));
+    // libsndfile counts the frames a file holds, which are fewer than its header declares when it was cut short.
+    return std::unique_ptr<PcmReader>(new PcmReader(file, format, DeclaredFrames(input.Descriptor(), info)));
 }
 
 PcmReader::~PcmReader() { sf_close(file_); }

@@ -33,14 +33,19 @@ public:
     ~PcmReader();
 
     const PcmFormat& Format() const { return format_; }
+    // The frames the header of a WAV or AIFF declares, where it tells a length: more than are read when the file
+    // ends early.
+    std::optional<int64_t> DeclaredFrameCount() const { return declaredFrameCount_; }
     // Frames read into `frames` (channelCount floats each); 0 at the end; -1 on a read error.
     int64_t Read(float* frames, int64_t frameCount);
     std::string ErrorText() const;
 
 private:
-    PcmReader(SNDFILE* file, PcmFormat format) : file_(file), format_(format) {}
+    PcmReader(SNDFILE* file, PcmFormat format, std::optional<int64_t> declaredFrameCount)
+        : file_(file), format_(format), declaredFrameCount_(declaredFrameCount) {}
     SNDFILE* file_;
     PcmFormat format_;
+    std::optional<int64_t> declaredFrameCount_;
 };
 
 // Samples as a file stores them, made from floats: integers in the width libsndfile takes for the stored one

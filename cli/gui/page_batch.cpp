@@ -308,9 +308,10 @@ void PageBatch::Convert(Plan& plan, size_t index) {
     Product product;
     if (!plan.exports.empty()) {
         ExportJob& job = plan.exports[index];
-        EncodeFile(host_, job, *file.progress);
+        EncodeFile(host_, RunOptions{}, job, *file.progress);
         product = {job.succeeded,       job.error,         job.conversion.target,
                    ExportedFormat(job), job.framesEncoded, job.byteCount};
+        if (!job.damage.empty()) product.format += " (" + job.damage + "; exported what could be read)";
     } else {
         ImportJob& job = plan.imports[index];
         DecodeFile(host_, plan.importRequest, RunOptions{}, job, *file.progress);

@@ -323,6 +323,76 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"DamagedInfoStrict", {"info", "@junk.mp3"}, true, 1, "damaged", ""}),
     CaseName());
 
+struct ShortSourceCase {
+    const char* name;
+    const char* make;    // a shell line that makes the source, a second of 16-bit stereo at 44100 Hz
+    const char* source;  // the file it makes
+    int64_t keptFrames;  // the frames left of it, and half of the next (0: all)
+    bool piped;          // read from standard input through a pipe
+};
+void PrintTo(const ShortSourceCase& c, std::ostream* os) { *os << c.name << ": " << c.make; }
+
+class ShortSources : public Streams, public ::testing::WithParamInterface<ShortSourceCase> {};
+
+// A WAV or AIFF that ends before the frames its header declares gives what it holds with a warning, and with
+// --strict fails leaving nothing; the lengths a program writing to a pipe puts there are no length.
+TEST_P(ShortSources, AreToldWhereTheHeaderHasALength) {
+    const ShortSourceCase& c = GetParam();
+    ASSERT_EQ(Shell(Resolved(c.make) + " 2>/dev/null && echo ok"), "ok\n");
+    int64_t frames = 44100;
+    if (c.keptFrames > 0) {
+        const std::string whole = ReadFileBytes(PathOf(c.source));
+        const size_t headBytes = whole.size() - size_t(frames) * 4;
+        WriteFileBytes(PathOf(c.source), whole.substr(0, headBytes + size_t(c.keptFrames) * 4 + 2));
+        frames = c.keptFrames;
+    }
+    const std::string told = std::string(c.piped ? "standard input" : PathOf(c.source)) +
+                             ": truncated (the file ends after " + std::to_string(frames) + " of 44100 frames); ";
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "--strict" : "without --strict");
+        const std::string output = PathOf("out.mp3");
+        std::remove(output.c_str());
+        const std::string source = std::string("@") + c.source;
+        std::string line = c.piped ? "cat " + source + " | MP3HOST -q " : "MP3HOST -q ";
+        if (strict) line += "--strict ";
+        line += "export " + (c.piped ? std::string("-") : source) + " @out.mp3 2>@err.txt; echo $?";
+        const std::string status = Shell(Resolved(line));
+        const std::string err = ReadFileBytes(PathOf("err.txt"));
+        const bool failed = strict && c.keptFrames > 0;
+        EXPECT_EQ(status, failed ? "1\n" : "0\n") << err;
+        if (c.keptFrames == 0) {
+            EXPECT_EQ(err, "");
+        } else {
+            const std::string end = strict ? "nothing written (--strict)" : "exported what could be read";
+            EXPECT_NE(err.find(told + end), std::string::npos) << err;
+        }
+        ASSERT_EQ(FileExists(output), !failed);
+        if (!failed) {
+            EXPECT_EQ(Mp3FrameCount(output), frames);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ShortSources,
+    ::testing::Values(
+        ShortSourceCase{"CutWav", "sox -n -r 44100 -c 2 -b 16 @in.wav synth 1 sine 440", "in.wav", 20000, false},
+        ShortSourceCase{"CutWavThroughAPipe", "sox -n -r 44100 -c 2 -b 16 @in.wav synth 1 sine 440", "in.wav", 20000,
+                        true},
+        ShortSourceCase{"CutAiff", "sox -n -r 44100 -c 2 -b 16 @in.aiff synth 1 sine 440", "in.aiff", 20000, false},
+        ShortSourceCase{"WholeWav", "sox -n -r 44100 -c 2 -b 16 @in.wav synth 1 sine 440", "in.wav", 0, false},
+        ShortSourceCase{"WholeAiff", "sox -n -r 44100 -c 2 -b 16 @in.aiff synth 1 sine 440", "in.aiff", 0, false},
+        // What these programs write to a pipe, whose header they cannot go back to.
+        ShortSourceCase{"SoxPipeWav", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1 sine 440 > @in.wav", "in.wav", 0,
+                        true},
+        ShortSourceCase{"SoxPipeAiff", "sox -n -r 44100 -c 2 -b 16 -t aiff - synth 1 sine 440 > @in.aiff", "in.aiff", 0,
+                        true},
+        ShortSourceCase{"FfmpegPipeWav", "ffmpeg -v error -f lavfi -i sine=d=1 -ac 2 -f wav - > @in.wav", "in.wav", 0,
+                        true},
+        ShortSourceCase{"FfmpegPipeAiff", "ffmpeg -v error -f lavfi -i sine=d=1 -ac 2 -f aiff - > @in.aiff", "in.aiff",
+                        0, true}),
+    CaseName());
+
 // Whole files made by this module and by lame are not taken for damaged ones.
 TEST_F(Streams, WholeFilesAreNotDamaged) {
     ASSERT_EQ(Shell("lame -S -b 96 '" + PathOf("a.wav") + "' '" + PathOf("lame.mp3") + "' 2>/dev/null && echo ok"),
