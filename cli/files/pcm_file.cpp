@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/files/read_at.h"
+
 namespace cli {
 
 std::optional<SampleFormat> SampleFormatFromName(const std::string& name) {
@@ -26,17 +28,6 @@ const char* SampleFormatName(SampleFormat format) {
 }
 
 namespace {
-
-bool ReadAt(int descriptor, int64_t offset, unsigned char* bytes, size_t count) {
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t read = pread(descriptor, bytes + got, count - got, off_t(offset + int64_t(got)));
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) return false;
-        got += size_t(read);
-    }
-    return true;
-}
 
 uint64_t Number(const unsigned char* bytes, int count, bool bigEndian) {
     uint64_t value = 0;
