@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "cli/files/file_system.h"
 #include "cli/gui/page_archive.h"
 #include "cli/gui/page_names.h"
 #include "cli/gui/page_recipe.h"
@@ -226,8 +227,8 @@ bool GuiSession::RemoveFile(int64_t fileId, std::string& error) {
             return false;
         }
         std::error_code ignored;
-        std::filesystem::remove(file.path, ignored);
-        if (!file.product.path.empty()) std::filesystem::remove(file.product.path, ignored);
+        std::filesystem::remove(PathFromUtf8(file.path), ignored);
+        if (!file.product.path.empty()) std::filesystem::remove(PathFromUtf8(file.product.path), ignored);
         list_.files.erase(found);
     }
     changes_.Changed();
@@ -296,7 +297,7 @@ bool GuiSession::AddFile(int64_t id, const std::string& clientName, const std::s
     {
         auto lock = host_.Lock();
         if (firstSound && !editor_.ShowSettingsFor(file->format, error)) {
-            std::filesystem::remove(file->path);
+            std::filesystem::remove(PathFromUtf8(file->path));
             return false;
         }
         if (!file->isMp3 && !file->tag.Empty()) editor_.TickAddTag();
@@ -347,8 +348,8 @@ bool GuiSession::Clear(std::string& error) {
             return false;
         }
         for (const auto& file : list_.files) {
-            std::filesystem::remove(file->path);
-            if (!file->product.path.empty()) std::filesystem::remove(file->product.path);
+            std::filesystem::remove(PathFromUtf8(file->path));
+            if (!file->product.path.empty()) std::filesystem::remove(PathFromUtf8(file->product.path));
         }
         list_.files.clear();
         list_.batchFiles.clear();

@@ -110,6 +110,7 @@ std::string UniqueMemberName(const std::string& name, std::set<std::string>& tak
 
 bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& members, std::string& error) {
     int failure = 0;
+    // libzip takes UTF-8 names, which on Windows it opens through the wide API.
     std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &failure));
     if (!archive) {
         error = "cannot make the archive in the work folder";

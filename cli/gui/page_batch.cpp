@@ -9,6 +9,7 @@
 #include "cli/convert/batch.h"
 #include "cli/convert/export_job.h"
 #include "cli/convert/import_job.h"
+#include "cli/files/file_system.h"
 #include "cli/gui/page_names.h"
 #include "cli/gui/page_recipe.h"
 #include "cli/gui/page_tags.h"
@@ -238,7 +239,7 @@ void PageBatch::MarkWaiting(const Plan& plan) {
         file->started = list_.batchStarted;
         file->ended.reset();
         file->error.clear();
-        if (!file->product.path.empty()) std::filesystem::remove(file->product.path);
+        if (!file->product.path.empty()) std::filesystem::remove(PathFromUtf8(file->product.path));
         file->product = FileProduct{};
     }
 }
@@ -327,7 +328,8 @@ void PageBatch::Convert(Plan& plan, size_t index) {
             0};
         if (!job.damage.empty()) product.format += " (" + job.damage + "; imported what could be read)";
         std::error_code ignored;
-        if (product.succeeded) product.byteCount = int64_t(std::filesystem::file_size(product.path, ignored));
+        if (product.succeeded)
+            product.byteCount = int64_t(std::filesystem::file_size(PathFromUtf8(product.path), ignored));
     }
     {
         std::lock_guard<std::mutex> lock(list_.mutex);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cli/files/file_system.h"
 #include "cli/files/input_file.h"
 #include "cli/files/pcm_file.h"
 #include "cli/gui/page_names.h"
@@ -46,7 +47,7 @@ std::shared_ptr<ListedFile> ReadUpload(HostSession& host, int64_t id, const std:
     }
     if (!readable) {
         error = InUserNames(error, file->path, clientName);
-        std::filesystem::remove(file->path);
+        std::filesystem::remove(PathFromUtf8(file->path));
         return nullptr;
     }
     return file;
