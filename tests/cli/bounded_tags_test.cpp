@@ -13,14 +13,6 @@ namespace {
 
 using namespace id3v2test;
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string Repeated(const std::string& piece, size_t count) {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) text += piece;
-    return text;
-}
-
 // The frame as a writer put it: "(1)" 333,333 times, 1 MB of genre refinements.
 const std::string kCraftedGenre = Text(Frame(3, "TCON", Latin1(Repeated("(1)", 333333))));
 

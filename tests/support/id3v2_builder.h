@@ -27,6 +27,14 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 
 inline Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+inline std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+inline std::string Repeated(const std::string& piece, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
 inline Bytes Utf16(const std::u16string& text, bool bigEndian) {
     Bytes bytes;
     for (const char16_t unit : text) {

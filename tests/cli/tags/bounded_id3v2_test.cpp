@@ -18,14 +18,6 @@ namespace {
 
 using namespace id3v2test;
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string Repeated(const std::string& piece, size_t count) {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) text += piece;
-    return text;
-}
-
 // The frame texts TagLib reads from the tag, in order: "ID=text" ("/"-joined values).
 std::vector<std::string> TagLibTexts(const std::string& tag) {
     TagLib::ByteVector bytes(tag.data(), unsigned(tag.size()));

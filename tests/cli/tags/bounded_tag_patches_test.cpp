@@ -10,8 +10,6 @@ namespace {
 
 using namespace id3v2test;
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 std::string CraftedTag() {
     std::string genre;
     for (int i = 0; i < 100000; ++i) genre += "(1)";
