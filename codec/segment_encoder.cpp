@@ -7,8 +7,6 @@ namespace codec {
 namespace {
 
 constexpr int64_t kCallFrameCount = 1 << 14;  // sample frames offered per call
-// The library's bound for the bytes of one call: 1.25 bytes per sample frame and 7200 more.
-uint32_t OutputCapacityFor(int64_t frameCount) { return static_cast<uint32_t>(frameCount * 5 / 4 + 7200); }
 
 }  // namespace
 

@@ -29,22 +29,14 @@ bool SeekFromStart(IHostStream* stream, int64_t offset) {
     return stream->Seek(offset, IHostStream::kFromStart, nullptr) == kResultOk;
 }
 
-// The key is ours, documented as an integer: another type is a mistake of the host's, not a request for 0.
-bool GaplessKeyMistyped(IAttributeList* attributes) {
+// The keys are ours, documented as integers: another type is a mistake of the host's, not a request for 0.
+bool KeyMistyped(IAttributeList* attributes, const char* key) {
     if (!attributes) return false;
     ScopedAttributeValue value;
-    return attributes->GetValue(attribute_keys::kGaplessImport, value.get()) == kResultOk &&
-           !value->Is(AttributeValue::kInteger);
+    return attributes->GetValue(key, value.get()) == kResultOk && !value->Is(AttributeValue::kInteger);
 }
 
 // Absent, the reader decodes on the host's thread alone; N >= 1 asks for N workers, 0 for one per core.
-bool ThreadsKeyMistyped(IAttributeList* attributes) {
-    if (!attributes) return false;
-    ScopedAttributeValue value;
-    return attributes->GetValue(attribute_keys::kDecoderThreads, value.get()) == kResultOk &&
-           !value->Is(AttributeValue::kInteger);
-}
-
 int32_t RequestedThreadCount(IAttributeList* attributes) {
     if (!attributes) return 0;
     ScopedAttributeValue value;
@@ -95,7 +87,9 @@ int32_t MP3FileReader::Reserved(void*) { return kReservedResult; }
 
 int32_t MP3FileReader::Open(IHostStream* stream, IAttributeList* attributes) {
     Close();  // a second Open must not leak the first one's decoder and stream
-    if (!stream || GaplessKeyMistyped(attributes) || ThreadsKeyMistyped(attributes)) return kFailed;
+    if (!stream || KeyMistyped(attributes, attribute_keys::kGaplessImport) ||
+        KeyMistyped(attributes, attribute_keys::kDecoderThreads))
+        return kFailed;
     threadCount_ = RequestedThreadCount(attributes);
     return OpenStream(stream, attributes);
 }

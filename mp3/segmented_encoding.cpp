@@ -236,7 +236,7 @@ int64_t SegmentedEncoding::FrameByteBound(int64_t inputFrameCount) const {
     const int64_t frameCount =
         inputFrameCount * outputRate / (int64_t{settings_.inputSampleRate} * frameSampleCount) + 2;
     // and room for the library's bound of one call beyond them.
-    return frameCount * frameByteCount + kChunkFrameCount * 5 / 4 + 7200;
+    return frameCount * frameByteCount + int64_t{codec::OutputCapacityFor(kChunkFrameCount)};
 }
 
 bool SegmentedEncoding::Collect(bool wait) {

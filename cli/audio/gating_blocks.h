@@ -26,8 +26,6 @@ public:
     // Measures what remains; after it, no more Add.
     void Finish();
 
-    // The energies of the blocks that pass libebur128's absolute gate (-70 LUFS), in order.
-    const std::vector<double>& Energies() const { return energies_; }
     const std::vector<double>& ChannelPeaks() const { return peaks_; }
     // libebur128's integrated loudness of several streams as one programme (one stream: its own).
     static std::optional<double> GatedLoudness(const std::vector<const GatingBlocks*>& streams);
@@ -54,7 +52,7 @@ private:
     std::unique_ptr<Batch> filling_;
     std::unique_ptr<Batch> running_;
     std::vector<KWeighting::State> state_;  // the filter's, where the next batch starts
-    std::vector<double> energies_;
+    std::vector<double> energies_;          // of the blocks that pass libebur128's absolute gate (-70 LUFS), in order
     std::vector<double> peaks_;
 };
 
