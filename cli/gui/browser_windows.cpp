@@ -5,6 +5,8 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "cli/files/system_path_windows.h"
+
 namespace cli {
 namespace {
 
@@ -14,17 +16,14 @@ public:
     std::optional<std::string> Failure() override { return std::nullopt; }
 };
 
-std::wstring Wide(const std::string& text) {
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(std::max(length, 0)), L'\0');
-    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
-
 }  // namespace
 
 std::unique_ptr<BrowserOpening> BrowserOpening::Start(const std::string& path, std::string& error) {
-    const std::wstring file = Wide(path);
+    std::wstring file;
+    if (!WideFromUtf8(path, file)) {
+        error = "the page's file has a name that is not UTF-8";
+        return nullptr;
+    }
     // The file's program, the browser for .html; an answer of 32 or less is an error number.
     const auto answer =
         reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));

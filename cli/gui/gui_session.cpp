@@ -31,8 +31,15 @@ ListedFile* GuiSession::FindFile(int64_t fileId) {
     return nullptr;
 }
 
+ListedFile* GuiSession::FindSoundFile(int64_t fileId, std::string& error) {
+    ListedFile* file = FindFile(fileId);
+    if (file && !file->isMp3) return file;
+    error = "that sound file is not in the list";
+    return nullptr;
+}
+
 void GuiSession::DescribePlans(const std::vector<std::shared_ptr<ListedFile>>& files, const PageOptions& options,
-                               nlohmann::json& entries, bool& anyStale) {
+                               nlohmann::json& entries, bool& anyStale, bool& anyMp3Stale) {
     ShownExportChoices shown;
     std::string ignored;
     const bool haveChoices = editor_.HasSettingsView() && editor_.ShownChoices(shown, ignored);
@@ -49,8 +56,8 @@ void GuiSession::DescribePlans(const std::vector<std::shared_ptr<ListedFile>>& f
         }
         const bool upToDate = file.status == FileStatus::kDone && file.product.recipe == recipe;
         entry["upToDate"] = upToDate;
+        if (!upToDate && file.isMp3) anyMp3Stale = true;
         if (!upToDate && !file.isMp3) anyStale = true;
-        if (!upToDate && file.isMp3) entry["importStale"] = true;
     }
 }
 
@@ -81,10 +88,8 @@ nlohmann::json GuiSession::State() {
     }
     auto lock = host_.Lock();
     nlohmann::json state = editor_.State(listed.anySound);
-    bool anyStale = false;
-    DescribePlans(copies, options, listed.files, anyStale);
-    bool anyMp3Stale = false;
-    for (const auto& entry : listed.files) anyMp3Stale = anyMp3Stale || entry.value("importStale", false);
+    bool anyStale = false, anyMp3Stale = false;
+    DescribePlans(copies, options, listed.files, anyStale, anyMp3Stale);
     const std::string block = editor_.ExportBlock();
     const bool canExport = !busy && listed.anySound && editor_.HasSettingsView() && block.empty() && anyStale;
     state["version"] = version;
@@ -150,11 +155,8 @@ bool GuiSession::SaveTag(int64_t fileId, const nlohmann::json& fields, std::stri
     bool anyField = false;
     {
         std::lock_guard<std::mutex> lock(list_.mutex);
-        ListedFile* file = FindFile(fileId);
-        if (!file || file->isMp3) {
-            error = "that sound file is not in the list";
-            return false;
-        }
+        ListedFile* file = FindSoundFile(fileId, error);
+        if (!file) return false;
         if (!TakePageTagJson(fields, file->tag, field, error)) return false;
         anyField = !file->tag.Empty();
     }
@@ -172,11 +174,8 @@ bool GuiSession::SetCover(int64_t fileId, std::string bytes, std::string& error)
     if (!TakeFrontCover(std::move(bytes), taken, error)) return false;
     {
         std::lock_guard<std::mutex> lock(list_.mutex);
-        ListedFile* file = FindFile(fileId);
-        if (!file || file->isMp3) {
-            error = "that sound file is not in the list";
-            return false;
-        }
+        ListedFile* file = FindSoundFile(fileId, error);
+        if (!file) return false;
         file->tag.frontCover = std::move(taken.frontCover);
         file->tag.frontCoverFacts = std::move(taken.frontCoverFacts);
         file->tag.frontCoverHash = taken.frontCoverHash;
@@ -192,11 +191,8 @@ bool GuiSession::SetCover(int64_t fileId, std::string bytes, std::string& error)
 bool GuiSession::RemoveCover(int64_t fileId, std::string& error) {
     {
         std::lock_guard<std::mutex> lock(list_.mutex);
-        ListedFile* file = FindFile(fileId);
-        if (!file || file->isMp3) {
-            error = "that sound file is not in the list";
-            return false;
-        }
+        ListedFile* file = FindSoundFile(fileId, error);
+        if (!file) return false;
         file->tag.frontCover.reset();
         file->tag.frontCoverFacts.reset();
         file->tag.frontCoverHash = 0;

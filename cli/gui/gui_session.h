@@ -82,9 +82,11 @@ public:
 private:
     // Under the list's mutex: the listed file, or null.
     ListedFile* FindFile(int64_t fileId);
+    // The same for a sound file, or null with a reason for the user.
+    ListedFile* FindSoundFile(int64_t fileId, std::string& error);
     // Per file, what it would get now: its rate, whether its result is up to date; under the host lock.
     void DescribePlans(const std::vector<std::shared_ptr<ListedFile>>& files, const PageOptions& options,
-                       nlohmann::json& entries, bool& anyStale);
+                       nlohmann::json& entries, bool& anyStale, bool& anyMp3Stale);
 
     HostSession& host_;
     WorkFolder& folder_;

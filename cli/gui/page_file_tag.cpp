@@ -105,6 +105,17 @@ PictureFacts FactsOf(const Picture& picture) {
     return facts;
 }
 
+// The texts both kinds of file keep as tag fields.
+PageTag TextsOf(const TagFields& fields) {
+    PageTag tag;
+    tag.title = fields.title.value_or("");
+    tag.artist = fields.artist.value_or("");
+    tag.album = fields.album.value_or("");
+    tag.comment = fields.comment.value_or("");
+    tag.genre = fields.genre.value_or("");
+    return tag;
+}
+
 }  // namespace
 
 bool PageTag::Empty() const {
@@ -114,13 +125,8 @@ bool PageTag::Empty() const {
 }
 
 PageTag PageTagFromSource(const SourceTags& source) {
-    PageTag tag;
     const TagFields& fields = source.fields;
-    tag.title = fields.title.value_or("");
-    tag.artist = fields.artist.value_or("");
-    tag.album = fields.album.value_or("");
-    tag.comment = fields.comment.value_or("");
-    tag.genre = fields.genre.value_or("");
+    PageTag tag = TextsOf(fields);
     tag.albumArtist = FirstProperty(source, "ALBUMARTIST");
     tag.date = FirstProperty(source, "DATE");
     if (tag.date.empty() && fields.year) tag.date = std::to_string(*fields.year);
@@ -143,12 +149,7 @@ PageTag PageTagFromSource(const SourceTags& source) {
 PageTag PageTagFromMp3(const Mp3Tags& tags) {
     TagFields fields = tags.id3v1.value_or(TagFields{});
     if (tags.id3v2) fields.MergeFrom(*tags.id3v2);
-    PageTag tag;
-    tag.title = fields.title.value_or("");
-    tag.artist = fields.artist.value_or("");
-    tag.album = fields.album.value_or("");
-    tag.comment = fields.comment.value_or("");
-    tag.genre = fields.genre.value_or("");
+    PageTag tag = TextsOf(fields);
     const ID3v2Extras& extras = tags.id3v2Extras;
     tag.date = extras.date.value_or(fields.year ? std::to_string(*fields.year) : "");
     SplitNumber(extras.track.value_or(fields.track ? std::to_string(*fields.track) : ""), tag.track, tag.trackTotal);

@@ -242,15 +242,16 @@ function focusables(root) {
   return [...root.querySelectorAll('button, input, select, textarea, a[href], [tabindex]:not([tabindex="-1"])')]
     .filter((element) => !element.disabled && !element.closest('[hidden]') && element.getClientRects().length);
 }
-// Tab stays in the dialog while it is open.
-dialog.addEventListener('keydown', (event) => {
+// Tab stays in a dialog while it is open.
+function keepTabIn(box, event) {
   if (event.key !== 'Tab') return;
-  const items = focusables(dialog);
+  const items = focusables(box);
   if (!items.length) return;
   const first = items[0], last = items[items.length - 1];
   if (event.shiftKey && document.activeElement === first) { event.preventDefault(); last.focus(); }
   else if (!event.shiftKey && document.activeElement === last) { event.preventDefault(); first.focus(); }
-});
+}
+dialog.addEventListener('keydown', (event) => keepTabIn(dialog, event));
 dialog.addEventListener('close', () => {
   const id = slots['dialog-view'] && slots['dialog-view'].id;
   // Focus goes back where the user opened the dialog.
@@ -310,7 +311,6 @@ function make(tag, className, parent) {
   return element;
 }
 
-// Rows are updated in place, so a link or a button stays where the user is about to use it.
 function button(parent, className, text, label, onClick) {
   const element = make('button', className, parent);
   element.type = 'button';
@@ -319,6 +319,7 @@ function button(parent, className, text, label, onClick) {
   element.addEventListener('click', onClick);
   return element;
 }
+// Rows are updated in place, so a link or a button stays where the user is about to use it.
 function newRow(body, file) {
   const row = body.insertRow();
   row.dataset.file = String(file.id);
@@ -400,11 +401,7 @@ function showFiles(state) {
     }
     const dismiss = actions.querySelector('button');
     if (failed && !dismiss) {
-      const dismissal = make('button', '', actions);
-      dismissal.type = 'button';
-      dismissal.textContent = 'Dismiss';
-      dismissal.setAttribute('aria-label', 'Dismiss the error of ' + file.name);
-      dismissal.addEventListener('click', () => post('/api/dismiss', {file: file.id}));
+      button(actions, '', 'Dismiss', 'Dismiss the error of ' + file.name, () => post('/api/dismiss', {file: file.id}));
     } else if (!failed && dismiss) {
       dismiss.remove();
     }
@@ -456,8 +453,9 @@ function shownExport() {
   const box = value('valuebox', 'bitrate');
   const files = {}, tags = {};
   for (const row of byId('files').tBodies[0].rows) {
-    if (row.dataset.rateHz) files[row.dataset.file] = Number(row.dataset.rateHz);
-    if (row.dataset.rateHz) tags[row.dataset.file] = row.dataset.tagKey;
+    if (!row.dataset.rateHz) continue;
+    files[row.dataset.file] = Number(row.dataset.rateHz);
+    tags[row.dataset.file] = row.dataset.tagKey;
   }
   return {
     bitRateKbps: box ? Number(box.value) : null,
@@ -636,11 +634,7 @@ tagDialog.addEventListener('close', () => {
 });
 tagDialog.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && event.target.tagName === 'INPUT') { event.preventDefault(); saveTag(); }
-  if (event.key !== 'Tab') return;
-  const items = focusables(tagDialog);
-  const first = items[0], last = items[items.length - 1];
-  if (event.shiftKey && document.activeElement === first) { event.preventDefault(); last.focus(); }
-  else if (!event.shiftKey && document.activeElement === last) { event.preventDefault(); first.focus(); }
+  keepTabIn(tagDialog, event);
 });
 function saveTag() {
   if (tagFile === null) return;
