@@ -2,35 +2,24 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
+#include "base/platform/platform.h"
 #include "cli/files/system_path_windows.h"
 
 namespace cli {
 
+// The base's conversions, which wchar_t's 16 bits on Windows let serve the wide API directly.
 bool WideFromUtf8(const std::string& text, std::wstring& wide) {
     wide.clear();
-    if (text.empty()) return true;
-    if (text.size() > INT_MAX) return false;
-    const int byteCount = static_cast<int>(text.size());
-    const int unitCount = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), byteCount, nullptr, 0);
-    if (unitCount <= 0) return false;
-    wide.assign(static_cast<size_t>(unitCount), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), byteCount, wide.data(), unitCount) ==
-           unitCount;
+    std::u16string units;
+    if (!platform::MultiByteToWide(platform::kCodePageUtf8, text.data(), text.size(), units)) return false;
+    wide.assign(units.begin(), units.end());
+    return true;
 }
 
 bool Utf8FromWide(const wchar_t* text, size_t unitCount, std::string& out) {
     out.clear();
-    if (unitCount == 0) return true;
-    if (unitCount > INT_MAX) return false;
-    const int inCount = static_cast<int>(unitCount);
-    const int byteCount =
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, inCount, nullptr, 0, nullptr, nullptr);
-    if (byteCount <= 0) return false;
-    out.assign(static_cast<size_t>(byteCount), '\0');
-    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, inCount, out.data(), byteCount, nullptr, nullptr) ==
-           byteCount;
+    return platform::WideToMultiByte(platform::kCodePageUtf8, reinterpret_cast<const char16_t*>(text), unitCount, out);
 }
 
 std::wstring SystemPath(const std::string& path) {
